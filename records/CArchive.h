@@ -63,6 +63,11 @@ public:
     const std::string& Data() const { return m_out; }
     std::size_t Position() const { return m_pos; }
 
+    // The first error met: its byte offset and what went wrong. The records close the archive on it.
+    bool HasError() const { return !m_strError.empty(); }
+    std::size_t ErrorOffset() const { return m_nErrorOffset; }
+    const std::string& ErrorText() const { return m_strError; }
+
 private:
     explicit CArchive(std::string_view data)
         : m_bLoading(true)
@@ -71,16 +76,20 @@ private:
     }
     CArchive() = default;
 
-    void CheckOpen() const;
-    void Need(std::size_t bytes) const;
+    [[noreturn]] void Throw(CArchiveException::Cause cause, const std::string& what);
+    void CheckOpen();
+    void Need(std::size_t bytes);
+    CString ReadBytes(std::size_t count);
     CString ReadWideString(); // after the FF FE FF marker
-    std::size_t ReadStringLength(bool& wide);
+    DWORD ReadLengthPrefix(bool allowWide, bool& wide);
 
     bool m_bLoading = false;
     bool m_bClosed = false;
     std::string_view m_in;
     std::size_t m_pos = 0;
     std::string m_out;
+    std::size_t m_nErrorOffset = 0;
+    std::string m_strError;
 
     // Reference numbers of the object list (shared by classes and objects, from 1 on).
     DWORD m_nMapCount = 0;
