@@ -181,7 +181,8 @@ CString CArchive::ReadString()
     CString text;
     text.reserve(n);
     for (std::size_t i = 0; i < raw.size(); i += 2) {
-        const char32_t unit = static_cast<BYTE>(raw[i]) | (static_cast<char32_t>(static_cast<BYTE>(raw[i + 1])) << 8);
+        const char32_t unit
+            = static_cast<BYTE>(raw[i]) | (static_cast<char32_t>(static_cast<BYTE>(raw[i + 1])) << 8);
         const int byte = (unit >= 0xD800 && unit <= 0xDFFF) ? -1 : UnicodeToCp1252(unit);
         text.push_back(byte < 0 ? '?' : static_cast<char>(byte));
     }
@@ -202,8 +203,8 @@ void CArchive::ReadStringList(CStringArray& list)
     // Every entry takes at least one byte, so a count beyond the bytes left cannot be real.
     if (count > m_in.size() - m_pos)
         Throw(CArchiveException::Cause::EndOfFile,
-            "a list of " + std::to_string(count) + " entries is longer than the " + std::to_string(m_in.size() - m_pos)
-                + " bytes left");
+            "a list of " + std::to_string(count) + " entries is longer than the "
+                + std::to_string(m_in.size() - m_pos) + " bytes left");
     CStringArray read;
     read.reserve(std::min<DWORD>(count, 1024));
     for (DWORD i = 0; i < count; ++i)
@@ -233,14 +234,14 @@ void CArchive::ReadObjectList(std::vector<std::shared_ptr<CStringArray>>& list)
     };
     auto classReference = [&](DWORD k) {
         if (k == 0 || k > m_nMapCount || !m_isClass[k])
-            Throw(CArchiveException::Cause::BadIndex, "a class reference to number " + std::to_string(k)
-                    + ", which is not a class");
+            Throw(CArchiveException::Cause::BadIndex,
+                "a class reference to number " + std::to_string(k) + ", which is not a class");
         newObject();
     };
     auto objectReference = [&](DWORD k) {
         if (k == 0 || k > m_nMapCount || m_isClass[k])
-            Throw(CArchiveException::Cause::BadIndex, "an object reference to number " + std::to_string(k)
-                    + ", which was not given out");
+            Throw(CArchiveException::Cause::BadIndex,
+                "an object reference to number " + std::to_string(k) + ", which was not given out");
         read.push_back(m_loadedObjects[k]);
     };
     for (DWORD i = 0; i < count; ++i) {
@@ -252,9 +253,11 @@ void CArchive::ReadObjectList(std::vector<std::shared_ptr<CStringArray>>& list)
             const WORD length = ReadWord();
             const CString name = ReadBytes(length);
             if (name != kStringArrayClass)
-                Throw(CArchiveException::Cause::BadClass, "an object of class \"" + name + "\", not CStringArray");
+                Throw(CArchiveException::Cause::BadClass,
+                    "an object of class \"" + name + "\", not CStringArray");
             if (schema != 0)
-                Throw(CArchiveException::Cause::BadSchema, "class CStringArray with schema " + std::to_string(schema));
+                Throw(CArchiveException::Cause::BadSchema,
+                    "class CStringArray with schema " + std::to_string(schema));
             ++m_nMapCount;
             m_loadedObjects.push_back(nullptr);
             m_isClass.push_back(true);

@@ -15,8 +15,8 @@ public:
     // Writes or reads the record; an archive error stops it and keeps the fields not yet read.
     void Serialize(CArchive& ar);
 
-    CString m_strConnector;       // "COM1".."COM255", a device path, or a converter's serial number
-    std::int32_t m_nPort = 1;     // -1: m_strConnector is stored in the file and used
+    CString m_strConnector; // "COM1".."COM255", a device path, or a converter's serial number
+    std::int32_t m_nPort = 1; // -1: m_strConnector is stored in the file and used
     std::int32_t m_nBaudRate = 9600;
     std::int32_t m_nDataBits = 8;
     std::int32_t m_nParity = 'N'; // 'N', 'O', 'E', 'M', 'S'

@@ -10,9 +10,15 @@ static CString Entry(const CStringArray& list, int i)
     return list[static_cast<std::size_t>(i)];
 }
 
-CString CFunctionKeysParameter::GetKeyName(int i) const { return Entry(m_arrNames, i); }
+CString CFunctionKeysParameter::GetKeyName(int i) const
+{
+    return Entry(m_arrNames, i);
+}
 
-CString CFunctionKeysParameter::GetKeyCommand(int i) const { return Entry(m_arrCommands, i); }
+CString CFunctionKeysParameter::GetKeyCommand(int i) const
+{
+    return Entry(m_arrCommands, i);
+}
 
 void CFunctionKeysParameter::PadKeys()
 {

@@ -63,8 +63,15 @@ std::string Utf8ToCp1252(std::string_view utf8)
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        char32_t cp = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+        int extra = lead < 0x80   ? 0
+            : (lead >> 5) == 0x6  ? 1
+            : (lead >> 4) == 0xE  ? 2
+            : (lead >> 3) == 0x1E ? 3
+                                  : -1;
+        char32_t cp = extra == 0 ? lead
+            : extra == 1         ? (lead & 0x1F)
+            : extra == 2         ? (lead & 0x0F)
+                                 : (lead & 0x07);
         bool ok = extra >= 0 && i + extra < utf8.size();
         for (int k = 1; ok && k <= extra; ++k) {
             const auto next = static_cast<unsigned char>(utf8[i + k]);

@@ -20,8 +20,7 @@ DriverFileResult Failure(DriverFileStatus status, const std::string& path, const
     return { status, "\"" + path + "\": " + reason };
 }
 
-template <class... Records>
-DriverFileResult ReadRecordsFromFile(const std::string& path, Records&... records)
+template <class... Records> DriverFileResult ReadRecordsFromFile(const std::string& path, Records&... records)
 {
     std::string bytes;
     DriverFileResult result = ReadFileBytes(path, bytes);
@@ -35,8 +34,7 @@ DriverFileResult ReadRecordsFromFile(const std::string& path, Records&... record
     return {};
 }
 
-template <class... Records>
-DriverFileResult WriteRecordsToFile(const std::string& path, Records&... records)
+template <class... Records> DriverFileResult WriteRecordsToFile(const std::string& path, Records&... records)
 {
     return WriteFileBytes(path, StoreRecords(records...));
 }
@@ -62,7 +60,7 @@ DriverFileResult ReadFileBytes(const std::string& path, std::string& bytes)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return Failure(DriverFileStatus::CannotOpen, path, std::strerror(errno));
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return Failure(DriverFileStatus::CannotOpen, path, "not a regular file");
@@ -108,9 +106,9 @@ DriverFileResult WriteFileBytes(const std::string& path, const std::string& byte
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return Failure(DriverFileStatus::WriteFailed, path, std::string("cannot create a file beside it: ")
-                + std::strerror(errno));
-    struct stat st {};
+        return Failure(DriverFileStatus::WriteFailed, path,
+            std::string("cannot create a file beside it: ") + std::strerror(errno));
+    struct stat st { };
     const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666 & ~[] {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -127,7 +125,8 @@ DriverFileResult WriteFileBytes(const std::string& path, const std::string& byte
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return Failure(DriverFileStatus::WriteFailed, path, std::string("cannot replace it: ") + std::strerror(error));
+        return Failure(
+            DriverFileStatus::WriteFailed, path, std::string("cannot replace it: ") + std::strerror(error));
     }
     return {};
 }
@@ -138,8 +137,8 @@ DriverFileResult ReadInstrumentDriver(const std::string& path, CDriverParameter&
     return ReadRecordsFromFile(path, driver, comm, terminal, keys, script);
 }
 
-DriverFileResult WriteInstrumentDriver(const std::string& path, CDriverParameter& driver, CCommParameter& comm,
-    CTerminalParameter& terminal, CFunctionKeysParameter& keys, CScriptRecord& script)
+DriverFileResult WriteInstrumentDriver(const std::string& path, CDriverParameter& driver,
+    CCommParameter& comm, CTerminalParameter& terminal, CFunctionKeysParameter& keys, CScriptRecord& script)
 {
     return WriteRecordsToFile(path, driver, comm, terminal, keys, script);
 }

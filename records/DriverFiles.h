@@ -1,8 +1,8 @@
 // Readers and writers of the three kinds of driver file. A driver file is nothing but its records in
 // a fixed order:
-//   instrument *.tbb:       CDriverParameter, CCommParameter, CTerminalParameter, CFunctionKeysParameter, CScript
-//   terminal *.drv:         CCommParameter, CTerminalParameter, CFunctionKeysParameter
-//   serial printer (read):  CDriverParameter, CCommParameter, CTerminalParameter, CScript
+//   instrument *.tbb:       CDriverParameter, CCommParameter, CTerminalParameter, CFunctionKeysParameter,
+//   CScript terminal *.drv:         CCommParameter, CTerminalParameter, CFunctionKeysParameter serial printer
+//   (read):  CDriverParameter, CCommParameter, CTerminalParameter, CScript
 //
 // Errors: reading a file that does not open leaves every record as it was (CannotOpen); damaged data
 // stops reading and keeps the fields not yet read (Damaged). Writing goes to a temporary file beside
@@ -32,16 +32,14 @@ struct DriverFileResult {
 // In-memory forms: the records in the order given, read from or written to bytes.
 // Reading stops at the first archive error; later records are not touched. Returns true when every
 // record was read whole.
-template <class... Records>
-bool LoadRecords(std::string_view bytes, Records&... records)
+template <class... Records> bool LoadRecords(std::string_view bytes, Records&... records)
 {
     CArchive ar = CArchive::ForLoading(bytes);
     (records.Serialize(ar), ...);
     return !ar.IsClosed();
 }
 
-template <class... Records>
-std::string StoreRecords(Records&... records)
+template <class... Records> std::string StoreRecords(Records&... records)
 {
     CArchive ar = CArchive::ForStoring();
     (records.Serialize(ar), ...);
@@ -54,13 +52,13 @@ DriverFileResult WriteFileBytes(const std::string& path, const std::string& byte
 
 DriverFileResult ReadInstrumentDriver(const std::string& path, CDriverParameter& driver, CCommParameter& comm,
     CTerminalParameter& terminal, CFunctionKeysParameter& keys, CScriptRecord& script);
-DriverFileResult WriteInstrumentDriver(const std::string& path, CDriverParameter& driver, CCommParameter& comm,
-    CTerminalParameter& terminal, CFunctionKeysParameter& keys, CScriptRecord& script);
+DriverFileResult WriteInstrumentDriver(const std::string& path, CDriverParameter& driver,
+    CCommParameter& comm, CTerminalParameter& terminal, CFunctionKeysParameter& keys, CScriptRecord& script);
 
-DriverFileResult ReadTerminalDriver(
-    const std::string& path, CCommParameter& comm, CTerminalParameter& terminal, CFunctionKeysParameter& keys);
-DriverFileResult WriteTerminalDriver(
-    const std::string& path, CCommParameter& comm, CTerminalParameter& terminal, CFunctionKeysParameter& keys);
+DriverFileResult ReadTerminalDriver(const std::string& path, CCommParameter& comm,
+    CTerminalParameter& terminal, CFunctionKeysParameter& keys);
+DriverFileResult WriteTerminalDriver(const std::string& path, CCommParameter& comm,
+    CTerminalParameter& terminal, CFunctionKeysParameter& keys);
 
 DriverFileResult ReadPrinterDriver(const std::string& path, CDriverParameter& driver, CCommParameter& comm,
     CTerminalParameter& terminal, CScriptRecord& script);

@@ -1,0 +1,170 @@
+// Whole driver files: the bundled samples round-trip byte for byte, damaged files say where reading
+// stopped, and a failed write leaves the old driver whole.
+#include "records/DriverFiles.h"
+#include "tests/records/Hex.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+class DriverFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("vantrix-records-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        fs::permissions(m_dir, fs::perms::owner_all);
+        fs::remove_all(m_dir);
+    }
+    fs::path m_dir;
+};
+
+TEST_F(DriverFilesTest, SamplesRoundTripByteForByte)
+{
+    const fs::path samples = VANTRIX_SAMPLES_DIR;
+    for (const char* name : { "Balance.tbb", "PhMeter.tbb" }) {
+        CDriverParameter driver;
+        CCommParameter comm;
+        CTerminalParameter terminal;
+        CFunctionKeysParameter keys;
+        CScriptRecord script;
+        ASSERT_TRUE(ReadInstrumentDriver(samples / name, driver, comm, terminal, keys, script)) << name;
+        const fs::path copy = m_dir / name;
+        ASSERT_TRUE(WriteInstrumentDriver(copy, driver, comm, terminal, keys, script)) << name;
+        EXPECT_EQ(ToHex(Slurp(copy)), ToHex(Slurp(samples / name))) << name;
+    }
+    {
+        CCommParameter comm;
+        CTerminalParameter terminal;
+        CFunctionKeysParameter keys;
+        ASSERT_TRUE(ReadTerminalDriver(samples / "Vt100.drv", comm, terminal, keys));
+        EXPECT_EQ(comm.m_strConnector, "COM2");
+        EXPECT_EQ(comm.m_nBaudRate, 19200);
+        EXPECT_EQ(terminal.m_nEmulation, 4);
+        EXPECT_EQ(keys.GetKeyCommand(0),
+            "\x1b"
+            "c");
+        ASSERT_TRUE(WriteTerminalDriver(m_dir / "Vt100.drv", comm, terminal, keys));
+        EXPECT_EQ(Slurp(m_dir / "Vt100.drv"), Slurp(samples / "Vt100.drv"));
+    }
+    {
+        CDriverParameter driver;
+        CCommParameter comm;
+        CTerminalParameter terminal;
+        CScriptRecord script;
+        ASSERT_TRUE(ReadPrinterDriver(samples / "v24print.drv", driver, comm, terminal, script));
+        EXPECT_EQ(driver.m_strName, "V24 Printer");
+        EXPECT_EQ(comm.m_strConnector, "COM3");
+        EXPECT_EQ(StoreRecords(driver, comm, terminal, script), Slurp(samples / "v24print.drv"));
+    }
+}
+
+TEST_F(DriverFilesTest, BalanceSampleContent)
+{
+    CDriverParameter driver;
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    CScriptRecord script;
+    ASSERT_TRUE(ReadInstrumentDriver(
+        fs::path(VANTRIX_SAMPLES_DIR) / "Balance.tbb", driver, comm, terminal, keys, script));
+    EXPECT_EQ(driver.m_strName, "Balance");
+    EXPECT_TRUE(driver.m_bExcel);
+    EXPECT_EQ(comm.m_strConnector, "COM1");
+    EXPECT_EQ(keys.GetKeyName(1), "Tare");
+    EXPECT_EQ(keys.GetKeyCommand(1), "T\r");
+    EXPECT_EQ(script.m_strEndOfString, "<LF>");
+    EXPECT_EQ(script.m_arrInputStrings, (CStringArray { "S<LF>", "D<LF>" }));
+    ASSERT_EQ(script.m_arrSequences.size(), 2u);
+    EXPECT_EQ(script.GetCommand(1, 2), "InsertCharacter(0, ?)");
+}
+
+TEST_F(DriverFilesTest, MissingAndDamagedFiles)
+{
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    comm.m_nBaudRate = 1234;
+    auto result = ReadTerminalDriver(m_dir / "absent.drv", comm, terminal, keys);
+    EXPECT_EQ(result.status, DriverFileStatus::CannotOpen);
+    EXPECT_NE(result.message.find("absent.drv"), std::string::npos);
+    EXPECT_EQ(comm.m_nBaudRate, 1234);
+
+    EXPECT_EQ(ReadTerminalDriver(m_dir, comm, terminal, keys).status, DriverFileStatus::CannotOpen);
+
+    const std::string truncated = FromHex("FF FF 80 25 4E 00");
+    std::ofstream(m_dir / "short.drv", std::ios::binary) << truncated;
+    result = ReadTerminalDriver(m_dir / "short.drv", comm, terminal, keys);
+    EXPECT_EQ(result.status, DriverFileStatus::Damaged);
+    EXPECT_NE(result.message.find("byte 6"), std::string::npos) << result.message;
+    EXPECT_EQ(comm.m_nPort, -1);
+    EXPECT_EQ(comm.m_nBaudRate, 9600);
+}
+
+TEST_F(DriverFilesTest, FailedWriteKeepsTheOldFile)
+{
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    const fs::path target = m_dir / "keep.drv";
+    ASSERT_TRUE(WriteTerminalDriver(target, comm, terminal, keys));
+    const std::string before = Slurp(target);
+
+    // A file-size limit makes the write fail part-way, even for root.
+    keys.m_arrNames.assign(100, std::string(1000, 'n'));
+    struct rlimit old { };
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const auto result = WriteTerminalDriver(target, comm, terminal, keys);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(result.status, DriverFileStatus::WriteFailed);
+    EXPECT_NE(result.message.find("keep.drv"), std::string::npos) << result.message;
+    EXPECT_EQ(Slurp(target), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(DriverFilesTest, WriteReplacesWholeAndLeavesNoTemporaryFile)
+{
+    const fs::path target = m_dir / "grow.drv";
+    std::ofstream(target, std::ios::binary) << std::string(500, 'x');
+    ::chmod(target.c_str(), 0640);
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    ASSERT_TRUE(WriteTerminalDriver(target, comm, terminal, keys));
+    EXPECT_EQ(fs::file_size(target), 12u + 20u + 8u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+
+    // Writing into a directory that does not exist reports the failure.
+    EXPECT_EQ(WriteTerminalDriver(m_dir / "no" / "such.drv", comm, terminal, keys).status,
+        DriverFileStatus::WriteFailed);
+}
+
+} // namespace
