@@ -1,0 +1,107 @@
+// vantrix-cli script apply / select: a driver's script language without a port or a window.
+#include "cli/CommandRegistry.h"
+
+#include "records/CInvalidArgException.h"
+#include "records/DriverFiles.h"
+#include "script/CParse.h"
+#include "script/CScript.h"
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+// The text of a character for a terminal: control-code notation, a space as <SPC> so it stays visible.
+std::string Visible(char c)
+{
+    return c == ' ' ? "<SPC>" : CParse::Encode(std::string(1, c));
+}
+
+int RunApply(const std::string& text, const std::vector<std::string>& commands)
+{
+    CScript script;
+    CString output = CParse::Decode(text);
+    try {
+        // As the receive pipeline runs a sequence: each command on a copy of the result before it.
+        for (const std::string& command : commands)
+            script.ExecuteCommand(command, output, &output);
+    } catch (const CInvalidArgException& e) {
+        std::cerr << "vantrix-cli: script error: " << e.what() << "\n";
+        return cli::kExitScriptError;
+    }
+    std::cout << CParse::Encode(output) << "\n";
+    return cli::kExitOk;
+}
+
+int RunSelect(const std::string& path, const std::string& character)
+{
+    const CString received = CParse::Decode(character);
+    if (received.size() != 1) {
+        std::cerr << "vantrix-cli: CHAR must stand for exactly one character (control-code notation such as "
+                     "<STX> allowed), not \""
+                  << character << "\"\n";
+        return cli::kExitUsage;
+    }
+    CDriverParameter driver;
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    CScript script;
+    const DriverFileResult result = ReadInstrumentDriver(path, driver, comm, terminal, keys, script);
+    if (result.status == DriverFileStatus::CannotOpen) {
+        std::cerr << "vantrix-cli: " << result.message << "\n";
+        return cli::kExitIoFailed;
+    }
+    if (!result)
+        std::cerr << "vantrix-cli: warning: " << result.message << "; using what was read\n";
+
+    // FindInputString leaves the end character alone when nothing supplies one; two calls from different
+    // starting values tell that case apart.
+    char end = 0;
+    char probe = 1;
+    int index = -1;
+    script.FindInputString(received[0], end, index);
+    script.FindInputString(received[0], probe, index);
+    const bool endSet = end == probe;
+    if (!script.m_bRegisteredInputStrings)
+        std::cerr
+            << "vantrix-cli: note: the driver does not register its input strings; its script is not run\n";
+    std::cout << "index: " << index << "\n";
+    if (index >= 0)
+        std::cout << "input string: " << script.GetInputString(index) << "\n";
+    std::cout << "end: " << (endSet ? Visible(end) : std::string("none")) << "\n";
+    return cli::kExitOk;
+}
+
+const bool registered = cli::RegisterCommand([](CLI::App& root) {
+    auto* script = root.add_subcommand("script", "Run the script language");
+    script->require_subcommand(1);
+
+    struct ApplyOptions {
+        std::string text;
+        std::vector<std::string> commands;
+    };
+    auto apply = std::make_shared<ApplyOptions>();
+    auto* applyCommand = script->add_subcommand("apply",
+        "Decode TEXT (control-code notation), run the COMMANDs over it in order and print the result "
+        "encoded");
+    applyCommand->add_option("TEXT", apply->text, "Received string in control-code notation")->required();
+    applyCommand->add_option("COMMAND", apply->commands, "Script commands, for example 'SkipCharacters(1)'");
+    applyCommand->callback([apply] { throw cli::Exit { RunApply(apply->text, apply->commands) }; });
+
+    struct SelectOptions {
+        std::string driver;
+        std::string character;
+    };
+    auto select = std::make_shared<SelectOptions>();
+    auto* selectCommand = script->add_subcommand("select",
+        "Print the input string of DRIVER that a received string beginning with CHAR selects, and its end "
+        "character");
+    selectCommand->add_option("DRIVER", select->driver, "Instrument driver file (*.tbb)")->required();
+    selectCommand
+        ->add_option("CHAR", select->character, "First received character (control-code notation allowed)")
+        ->required();
+    selectCommand->callback([select] { throw cli::Exit { RunSelect(select->driver, select->character) }; });
+});
+
+} // namespace

@@ -1,0 +1,229 @@
+// Reading a script command text and the in-place effect of each of the eight commands.
+#include "script/CScriptCommand.h"
+
+#include "records/CInvalidArgException.h"
+#include "script/CParse.h"
+#include "script/CTokenizer.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kNames = { "ChangeCharacter", "ChangeCharacters", "ChangeSpaces",
+    "InsertCharacter", "RemoveCharacters", "SkipCharacters", "TrimAll", "TrimLeft" };
+
+constexpr std::string_view kSeparators = " ,)";
+// The second argument of ChangeCharacters may be a comma.
+constexpr std::string_view kSeparatorsKeepComma = " )";
+
+// The code of ESC; RemoveCharacters at this position removes escape sequences instead.
+constexpr int kEscapePosition = 27;
+constexpr char kEsc = 27;
+
+bool IsWhite(char c)
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+char FirstDecoded(std::optional<std::string_view> token)
+{
+    if (!token)
+        return 0;
+    const CString decoded = CParse::Decode(*token);
+    return decoded.empty() ? '\0' : decoded.front();
+}
+
+int Integer(std::optional<std::string_view> token)
+{
+    return token ? ReadInteger(*token) : 0;
+}
+
+// Left(n) + middle + Right(m) with the clamping of the language: none for n < 1, all for n >= length.
+using Length = std::int64_t;
+
+std::string_view Left(std::string_view s, Length n)
+{
+    return n < 1 ? std::string_view() : s.substr(0, static_cast<size_t>(std::min<Length>(n, s.size())));
+}
+
+std::string_view Right(std::string_view s, Length n)
+{
+    if (n < 1)
+        return {};
+    const auto count = static_cast<size_t>(std::min<Length>(n, s.size()));
+    return s.substr(s.size() - count);
+}
+
+void ChangeSpacesInPlace(CString& text, const CString& replacement)
+{
+    if (text.find(' ') == CString::npos)
+        return;
+    CString result;
+    result.reserve(text.size() + replacement.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
+            while (i < text.size() && text[i] == ' ')
+                ++i;
+            result += replacement;
+        } else {
+            result += text[i++];
+        }
+    }
+    text = std::move(result);
+}
+
+void RemoveEscapes(CString& text, int count)
+{
+    // A count below 1 would never remove the ESC it found; the text stays as it is.
+    if (count < 1)
+        return;
+    const size_t first = text.find(kEsc);
+    if (first == CString::npos)
+        return;
+    // Every ESC is removed with the count - 1 characters after it, ESCs among them included; one pass
+    // from the first ESC on gives what removing at the first ESC over and over would.
+    size_t out = first;
+    for (size_t i = first; i < text.size();) {
+        if (text[i] == kEsc) {
+            i += std::min<size_t>(static_cast<size_t>(count), text.size() - i);
+        } else {
+            text[out++] = text[i++];
+        }
+    }
+    text.resize(out);
+}
+
+} // namespace
+
+int ReadInteger(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsWhite(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<std::int64_t>(INT_MAX) + 1)
+            break;
+    }
+    if (negative)
+        value = -value;
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+std::string_view CScriptCommand::Name(ScriptOp op)
+{
+    const auto index = static_cast<size_t>(op);
+    return index < kNames.size() ? kNames[index] : std::string_view();
+}
+
+CScriptCommand CScriptCommand::Parse(std::string_view text)
+{
+    CScriptCommand command;
+    const size_t open = text.find('(');
+    if (open == std::string_view::npos)
+        return command;
+    const std::string_view name = text.substr(0, open);
+    const auto* found = std::find(kNames.begin(), kNames.end(), name);
+    if (found == kNames.end())
+        return command;
+    command.m_op = static_cast<ScriptOp>(found - kNames.begin());
+
+    // Arguments run from after the first "(" to the end of the text; everything after ")" is read too.
+    CTokenizer args(text.substr(open + 1));
+    switch (command.m_op) {
+    case ScriptOp::ChangeSpaces:
+        if (auto token = args.Next(kSeparators))
+            command.m_strText = CParse::Decode(*token);
+        break;
+    case ScriptOp::ChangeCharacters:
+        command.m_chFirst = FirstDecoded(args.Next(kSeparators));
+        command.m_chSecond = FirstDecoded(args.Next(kSeparatorsKeepComma));
+        break;
+    case ScriptOp::ChangeCharacter:
+        command.m_nFirst = Integer(args.Next(kSeparators));
+        command.m_chFirst = FirstDecoded(args.Next(kSeparators));
+        command.m_chSecond = FirstDecoded(args.Next(kSeparators));
+        break;
+    case ScriptOp::InsertCharacter:
+        command.m_nFirst = Integer(args.Next(kSeparators));
+        command.m_chFirst = FirstDecoded(args.Next(kSeparators));
+        break;
+    case ScriptOp::RemoveCharacters:
+        command.m_nFirst = Integer(args.Next(kSeparators));
+        command.m_nSecond = Integer(args.Next(kSeparators));
+        break;
+    case ScriptOp::SkipCharacters:
+        command.m_nFirst = Integer(args.Next(kSeparators));
+        break;
+    case ScriptOp::TrimAll:
+    case ScriptOp::TrimLeft:
+    case ScriptOp::None:
+        break;
+    }
+    return command;
+}
+
+void CScriptCommand::Apply(CString& text) const
+{
+    const Length length = static_cast<Length>(text.size());
+    switch (m_op) {
+    case ScriptOp::ChangeCharacter:
+        if (m_nFirst < 0 || m_nFirst >= length)
+            throw CInvalidArgException("ChangeCharacter: position " + std::to_string(m_nFirst)
+                + " is outside the output string of " + std::to_string(length) + " characters");
+        // The second argument is written; the third is read and has no effect.
+        text[static_cast<size_t>(m_nFirst)] = m_chFirst;
+        break;
+    case ScriptOp::ChangeCharacters:
+        std::replace(text.begin(), text.end(), m_chFirst, m_chSecond);
+        break;
+    case ScriptOp::ChangeSpaces:
+        ChangeSpacesInPlace(text, m_strText);
+        break;
+    case ScriptOp::InsertCharacter: {
+        const Length at = std::clamp<Length>(m_nFirst, 0, length);
+        text.insert(static_cast<size_t>(at), 1, m_chFirst);
+        break;
+    }
+    case ScriptOp::RemoveCharacters: {
+        if (m_nFirst == kEscapePosition) {
+            RemoveEscapes(text, m_nSecond);
+            break;
+        }
+        if (m_nFirst >= 0 && m_nSecond >= 0) {
+            // The usual form needs no copy: it removes Count characters from Position on.
+            text.erase(
+                static_cast<size_t>(std::min<Length>(m_nFirst, length)), static_cast<size_t>(m_nSecond));
+            break;
+        }
+        // Left(Position) + Right(Length - Position - Count): a negative Count repeats characters.
+        const std::string_view s(text);
+        CString result(Left(s, m_nFirst));
+        result += Right(s, length - m_nFirst - m_nSecond);
+        text = std::move(result);
+        break;
+    }
+    case ScriptOp::SkipCharacters:
+        text.erase(0, static_cast<size_t>(std::clamp<Length>(m_nFirst, 0, length)));
+        break;
+    case ScriptOp::TrimAll:
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        break;
+    case ScriptOp::TrimLeft: {
+        size_t first = 0;
+        while (first < text.size() && IsWhite(text[first]))
+            ++first;
+        text.erase(0, first);
+        break;
+    }
+    case ScriptOp::None:
+        break;
+    }
+}
