@@ -10,11 +10,13 @@
 // engine's own target; it never calls the target while holding a lock of the engine.
 #pragma once
 
+#include "comm/CCommError.h"
 #include "comm/CEvent.h"
 #include "comm/NotifyTarget.h"
 #include "records/Types.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -33,16 +35,8 @@ class CTerminalParameter;
 class CCommandFile;
 class ITransmitStatus;
 class ISerialNumberSource;
-
-enum class CommError {
-    None,
-    DeviceNotFound, // no such device, no such COM mapping, no converter with that serial number
-    Permission, // the device exists but may not be opened
-    Busy, // another program (or another engine) has the port
-    Resource, // the device failed (I/O error, unplugged) or a system resource ran out
-    Settings, // the line refused the settings, or the device is not a serial line
-    NotOpen, // the operation needs an open port
-};
+class IEchoSink;
+class CFileSender;
 
 // "COMn" names and the device paths they stand for, as the profile's "Ports" section gives them.
 using PortMap = std::map<std::string, std::string>;
@@ -117,18 +111,38 @@ public:
 
     // ==== Transmission (typed text, command strings, files) =====================================
     // This block belongs to the transmission side of comm/; its members are implemented in
-    // CCommTransmit.cpp and the files next to it.
+    // CCommTransmit.cpp and the files next to it. All of them run on the window's thread, except
+    // IsSendingFile (any thread) and WriteLine (any thread; the file thread writes through it).
+    //
+    // Writing: WriteLine is the one write path of the engine (port layer: Send and WriteBlock call it).
+    // It writes a block with as few write() calls as the device takes. On the file thread it waits while
+    // flow control holds the line and never gives a byte up; StopTransmission and closing the port end
+    // the wait. On any other thread it waits at most kWindowWriteBoundMs for the whole block and counts
+    // what it could not write (GetDroppedWriteCount), reported through ITransmitStatus. It takes
+    // m_writeMutex itself. ClosePort calls InterruptWrites() before it takes m_writeMutex, so a writer
+    // waiting for a held line lets go at once.
     BOOL OnChar(unsigned c);
     BOOL SendCommand(CString command);
     BOOL StartFileSend(CString path);
     BOOL OnSendProgress(std::uintptr_t sent, std::intptr_t total);
     BOOL OnEndOfTransmission();
     void StopTransmission();
-    bool IsSendingFile() const;
+    bool IsSendingFile() const { return m_bSendingFile.load(); }
     void SetTerminal(const CTerminalParameter* terminal);
     void SetCommandFile(CCommandFile* commandFile);
     void SetTransmitStatus(ITransmitStatus* status);
     void SetSerialNumberSource(ISerialNumberSource* source);
+    void SetEchoSink(IEchoSink* sink);
+    // Waits for the file thread to end (after the end of transmission was posted); for the command-line
+    // tool and tests. Returns at once when no file thread runs.
+    void JoinFileThread();
+
+    static constexpr int kWindowWriteBoundMs = 250;
+    // Bytes written; fewer than size when the port closed, the device failed, a stop ended the wait, or
+    // (off the file thread) the bound elapsed.
+    std::size_t WriteLine(const char* data, std::size_t size);
+    // Makes a writer that waits for the line return at once (the port is closing).
+    void InterruptWrites();
     // ==== End of transmission block =============================================================
 
 private:
@@ -165,5 +179,24 @@ private:
     std::string m_strError;
 
     // ==== Transmission state (transmission side of comm/) =======================================
+    friend class CFileSender;
+    bool WaitForLine(
+        int fd, std::uint64_t closeCount, bool fileThread, std::chrono::steady_clock::time_point deadline);
+    void ReportUnwritten(std::size_t unwritten, std::size_t size);
+
+    CString m_strFileName;
+    CString m_strHeldBack;
+    std::atomic<bool> m_bSendingFile { false };
+    std::time_t m_timeStart = 0;
+    std::atomic<bool> m_bStopTransmission { false };
+    std::atomic<std::uint64_t> m_nCloseCount { 0 }; // InterruptWrites calls so far
+    std::atomic<std::uint64_t> m_nFileUnwritten { 0 }; // bytes of the running file that never went out
+    const CTerminalParameter* m_pTerminal = nullptr;
+    CCommandFile* m_pCommandFile = nullptr;
+    ITransmitStatus* m_pTransmitStatus = nullptr;
+    ISerialNumberSource* m_pSerialNumberSource = nullptr;
+    IEchoSink* m_pEchoSink = nullptr;
+    // Declared last: destroyed first, so the file thread has ended before anything it uses goes away.
+    std::unique_ptr<CFileSender> m_pSendThread;
     // ==== End of transmission state =============================================================
 };

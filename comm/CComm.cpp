@@ -1,0 +1,373 @@
+// The port layer of the engine: choosing the back end, opening and closing the tty, line settings,
+// reads from the receive queue and writes.
+#include "comm/CComm.h"
+
+#include "comm/CCommReceiveQueue.h"
+#include "comm/FtdiDevices.h"
+#include "comm/TermiosControl.h"
+#include "comm/TermiosSettings.h"
+#include "comm/WatchThread.h"
+#include "records/CCommParameter.h"
+#include "records/Trace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// How long one byte may wait for room in the output queue before it is given up.
+constexpr int kWriteWaitMs = 1000;
+
+void WakeFd(void* context)
+{
+    int fd = *static_cast<int*>(context);
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
+}
+
+} // namespace
+
+CComm::CComm()
+    : m_pReceive(std::make_unique<CCommReceiveQueue>())
+{
+    m_hWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // The watch thread waits on descriptors, so a set handshake must also wake it.
+    if (m_hWake >= 0)
+        m_hHandshake.SetOnSet(&WakeFd, &m_hWake);
+}
+
+CComm::~CComm()
+{
+    SetPortOpen(FALSE);
+    m_hHandshake.SetOnSet(nullptr, nullptr);
+    if (m_hWake >= 0)
+        ::close(m_hWake);
+}
+
+BOOL CComm::Create(INotifyTarget* target)
+{
+    m_pNotifyTarget = target;
+    if (m_hWake < 0) {
+        SetError(CommError::Resource,
+            std::string("Cannot create the engine's wake-up event: ") + std::strerror(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool CComm::SelectsFtdi(const std::string& connector)
+{
+    return connector.find("FT") != std::string::npos || connector.find("QZ") != std::string::npos;
+}
+
+std::string CComm::DevicePathFor(const std::string& connector, const PortMap& map)
+{
+    if (!connector.empty() && connector.front() == '/')
+        return connector;
+    // "COMn", and "COMn:" as older drivers wrote it; the letters in any case, as on Windows.
+    if (connector.size() < 4)
+        return {};
+    std::string prefix = connector.substr(0, 3);
+    std::transform(
+        prefix.begin(), prefix.end(), prefix.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (prefix != "COM")
+        return {};
+    std::string digits = connector.substr(3);
+    if (!digits.empty() && digits.back() == ':')
+        digits.pop_back();
+    if (digits.empty() || digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+        return {};
+    int number = std::stoi(digits);
+    if (number < 1 || number > 255)
+        return {};
+    std::string key = "COM" + std::to_string(number);
+    if (auto it = map.find(key); it != map.end() && !it->second.empty())
+        return it->second;
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+void CComm::SetPortMap(PortMap map)
+{
+    m_mapPorts = std::move(map);
+}
+
+void CComm::SetTermiosControl(ITermiosControl* control)
+{
+    m_pControl = control;
+}
+
+ITermiosControl& CComm::Control() const
+{
+    return m_pControl ? *m_pControl : SystemTermiosControl();
+}
+
+void CComm::SetError(CommError error, const std::string& text)
+{
+    {
+        std::lock_guard lock(m_errorMutex);
+        m_error = error;
+        m_strError = text;
+    }
+    if (error != CommError::None)
+        TraceLine("comm", text);
+}
+
+CommError CComm::LastError() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_error;
+}
+
+std::string CComm::LastErrorText() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_strError;
+}
+
+BOOL CComm::Configure(const CCommParameter& parameter)
+{
+    m_strPort = parameter.m_strConnector;
+    m_bUseFtdi = SelectsFtdi(m_strPort);
+    if (IsOpen())
+        SetPortOpen(FALSE);
+    SetPortOpen(TRUE);
+    if (!IsOpen())
+        return FALSE;
+    if (!ApplySettings(parameter))
+        return FALSE; // the port stays open without a watch thread until it is closed
+    if (!StartWatchThread()) {
+        SetError(CommError::Resource, "Cannot start the watch thread of " + m_strDevicePath + ".");
+        SetPortOpen(FALSE);
+        return FALSE;
+    }
+    // Raised after the watch thread runs, so the first bytes an instrument sends on DTR are seen.
+    // TIOCMBIS fails with ENOTTY on a pty; not fatal, so the engine runs on openpty() in tests.
+    Control().SetModemBits(m_hComm, TIOCM_DTR, true);
+    SetError(CommError::None, {});
+    return TRUE;
+}
+
+bool CComm::ApplySettings(const CCommParameter& parameter)
+{
+    int fd = m_hComm;
+    termios current {};
+    Control().GetAttributes(fd, current); // as on Windows, a failed read leaves zeros
+    termios wanted {};
+    unsigned baud = 0;
+    std::string why;
+    if (!BuildLineSettings(current, parameter, wanted, baud, why)) {
+        SetError(CommError::Settings, m_strDevicePath + ": " + why);
+        return false;
+    }
+    if (int err = Control().SetAttributes(fd, wanted, baud); err != 0) {
+        SetError(CommError::Settings,
+            m_strDevicePath + ": the line refused the settings (" + std::to_string(baud)
+                + " baud: " + std::strerror(err) + ").");
+        return false;
+    }
+    return true;
+}
+
+BOOL CComm::SetPortOpen(BOOL open)
+{
+    if (open)
+        return OpenPort() ? TRUE : FALSE;
+    ClosePort();
+    return TRUE;
+}
+
+bool CComm::ResolveDevice(std::string& path)
+{
+    if (m_bUseFtdi) {
+        auto found = FindTtyBySerialNumber(m_strPort);
+        if (!found) {
+            SetError(CommError::DeviceNotFound,
+                "No USB serial converter with the serial number " + m_strPort + " is plugged in.");
+            return false;
+        }
+        path = *found;
+        return true;
+    }
+    path = DevicePathFor(m_strPort, m_mapPorts);
+    if (path.empty()) {
+        SetError(CommError::DeviceNotFound,
+            m_strPort.empty() || m_strPort == "None" ? std::string("No serial port is selected.")
+                                                     : "\"" + m_strPort + "\" does not name a serial port.");
+        return false;
+    }
+    return true;
+}
+
+bool CComm::OpenPort()
+{
+    if (IsOpen())
+        return true;
+    std::string path;
+    if (!ResolveDevice(path))
+        return false;
+    m_strDevicePath = path;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        SetError(MapErrno(err), OpenErrorText(path, err));
+        return false;
+    }
+    if (!::isatty(fd)) {
+        ::close(fd);
+        SetError(CommError::Settings, OpenErrorText(path, ENOTTY));
+        return false;
+    }
+    // Exclusive use, as a Windows port opened without sharing. TIOCEXCL stops other programs (root
+    // excepted); the lock also keeps out a second engine of a process running as root.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        SetError(CommError::Busy, OpenErrorText(path, err == EWOULDBLOCK ? EBUSY : err));
+        return false;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    m_pReceive->Clear();
+    m_bConnectionLost = false;
+    m_nDroppedWrites = 0;
+    m_nLastEvent = 0;
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_hComm = fd;
+    }
+    SetError(CommError::None, {});
+    return true;
+}
+
+void CComm::ClosePort()
+{
+    if (!IsOpen())
+        return;
+    StopWatchThread();
+    std::lock_guard lock(m_writeMutex);
+    int fd = m_hComm.exchange(-1);
+    Control().SetModemBits(fd, TIOCM_DTR, false);
+    ::tcflush(fd, TCIOFLUSH);
+    // The exclusive flag belongs to the tty, not to this descriptor: clear it, or the next open of a tty
+    // that someone else still holds open fails.
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+    m_pReceive->Clear();
+    m_bConnectionLost = false;
+}
+
+bool CComm::StartWatchThread()
+{
+    m_bActive = true;
+    m_hHandshake.Set();
+    auto thread = std::make_unique<CWatchThread>(*this, m_hComm.load());
+    if (!thread->Start()) {
+        m_bActive = false;
+        return false;
+    }
+    m_pWatchThread = std::move(thread);
+    return true;
+}
+
+void CComm::StopWatchThread()
+{
+    m_bActive = false;
+    if (m_pWatchThread) {
+        m_pWatchThread->Stop();
+        m_pWatchThread.reset();
+    }
+    // Leftover wake-ups would only cost the next thread one empty round; drop them.
+    std::uint64_t count;
+    [[maybe_unused]] ssize_t n = ::read(m_hWake, &count, sizeof count);
+}
+
+WORD CComm::GetInputCount()
+{
+    return static_cast<WORD>(std::min<std::size_t>(GetInputCountFull(), 0xFFFF));
+}
+
+std::size_t CComm::GetInputCountFull()
+{
+    return IsOpen() ? m_pReceive->Size() : 0;
+}
+
+CString CComm::ReadAvailable()
+{
+    if (!IsOpen())
+        return {};
+    bool wasFull = m_pReceive->Full();
+    CString data = m_pReceive->TakeAll();
+    if (wasFull)
+        WakeFd(&m_hWake); // the watch thread stopped reading while the queue was full
+    return data;
+}
+
+int CComm::ReadBytes(char* buffer, int count)
+{
+    if (!IsOpen() || count <= 0)
+        return 0;
+    bool wasFull = m_pReceive->Full();
+    int n = static_cast<int>(m_pReceive->Take(buffer, static_cast<std::size_t>(count)));
+    if (wasFull)
+        WakeFd(&m_hWake);
+    return n;
+}
+
+bool CComm::WriteBlock(const char* data, std::size_t size)
+{
+    std::lock_guard lock(m_writeMutex);
+    int fd = m_hComm;
+    if (fd < 0)
+        return false;
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p { fd, POLLOUT, 0 };
+            int rc = ::poll(&p, 1, kWriteWaitMs);
+            if (rc > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                continue;
+            if (rc < 0 && errno == EINTR)
+                continue;
+            if (rc == 0) {
+                // Given up after the wait, as a pending write on Windows; the next byte is tried all the
+                // same.
+                ++data;
+                --size;
+                ++m_nDroppedWrites;
+                continue;
+            }
+        }
+        // The device failed or went away: nothing more of this block can go out.
+        m_nDroppedWrites += size;
+        break;
+    }
+    return true;
+}
+
+BOOL CComm::WriteByte(BYTE byte)
+{
+    char c = static_cast<char>(byte);
+    return WriteBlock(&c, 1) ? TRUE : FALSE;
+}
+
+void CComm::Send(CString text)
+{
+    // One write request for the whole text rather than one per byte: the bytes reach the line in the
+    // same order, and a file is not slowed down by a system call per byte.
+    if (!text.empty())
+        WriteBlock(text.data(), text.size());
+}

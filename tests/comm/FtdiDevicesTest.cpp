@@ -1,0 +1,120 @@
+// The USB converter back end against a small fake sysfs tree whose tty leads to a pty.
+#include "comm/FtdiDevices.h"
+#include "comm/CComm.h"
+#include "records/CCommParameter.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/RecordingTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeSysfs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vantrix-sysfs-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        ASSERT_TRUE(m_pty.Ok());
+        fs::create_directories(m_root / "sys" / "class" / "tty");
+        fs::create_directories(m_root / "dev");
+        // An FTDI converter, a second interface of a dual converter, an Arduino, a UART and a console.
+        AddUsbTty("usb1/1-1", "0403", "FT9XK2AB", "1-1:1.0/ttyUSB0/tty/ttyUSB0");
+        AddUsbTty("usb1/1-2", "0403", "FT5DUAL", "1-2:1.1/ttyUSB2/tty/ttyUSB2");
+        AddUsbTty("usb2/2-1", "2341", "QZ0042", "2-1:1.0/tty/ttyACM0");
+        AddTty("devices/platform/serial8250/tty/ttyS0");
+        AddTty("devices/virtual/tty/tty1");
+        fs::create_symlink(m_pty.SlavePath(), m_root / "dev" / "ttyUSB0");
+        ::setenv("VANTRIX_SYSFS_ROOT", (m_root / "sys").c_str(), 1);
+        ::setenv("VANTRIX_DEV_ROOT", (m_root / "dev").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv("VANTRIX_SYSFS_ROOT");
+        ::unsetenv("VANTRIX_DEV_ROOT");
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+    static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
+
+    void AddUsbTty(const std::string& usbDevice, const std::string& vendor, const std::string& serial,
+        const std::string& ttyBelow)
+    {
+        fs::path device = m_root / "sys" / "devices" / "pci0000:00" / usbDevice;
+        fs::create_directories(device / ttyBelow);
+        Write(device / "idVendor", vendor);
+        Write(device / "serial", serial);
+        fs::create_symlink(
+            device / ttyBelow, m_root / "sys" / "class" / "tty" / fs::path(ttyBelow).filename());
+    }
+
+    void AddTty(const std::string& path)
+    {
+        fs::create_directories(m_root / "sys" / path);
+        fs::create_symlink(
+            m_root / "sys" / path, m_root / "sys" / "class" / "tty" / fs::path(path).filename());
+    }
+
+    fs::path m_root;
+    vtest::PtyPair m_pty;
+};
+
+TEST_F(FakeSysfs, ListsFtdiSerialNumbersOnly)
+{
+    EXPECT_EQ(ListFtdiSerialNumbers(), (CStringArray { "FT5DUAL", "FT9XK2AB" }));
+}
+
+TEST_F(FakeSysfs, FindsTheTtyOfASerialNumber)
+{
+    EXPECT_EQ(FindTtyBySerialNumber("FT9XK2AB"), (m_root / "dev" / "ttyUSB0").string());
+    EXPECT_EQ(FindTtyBySerialNumber("QZ0042"), (m_root / "dev" / "ttyACM0").string());
+    EXPECT_EQ(FindTtyBySerialNumber("FT9XK2A"), std::nullopt); // exact match only
+    EXPECT_EQ(FindTtyBySerialNumber(""), std::nullopt);
+}
+
+TEST_F(FakeSysfs, EngineOpensTheConverterBySerialNumber)
+{
+    vtest::RecordingTarget target;
+    CComm comm;
+    comm.Create(&target);
+    CCommParameter p;
+    p.m_strConnector = "FT9XK2AB";
+    p.m_nPort = -1;
+    ASSERT_TRUE(comm.Configure(p)) << comm.LastErrorText();
+    EXPECT_TRUE(comm.UsesFtdi());
+    ASSERT_TRUE(m_pty.WriteMaster("W 12.5 g\r"));
+    auto note = target.Next();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->lParam, kComRxChar);
+    comm.Send("P\r");
+    EXPECT_EQ(m_pty.ReadMaster(2), "P\r");
+
+    // Unplugged converters and lower-case names are not found.
+    p.m_strConnector = "FT0000XX";
+    EXPECT_FALSE(comm.Configure(p));
+    EXPECT_EQ(comm.LastError(), CommError::DeviceNotFound);
+    EXPECT_NE(comm.LastErrorText().find("FT0000XX"), std::string::npos);
+    p.m_strConnector = "ft9xk2ab";
+    EXPECT_FALSE(comm.Configure(p));
+    EXPECT_FALSE(comm.UsesFtdi());
+}
+
+TEST(Ftdi, NoSysfsTreeListsNothing)
+{
+    ::setenv("VANTRIX_SYSFS_ROOT", "/tmp/vantrix-no-such-sysfs", 1);
+    EXPECT_TRUE(ListFtdiSerialNumbers().empty());
+    EXPECT_EQ(FindTtyBySerialNumber("FT9XK2AB"), std::nullopt);
+    ::unsetenv("VANTRIX_SYSFS_ROOT");
+}
+
+} // namespace

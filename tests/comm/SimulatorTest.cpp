@@ -1,0 +1,2 @@
+// vantrix-cli simulate end to end.
+#include <gtest/gtest.h>
