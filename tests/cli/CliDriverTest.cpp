@@ -1,0 +1,120 @@
+// vantrix-cli driver dump / write, run as the operator runs them.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ShellResult {
+    int status;
+    std::string out;
+};
+
+// Runs a shell command line; returns its exit status and standard output.
+ShellResult Shell(const std::string& command)
+{
+    ShellResult run { -1, {} };
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+class CliDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("vantrix-cli-" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string Cli() const { return VANTRIX_CLI_PATH; }
+    fs::path m_dir;
+};
+
+TEST_F(CliDriver, DumpThenWriteGivesTheSameBytes)
+{
+    for (const char* name : { "Balance.tbb", "PhMeter.tbb", "Vt100.drv", "v24print.drv" }) {
+        const fs::path sample = fs::path(VANTRIX_SAMPLES_DIR) / name;
+        const fs::path copy = m_dir / name;
+        const ShellResult run
+            = Shell(Cli() + " driver dump '" + sample.string() + "' | " + Cli() + " driver write '"
+                + copy.string() + "'" + (std::string(name) == "v24print.drv" ? " --kind v24" : ""));
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(Slurp(copy), Slurp(sample)) << name;
+    }
+}
+
+TEST_F(CliDriver, DumpShowsMembersInFileOrder)
+{
+    const ShellResult run = Shell(Cli() + " driver dump '" VANTRIX_SAMPLES_DIR "/PhMeter.tbb'");
+    ASSERT_EQ(run.status, 0);
+    const auto port = run.out.find("\"m_nPort\": 2");
+    const auto baud = run.out.find("\"m_nBaudRate\": 1200");
+    EXPECT_NE(port, std::string::npos) << run.out;
+    EXPECT_LT(port, baud);
+    EXPECT_NE(run.out.find("\"m_arrSequences\": []"), std::string::npos) << run.out;
+}
+
+TEST_F(CliDriver, EveryByteSurvivesJson)
+{
+    // A driver name holding all 256 byte values, written through JSON and back.
+    std::string name;
+    for (int c = 1; c < 256; ++c)
+        name.push_back(static_cast<char>(c));
+    std::string file;
+    file.push_back(static_cast<char>(0xFF));
+    file.push_back(static_cast<char>(name.size() & 0xFF));
+    file.push_back(static_cast<char>(name.size() >> 8));
+    file += name;
+    file += std::string("\x00\x00\x00", 3);
+    std::ofstream(m_dir / "bytes.tbb", std::ios::binary) << file;
+    const ShellResult dump = Shell(Cli() + " driver dump '" + (m_dir / "bytes.tbb").string()
+        + "' 2>/dev/null | " + Cli() + " driver write '" + (m_dir / "again.tbb").string() + "'");
+    EXPECT_EQ(dump.status, 0);
+    const std::string again = Slurp(m_dir / "again.tbb");
+    EXPECT_EQ(again.substr(0, file.size()), file);
+}
+
+TEST_F(CliDriver, FailuresHaveTheirExitStatus)
+{
+    EXPECT_EQ(Shell(Cli() + " driver dump '" + (m_dir / "missing.tbb").string() + "' 2>/dev/null").status, 2);
+
+    std::ofstream(m_dir / "short.drv", std::ios::binary) << std::string("\xFF\xFF\x80\x25", 4);
+    const ShellResult damaged = Shell(Cli() + " driver dump '" + (m_dir / "short.drv").string() + "' 2>&1");
+    EXPECT_EQ(damaged.status, 3);
+    EXPECT_NE(damaged.out.find("byte 4"), std::string::npos) << damaged.out;
+    EXPECT_NE(damaged.out.find("\"m_nBaudRate\": 9600"), std::string::npos) << damaged.out;
+
+    EXPECT_EQ(Shell("echo '{not json' | " + Cli() + " driver write '" + (m_dir / "x.drv").string()
+                  + "' 2>/dev/null")
+                  .status,
+        1);
+    EXPECT_FALSE(fs::exists(m_dir / "x.drv"));
+
+    // Members left out keep their defaults.
+    EXPECT_EQ(Shell("echo '{\"CCommParameter\": {\"m_nBaudRate\": 300}}' | " + Cli() + " driver write '"
+                  + (m_dir / "y.drv").string() + "'")
+                  .status,
+        0);
+    EXPECT_EQ(Slurp(m_dir / "y.drv").substr(0, 4), std::string("\x01\x00\x2C\x01", 4));
+}
+
+} // namespace
