@@ -1,0 +1,79 @@
+// vantrix-cli simulate: an instrument on a new pseudo-terminal.
+#include "cli/CommandRegistry.h"
+#include "cli/Simulator.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+struct SimulateArgs {
+    std::vector<std::string> sends;
+    std::vector<std::string> answers;
+    int intervalMs = 1000;
+    int repeat = 1;
+    std::size_t flood = 0;
+    std::string record;
+    std::string link;
+    int lingerMs = 500;
+};
+
+int RunSimulate(const SimulateArgs& args)
+{
+    cli::SimulatorOptions options;
+    for (const std::string& text : args.sends)
+        options.sends.push_back(cli::DecodeNotation(text));
+    for (const std::string& text : args.answers) {
+        std::string request;
+        std::string reply;
+        if (!cli::SplitAnswer(text, request, reply)) {
+            std::cerr << "simulate: --answer needs REQUEST=REPLY, got \"" << text << "\"\n";
+            return cli::kExitUsage;
+        }
+        options.answers.emplace_back(cli::DecodeNotation(request), cli::DecodeNotation(reply));
+    }
+    options.intervalMs = args.intervalMs;
+    options.repeat = args.repeat;
+    options.floodBytes = args.flood;
+    options.recordPath = args.record;
+    options.linkPath = args.link;
+    options.lingerMs = args.lingerMs;
+
+    cli::Simulator simulator(std::move(options));
+    if (!simulator.Open()) {
+        std::cerr << "simulate: " << simulator.Error() << "\n";
+        return cli::kExitPortFailed;
+    }
+    std::printf("%s\n", simulator.SlavePath().c_str());
+    std::fflush(stdout);
+    int status = simulator.Run();
+    if (status != 0)
+        std::cerr << "simulate: " << simulator.Error() << "\n";
+    std::cerr << "simulate: sent " << simulator.BytesSent() << " bytes, received "
+              << simulator.BytesReceived() << " bytes\n";
+    return status == 0 ? cli::kExitOk : cli::kExitIoFailed;
+}
+
+const bool registered = cli::RegisterCommand([](CLI::App& root) {
+    auto args = std::make_shared<SimulateArgs>();
+    auto* sub = root.add_subcommand("simulate",
+        "Play an instrument on a new raw pseudo-terminal; prints the slave's path on the first line");
+    sub->add_option("--send", args->sends, "Text to send each round (control-code notation, repeatable)");
+    sub->add_option("--interval", args->intervalMs, "Milliseconds between rounds")
+        ->check(CLI::NonNegativeNumber);
+    sub->add_option("--repeat", args->repeat, "Rounds to send; 0 = until stopped")
+        ->check(CLI::NonNegativeNumber);
+    sub->add_option("--answer", args->answers,
+        "REQUEST=REPLY (notation, repeatable): send REPLY whenever the bytes received end with REQUEST");
+    sub->add_option(
+        "--flood", args->flood, "Send this many bytes of balance lines as fast as the line takes");
+    sub->add_option("--record", args->record, "Write every byte received to this file");
+    sub->add_option("--link", args->link, "Make a symbolic link to the slave at this path");
+    sub->add_option(
+           "--linger", args->lingerMs, "Milliseconds to stay after the rounds and the flood are done")
+        ->check(CLI::NonNegativeNumber);
+    sub->footer("Without --send and --flood it runs until SIGINT or SIGTERM.");
+    sub->callback([args] { throw cli::Exit { RunSimulate(*args) }; });
+});
+
+} // namespace
