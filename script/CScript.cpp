@@ -5,7 +5,34 @@
 #include "records/Trace.h"
 #include "script/CParse.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
+
+// Equality of two texts, eight bytes at a time: the cache checks a few short command texts for every
+// received string, where a library call per text costs more than the comparison.
+inline bool SameText(const CString& a, const CString& b)
+{
+    const size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, q + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (p[i] != q[i])
+            return false;
+    }
+    return true;
+}
 
 void TraceIgnored(const CString& command)
 {
@@ -17,7 +44,7 @@ void TraceIgnored(const CString& command)
 
 const CScript::DecodedText& CScript::Refresh(DecodedText& entry, const CString& raw)
 {
-    if (entry.raw != raw) {
+    if (!SameText(entry.raw, raw)) {
         const CString decoded = CParse::Decode(raw);
         entry.raw = raw;
         entry.empty = decoded.empty();
@@ -53,15 +80,29 @@ BOOL CScript::FindInputString(char received, char& chEnd, int& index) const
 
 BOOL CScript::ExecuteCommand(CString command, CString input, CString* output)
 {
-    const CScriptCommand parsed = CScriptCommand::Parse(command);
-    if (parsed.m_op == ScriptOp::None) {
-        TraceIgnored(command);
+    const CScriptCommand& parsed = Parsed(command);
+    if (parsed.m_op == ScriptOp::None)
         return TRUE;
-    }
     // On an error the output already holds the unchanged input, since Apply changes nothing then.
     *output = std::move(input);
     parsed.Apply(*output);
     return TRUE;
+}
+
+const CScriptCommand& CScript::Parsed(const CString& command)
+{
+    for (const ParsedCommand& entry : m_commandCache) {
+        if (SameText(entry.raw, command))
+            return entry.command;
+    }
+    // A handful of texts recur in a driver; beyond that the oldest entry makes room.
+    constexpr size_t kCommandCacheSize = 32;
+    if (m_commandCache.size() >= kCommandCacheSize)
+        m_commandCache.erase(m_commandCache.begin());
+    m_commandCache.push_back({ command, CScriptCommand::Parse(command) });
+    if (m_commandCache.back().command.m_op == ScriptOp::None)
+        TraceIgnored(command);
+    return m_commandCache.back().command;
 }
 
 BOOL CScript::ExecuteSequence(int index, CString& output)
@@ -69,13 +110,15 @@ BOOL CScript::ExecuteSequence(int index, CString& output)
     if (index < 0 || static_cast<size_t>(index) >= m_arrSequences.size() || !m_arrSequences[index])
         throw CInvalidArgException("input string " + std::to_string(index) + " has no command sequence");
     const CStringArray& sequence = *m_arrSequences[index];
-    if (m_sequenceCache.size() < m_arrSequences.size())
+    if (m_sequenceCache.size() <= static_cast<size_t>(index))
         m_sequenceCache.resize(m_arrSequences.size());
     std::vector<ParsedCommand>& parsed = m_sequenceCache[index];
-    parsed.resize(sequence.size());
+    if (parsed.size() != sequence.size())
+        parsed.resize(sequence.size());
     for (size_t k = 0; k < sequence.size(); ++k) {
         ParsedCommand& entry = parsed[k];
-        if (entry.raw != sequence[k]) {
+        // Comparing the raw text is what keeps the cache true to edits of the public fields.
+        if (!SameText(entry.raw, sequence[k])) {
             entry.raw = sequence[k];
             entry.command = CScriptCommand::Parse(entry.raw);
             if (entry.command.m_op == ScriptOp::None)

@@ -60,9 +60,12 @@ private:
     };
 
     static const DecodedText& Refresh(DecodedText& entry, const CString& raw);
+    // The parsed form of a command text, from a small cache of recent texts.
+    const CScriptCommand& Parsed(const CString& command);
     static BOOL Run(CString input, CString* output, const CScriptCommand& command);
 
     mutable DecodedText m_endOfStringCache;
     mutable std::vector<DecodedText> m_inputStringCache;
     std::vector<std::vector<ParsedCommand>> m_sequenceCache;
+    std::vector<ParsedCommand> m_commandCache;
 };

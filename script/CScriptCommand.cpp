@@ -57,7 +57,38 @@ std::string_view Right(std::string_view s, Length n)
     return s.substr(s.size() - count);
 }
 
-void ChangeSpacesInPlace(CString& text, const CString& replacement)
+[[noreturn, gnu::noinline]] void ThrowPositionOutside(Length position, Length length)
+{
+    throw CInvalidArgException("ChangeCharacter: position " + std::to_string(position)
+        + " is outside the output string of " + std::to_string(length) + " characters");
+}
+
+// Every `from` becomes `to`. The characters are locals and every byte is stored, so the compiler can
+// vectorise the loop (with the command's own fields it must assume the text may overwrite them).
+void ReplaceAll(CString& text, char from, char to)
+{
+    char* p = text.data();
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i)
+        p[i] = p[i] == from ? to : p[i];
+}
+
+// Left(Position) + Right(Length - Position - Count): a negative Count repeats characters.
+[[gnu::noinline]] void RemoveRange(CString& text, int position, int count)
+{
+    const Length length = static_cast<Length>(text.size());
+    if (position >= 0 && count >= 0) {
+        // The usual form needs no copy: it removes Count characters from Position on.
+        text.erase(static_cast<size_t>(std::min<Length>(position, length)), static_cast<size_t>(count));
+        return;
+    }
+    const std::string_view s(text);
+    CString result(Left(s, position));
+    result += Right(s, length - position - count);
+    text = std::move(result);
+}
+
+[[gnu::noinline]] void ChangeSpacesInPlace(CString& text, const CString& replacement)
 {
     if (text.find(' ') == CString::npos)
         return;
@@ -75,7 +106,7 @@ void ChangeSpacesInPlace(CString& text, const CString& replacement)
     text = std::move(result);
 }
 
-void RemoveEscapes(CString& text, int count)
+[[gnu::noinline]] void RemoveEscapes(CString& text, int count)
 {
     // A count below 1 would never remove the ESC it found; the text stays as it is.
     if (count < 1)
@@ -176,42 +207,28 @@ void CScriptCommand::Apply(CString& text) const
     switch (m_op) {
     case ScriptOp::ChangeCharacter:
         if (m_nFirst < 0 || m_nFirst >= length)
-            throw CInvalidArgException("ChangeCharacter: position " + std::to_string(m_nFirst)
-                + " is outside the output string of " + std::to_string(length) + " characters");
+            ThrowPositionOutside(m_nFirst, length);
         // The second argument is written; the third is read and has no effect.
         text[static_cast<size_t>(m_nFirst)] = m_chFirst;
         break;
     case ScriptOp::ChangeCharacters:
-        std::replace(text.begin(), text.end(), m_chFirst, m_chSecond);
+        ReplaceAll(text, m_chFirst, m_chSecond);
         break;
     case ScriptOp::ChangeSpaces:
         ChangeSpacesInPlace(text, m_strText);
         break;
-    case ScriptOp::InsertCharacter: {
-        const Length at = std::clamp<Length>(m_nFirst, 0, length);
-        text.insert(static_cast<size_t>(at), 1, m_chFirst);
+    case ScriptOp::InsertCharacter:
+        text.insert(static_cast<size_t>(std::clamp<Length>(m_nFirst, 0, length)), 1, m_chFirst);
         break;
-    }
-    case ScriptOp::RemoveCharacters: {
-        if (m_nFirst == kEscapePosition) {
+    case ScriptOp::RemoveCharacters:
+        if (m_nFirst == kEscapePosition)
             RemoveEscapes(text, m_nSecond);
-            break;
-        }
-        if (m_nFirst >= 0 && m_nSecond >= 0) {
-            // The usual form needs no copy: it removes Count characters from Position on.
-            text.erase(
-                static_cast<size_t>(std::min<Length>(m_nFirst, length)), static_cast<size_t>(m_nSecond));
-            break;
-        }
-        // Left(Position) + Right(Length - Position - Count): a negative Count repeats characters.
-        const std::string_view s(text);
-        CString result(Left(s, m_nFirst));
-        result += Right(s, length - m_nFirst - m_nSecond);
-        text = std::move(result);
+        else
+            RemoveRange(text, m_nFirst, m_nSecond);
         break;
-    }
     case ScriptOp::SkipCharacters:
-        text.erase(0, static_cast<size_t>(std::clamp<Length>(m_nFirst, 0, length)));
+        if (m_nFirst > 0)
+            text.erase(0, static_cast<size_t>(std::min<Length>(m_nFirst, length)));
         break;
     case ScriptOp::TrimAll:
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
@@ -220,7 +237,8 @@ void CScriptCommand::Apply(CString& text) const
         size_t first = 0;
         while (first < text.size() && IsWhite(text[first]))
             ++first;
-        text.erase(0, first);
+        if (first > 0)
+            text.erase(0, first);
         break;
     }
     case ScriptOp::None:

@@ -164,12 +164,12 @@ private:
 
     void RunSequence(const CString& input, const Location& at)
     {
-        // The receive pipeline's form: each command on a copy of the result of the one before.
-        CScript stepwise;
+        // The receive pipeline's form: each command on a copy of the result of the one before, on a
+        // script that lives through the whole table like the one below.
         m_result = input;
         try {
             for (const CString& command : m_sequence)
-                stepwise.ExecuteCommand(command, m_result, &m_result);
+                m_stepwise.ExecuteCommand(command, m_result, &m_result);
         } catch (const CInvalidArgException& e) {
             m_error = true;
             m_errorText = e.what();
@@ -229,6 +229,7 @@ private:
 
     std::string m_file;
     CScript m_script;
+    CScript m_stepwise;
     CStringArray m_sequence;
     bool m_lastWasScript = false;
     CString m_result;
