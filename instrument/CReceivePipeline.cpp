@@ -1,0 +1,359 @@
+// The receive pipeline of an instrument window: passes over the waiting bytes, one byte at a time.
+#include "instrument/CReceivePipeline.h"
+
+#include "comm/CCommandFile.h"
+#include "comm/NotifyTarget.h"
+#include "records/CInvalidArgException.h"
+#include "records/Trace.h"
+#include "script/CParse.h"
+#include "script/CScript.h"
+
+#include <chrono>
+#include <climits>
+#include <exception>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kCR = 13;
+constexpr int kLF = 10;
+constexpr int kTab = 9;
+
+// Codes of the terminal control's own break and overrun events; their bytes are thrown away.
+constexpr WORD kEventBreak = 7;
+constexpr WORD kEventOverrun = 1001;
+
+// Errors kept for one report; a flood of failing strings gives one summary line for the rest.
+constexpr std::size_t kMaxErrorsPerReport = 16;
+
+// The number after the "D" of a delay line, read like "%lu": white space first, then decimal digits;
+// no number gives 0. A minus sign also gives 0 rather than a wrapped delay of weeks, and a number too
+// large for 32 bits stops at the largest.
+unsigned long ParseDelay(const CString& line)
+{
+    std::size_t i = 1;
+    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r')))
+        ++i;
+    if (i < line.size() && line[i] == '+')
+        ++i;
+    unsigned long long value = 0;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<unsigned>(line[i] - '0');
+        if (value > UINT32_MAX)
+            return UINT32_MAX;
+    }
+    return static_cast<unsigned long>(value);
+}
+
+} // namespace
+
+CReceivePipeline::CReceivePipeline(
+    CScript& script, const CTerminalParameter& terminal, const CDriverParameter& driver)
+    : m_script(script)
+    , m_terminal(terminal)
+    , m_driver(driver)
+    , m_pAlive(std::make_shared<CReceivePipeline*>(this))
+{
+}
+
+CReceivePipeline::~CReceivePipeline() = default;
+
+template <class Work> void CReceivePipeline::Guarded(Work work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        NoteError(e.what());
+    } catch (...) {
+        NoteError("unknown error");
+    }
+}
+
+long CReceivePipeline::OnComMessage(std::uintptr_t, std::intptr_t lParam)
+{
+    if (lParam & kComRxChar)
+        Guarded([this] { Receive(); });
+    // Set before anything is reported: a window that shows the error in a modal box must not hold the
+    // watch thread meanwhile.
+    if (m_pPort)
+        m_pPort->SetHandshake();
+    ReportErrors();
+    return 1;
+}
+
+void CReceivePipeline::OnReceive()
+{
+    Guarded([this] { Receive(); });
+    ReportErrors();
+}
+
+void CReceivePipeline::ReceiveWaiting()
+{
+    Guarded([this] {
+        if (m_pPort && m_pPort->GetInputCount() > 0)
+            RunPasses();
+    });
+    ReportErrors();
+}
+
+void CReceivePipeline::Receive()
+{
+    if (!m_pPort)
+        return;
+    const WORD event = m_pPort->GetLastEvent();
+    if (event == kEventBreak || event == kEventOverrun) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_pPort->ReadAvailable();
+        return;
+    }
+    if (event != kEventRxChar || m_pPort->GetInputCount() == 0)
+        return;
+    RunPasses();
+}
+
+void CReceivePipeline::RunPasses()
+{
+    // Each pass reads everything waiting with one read. Text left without a line end at the end of a
+    // pass goes to the window at once. Passes go on while bytes wait, up to a budget; what is left
+    // then arrived after the notification was posted, so the port notifies again for it.
+    std::size_t done = 0;
+    for (;;) {
+        CString data = m_pPort->ReadAvailable();
+        const std::size_t n = data.size();
+        m_nTotalBytes += static_cast<DWORD>(n);
+        if (m_bProgress && m_pProgress)
+            m_pProgress->ShowReceivedCount(m_nTotalBytes);
+        for (char byte : data) {
+            // One failing string (or cell) costs only itself; the bytes after it are still processed.
+            try {
+                OneByte(static_cast<signed char>(byte));
+            } catch (const std::exception& e) {
+                NoteError(e.what());
+            }
+        }
+        FlushDisplay();
+        done += n;
+        if (n == 0 || done >= kBytesPerNotification || m_pPort->GetInputCount() == 0)
+            return;
+    }
+}
+
+void CReceivePipeline::OneByte(int c)
+{
+    // Zero bytes are neither shown, recorded, assembled nor counted.
+    if (c == 0) {
+        --m_nTotalBytes;
+        return;
+    }
+    if (m_bDebugConnection)
+        m_arrDebug.push_back(static_cast<DWORD>(c));
+
+    const bool registered = m_script.m_bRegisteredInputStrings != 0;
+    const bool excel = m_pExcel && m_driver.m_bExcel;
+    if (!registered) {
+        m_strDisplay.push_back(static_cast<char>(c));
+        if (excel) {
+            if (c == kCR || c == m_chEnd) {
+                m_strExcel.push_back(static_cast<char>(c));
+                WriteExcel();
+            } else if (c != kLF) {
+                m_strExcel.push_back(static_cast<char>(c));
+            }
+        }
+    } else if (!m_bInString) {
+        if (c == m_chEnd)
+            return;
+        m_bInString = TRUE;
+        m_strReceived.clear();
+        m_strExcel.clear();
+        char chEnd = static_cast<char>(m_chEnd);
+        int index = m_nInputIndex;
+        m_bStringSelected = m_script.FindInputString(static_cast<char>(c), chEnd, index);
+        m_chEnd = static_cast<signed char>(chEnd);
+        m_nInputIndex = index;
+        if (m_bStringSelected)
+            m_strReceived.push_back(static_cast<char>(c));
+        return;
+    } else {
+        if (m_bStringSelected)
+            m_strReceived.push_back(static_cast<char>(c));
+        if (c != m_chEnd)
+            return;
+        // The string state is reset before the commands run, so a failing command loses only this
+        // string and the next one is assembled normally.
+        m_bInString = FALSE;
+        m_bStringSelected = FALSE;
+        m_strOutput.clear();
+        if (m_nInputIndex != -1 && !m_script.m_arrSequences.empty()) {
+            m_strOutput = m_strReceived;
+            m_script.ExecuteSequence(m_nInputIndex, m_strOutput);
+            if (m_strOutput.empty())
+                throw CInvalidArgException("The command sequence of input string "
+                    + std::to_string(m_nInputIndex) + " left the output string empty.");
+            c = static_cast<signed char>(m_strOutput.back());
+            // Appended rather than put in place of the waiting text: an earlier output string without
+            // a line end is still waiting for the end of the pass and must not be lost.
+            m_strDisplay += m_strOutput;
+        }
+        if (excel) {
+            m_strExcel = m_strOutput;
+            WriteExcel();
+        }
+    }
+
+    if (c == kCR) {
+        if (m_terminal.m_bReceiveCrLf)
+            m_strDisplay.push_back(static_cast<char>(kLF));
+        FlushDisplay();
+    } else if (c == m_chEnd) {
+        FlushDisplay();
+    }
+    if (m_driver.m_bExcel && m_pDocument)
+        m_pDocument->SetModifiedFlag(FALSE);
+    if (c == kCR && m_terminal.m_bReceiveCrLf)
+        c = kLF;
+    if (c == kLF && m_pCommandFile && m_pCommandFile->IsOpen())
+        SendNextCommandLine();
+}
+
+void CReceivePipeline::WriteExcel()
+{
+    // Whatever a cell sink throws, the line still reaches the window and the command file.
+    Guarded([this] { PutExcelText(); });
+}
+
+void CReceivePipeline::PutExcelText()
+{
+    if (!m_pExcel)
+        return;
+    CParse().DecodeControlCodes(m_strExcel);
+    CString cell;
+    for (std::size_t i = 0; i < m_strExcel.size(); ++i) {
+        const char ch = m_strExcel[i];
+        if (ch == kTab) {
+            // A cell that cannot be written is reported and skipped; the walk goes on so that the
+            // rest of the row lands in its own columns and m_strExcel is still emptied by its CR.
+            try {
+                m_pExcel->SetCell(m_nExcelRow, m_nExcelColumn, cell);
+            } catch (const std::exception& e) {
+                NoteError(e.what());
+            }
+            ++m_nExcelColumn;
+            cell.clear();
+        } else if (ch == kCR) {
+            // A failed write at the end of a row is dropped; the row still advances.
+            const WORD row = m_nExcelRow;
+            try {
+                m_pExcel->SetCell(row, m_nExcelColumn, cell);
+                m_pExcel->EndRow(row);
+            } catch (const std::exception& e) {
+                TraceLine("pipeline", std::string("cell write at the end of a row failed: ") + e.what());
+            }
+            ++m_nExcelRow;
+            m_nExcelColumn = 1;
+            cell.clear();
+            m_strExcel.clear();
+        } else {
+            cell.push_back(ch);
+        }
+    }
+}
+
+void CReceivePipeline::SendNextCommandLine()
+{
+    if (!m_pCommandFile)
+        return;
+    if (m_bCommandDelay) {
+        // Its line comes after the one the running delay stands before.
+        ++m_nLineEndsWaiting;
+        return;
+    }
+    CString line = m_pCommandFile->ReadLine();
+    if (!line.empty() && line[0] == 'D') {
+        const unsigned long delay = ParseDelay(line);
+        if (m_pTimer) {
+            m_bCommandDelay = true;
+            std::weak_ptr<CReceivePipeline*> alive = m_pAlive;
+            m_pTimer->StartTimer(delay, [alive] {
+                if (auto self = alive.lock())
+                    (*self)->OnCommandDelayElapsed();
+            });
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        line = m_pCommandFile->ReadLine();
+    }
+    SendCommandLine(std::move(line));
+}
+
+void CReceivePipeline::OnCommandDelayElapsed()
+{
+    Guarded([this] {
+        m_bCommandDelay = false;
+        // The line after a delay line takes its place and is sent whatever it holds.
+        if (m_pCommandFile && m_pCommandFile->IsOpen())
+            SendCommandLine(m_pCommandFile->ReadLine());
+        while (!m_bCommandDelay && m_nLineEndsWaiting > 0) {
+            --m_nLineEndsWaiting;
+            if (m_pCommandFile && m_pCommandFile->IsOpen())
+                SendNextCommandLine();
+        }
+    });
+    ReportErrors();
+}
+
+void CReceivePipeline::SendCommandLine(CString line)
+{
+    // Sent as read: names of control codes in the line stay as they are.
+    line.push_back('\r');
+    if (m_terminal.m_bTransmitCrLf)
+        line.push_back('\n');
+    if (m_pSender)
+        m_pSender->SendCommand(std::move(line));
+}
+
+void CReceivePipeline::FlushDisplay()
+{
+    if (m_strDisplay.empty())
+        return;
+    if (m_pDisplay)
+        m_pDisplay->AppendDisplayText(ConvertForDisplay(m_strDisplay, m_terminal.m_bShowControlChars));
+    m_strDisplay.clear();
+}
+
+CString CReceivePipeline::ConvertForDisplay(const CString& text, BOOL showControlChars)
+{
+    return showControlChars ? CParse::Encode(text) : CParse::Decode(text);
+}
+
+void CReceivePipeline::NoteError(const char* what)
+{
+    TraceLine("pipeline", std::string("error: ") + what);
+    if (m_arrErrors.size() < kMaxErrorsPerReport)
+        m_arrErrors.emplace_back(what);
+    else
+        ++m_nErrorsDropped;
+}
+
+void CReceivePipeline::ReportErrors()
+{
+    if (m_arrErrors.empty())
+        return;
+    std::vector<CString> errors;
+    errors.swap(m_arrErrors);
+    const std::size_t dropped = m_nErrorsDropped;
+    m_nErrorsDropped = 0;
+    if (!m_pErrors)
+        return;
+    // The sink must not throw, but one that does must not take the window's handler with it.
+    try {
+        for (const CString& message : errors)
+            m_pErrors->ReportError(message);
+        if (dropped > 0)
+            m_pErrors->ReportError(
+                std::to_string(dropped) + " further errors of the same kind were not shown.");
+    } catch (...) {
+        TraceLine("pipeline", "the error sink threw");
+    }
+}

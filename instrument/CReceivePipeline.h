@@ -1,0 +1,134 @@
+// CReceivePipeline: what an instrument window does with the bytes its instrument sends. It counts them,
+// records them for debugging, cuts them into received strings that the driver's script rewrites, and
+// passes the result on to the window's text, the worksheet and the command file.
+//
+// The pipeline works in plain mode (every byte is passed on, line by line) or, when the script's
+// m_bRegisteredInputStrings is set, in registered mode: a string starts with a byte that selects an
+// input string and ends with the end character; only the rewritten output of a selected string is
+// passed on. The records are the window's own and are read at every byte, so Options may change them
+// between notifications. Every output goes through a small interface; a null one is simply not served
+// (a null cell sink stands for a window without an Excel object).
+//
+// Errors: a script command that raises CInvalidArgException loses the string being rewritten, and a
+// cell that cannot be written after a TAB loses that cell; either is reported through the error sink
+// after the handshake, and the rest of the received data is processed normally. Nothing else is
+// reported: malformed data is data.
+//
+// Threads: every member runs on the window's thread. OnComMessage is the handler of the engine's
+// notification and always sets the handshake, whatever happens inside.
+#pragma once
+
+#include "instrument/PipelineCellSink.h"
+#include "instrument/PipelineCommandSender.h"
+#include "instrument/PipelineDisplay.h"
+#include "instrument/PipelineDocument.h"
+#include "instrument/PipelineErrorSink.h"
+#include "instrument/PipelinePort.h"
+#include "instrument/PipelineProgress.h"
+#include "instrument/PipelineTimer.h"
+#include "records/CDriverParameter.h"
+#include "records/CTerminalParameter.h"
+#include "records/Types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCommandFile;
+class CScript;
+
+class CReceivePipeline {
+public:
+    CReceivePipeline(CScript& script, const CTerminalParameter& terminal, const CDriverParameter& driver);
+    ~CReceivePipeline();
+    CReceivePipeline(const CReceivePipeline&) = delete;
+    CReceivePipeline& operator=(const CReceivePipeline&) = delete;
+
+    // ---- Collaborators (all optional) ----------------------------------------------------------
+    void SetPort(IPipelinePort* port) { m_pPort = port; }
+    void SetCommandSender(IPipelineCommandSender* sender) { m_pSender = sender; }
+    // The application's command file of "^$E"; its IsOpen() is m_bCommandFileOpen.
+    void SetCommandFile(CCommandFile* file) { m_pCommandFile = file; }
+    void SetDisplay(IPipelineDisplay* display) { m_pDisplay = display; }
+    // The window's Excel object (m_pExcel); cells are written only while m_driver.m_bExcel is set too.
+    void SetCellSink(IPipelineCellSink* cells) { m_pExcel = cells; }
+    void SetProgress(IPipelineProgress* progress) { m_pProgress = progress; }
+    void SetDocument(IPipelineDocument* document) { m_pDocument = document; }
+    void SetErrorSink(IPipelineErrorSink* errors) { m_pErrors = errors; }
+    // Without a timer a delay line of the command file blocks the calling thread for its delay.
+    void SetTimer(IPipelineTimer* timer) { m_pTimer = timer; }
+
+    // ---- Operations ------------------------------------------------------------------------------
+    // Handler of kComMessage: runs OnReceive when lParam has bit 4 (kComRxChar), then sets the port's
+    // handshake in every case, then reports what went wrong. Returns 1. Never throws.
+    long OnComMessage(std::uintptr_t wParam, std::intptr_t lParam);
+    // The receive routine: when the port's last event is "characters received", reads and processes
+    // everything waiting. No handshake follows. Errors are reported before it returns; never throws.
+    void OnReceive();
+    // Reads and processes everything waiting whatever the last event was (the capture's final drain).
+    void ReceiveWaiting();
+    // Writes the complete cells of m_strExcel into the cell sink.
+    void PutExcelText();
+    // Sends the next line of the command file (a "D" line first waits out its delay).
+    void SendNextCommandLine();
+
+    // The form in which a text reaches the window: control characters encoded as names when they are
+    // shown, names decoded into control characters otherwise.
+    static CString ConvertForDisplay(const CString& text, BOOL showControlChars);
+
+    // ---- State of the window's pipeline (read by the window: debug replay, total-bytes box) -------
+    BOOL m_bInString = FALSE;
+    BOOL m_bStringSelected = FALSE;
+    std::int32_t m_chEnd = 0; // a signed character value
+    std::int32_t m_nInputIndex = -1;
+    CString m_strReceived;
+    CString m_strDisplay;
+    CString m_strExcel;
+    WORD m_nExcelRow = 1;
+    WORD m_nExcelColumn = 1;
+    std::vector<DWORD> m_arrDebug; // one element per byte while m_bDebugConnection is set
+    DWORD m_nTotalBytes = 0;
+    BOOL m_bProgress = FALSE; // profile value "Progress"
+    BOOL m_bDebugConnection = FALSE; // profile value "DebugConnection"
+
+    // Work done in one notification before the rest is left for the next one, so that an instrument
+    // that never pauses cannot hold the window's thread for ever.
+    static constexpr std::size_t kBytesPerNotification = 1u << 20;
+
+private:
+    void Receive();
+    template <class Work> void Guarded(Work work);
+    void RunPasses();
+    void WriteExcel();
+    void OneByte(int c);
+    void FlushDisplay();
+    void SendCommandLine(CString line);
+    void OnCommandDelayElapsed();
+    void NoteError(const char* what);
+    void ReportErrors();
+
+    CScript& m_script;
+    const CTerminalParameter& m_terminal;
+    const CDriverParameter& m_driver;
+
+    IPipelinePort* m_pPort = nullptr;
+    IPipelineCommandSender* m_pSender = nullptr;
+    CCommandFile* m_pCommandFile = nullptr;
+    IPipelineDisplay* m_pDisplay = nullptr;
+    IPipelineCellSink* m_pExcel = nullptr;
+    IPipelineProgress* m_pProgress = nullptr;
+    IPipelineDocument* m_pDocument = nullptr;
+    IPipelineErrorSink* m_pErrors = nullptr;
+    IPipelineTimer* m_pTimer = nullptr;
+
+    CString m_strOutput; // output string of the string just completed
+    std::vector<CString> m_arrErrors; // reported after the handshake
+    std::size_t m_nErrorsDropped = 0;
+
+    // A delay line is being waited out; line ends that arrive meanwhile wait for their line in order.
+    bool m_bCommandDelay = false;
+    std::size_t m_nLineEndsWaiting = 0;
+    // Timer callbacks hold a weak reference, so one that fires after the pipeline is gone does nothing.
+    std::shared_ptr<CReceivePipeline*> m_pAlive;
+};

@@ -1,0 +1,175 @@
+// A receive pipeline fed from memory: each block is what one read of the port returns, so a test
+// chooses the pass boundaries. The recorder serves every output interface and keeps what arrived.
+#pragma once
+
+#include "comm/CCommandFile.h"
+#include "comm/NotifyTarget.h"
+#include "instrument/CReceivePipeline.h"
+#include "records/CControlCode.h"
+#include "script/CScript.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace ptest {
+
+class BlockPort : public IPipelinePort {
+public:
+    WORD GetLastEvent() const override { return m_nEvent; }
+    WORD GetInputCount() override
+    {
+        return m_blocks.empty() ? 0
+                                : static_cast<WORD>(std::min<std::size_t>(m_blocks.front().size(), 0xFFFF));
+    }
+    CString ReadAvailable() override
+    {
+        if (m_blocks.empty())
+            return {};
+        CString block = std::move(m_blocks.front());
+        m_blocks.pop_front();
+        ++m_nReads;
+        return block;
+    }
+    void SetHandshake() override { ++m_nHandshakes; }
+
+    std::deque<CString> m_blocks;
+    WORD m_nEvent = kEventRxChar;
+    int m_nHandshakes = 0;
+    int m_nReads = 0;
+};
+
+struct Cell {
+    WORD row;
+    WORD column;
+    CString text;
+    bool operator==(const Cell&) const = default;
+};
+
+class Recorder : public IPipelineDisplay,
+                 public IPipelineCellSink,
+                 public IPipelineProgress,
+                 public IPipelineDocument,
+                 public IPipelineErrorSink,
+                 public IPipelineCommandSender,
+                 public IPipelineTimer {
+public:
+    explicit Recorder(const BlockPort& port)
+        : m_port(port)
+    {
+    }
+
+    void AppendDisplayText(const CString& text) override { m_appends.push_back(text); }
+    void SetCell(WORD row, WORD column, const CString& text) override
+    {
+        if (m_failColumn == column)
+            throw std::runtime_error("cell cannot be written");
+        m_cells.push_back({ row, column, text });
+    }
+    void EndRow(WORD row) override { m_endedRows.push_back(row); }
+    void ShowReceivedCount(DWORD total) override { m_counts.push_back(total); }
+    void SetModifiedFlag(BOOL modified) override { m_modified.push_back(modified); }
+    void ReportError(const CString& message) override
+    {
+        m_errors.push_back(message);
+        m_handshakesAtError.push_back(m_port.m_nHandshakes);
+    }
+    BOOL SendCommand(CString command) override
+    {
+        m_sent.push_back(std::move(command));
+        return TRUE;
+    }
+    void StartTimer(unsigned long milliseconds, std::function<void()> callback) override
+    {
+        m_timers.emplace_back(milliseconds, std::move(callback));
+    }
+
+    // Every append, joined with "|" so that the places where the window was updated show.
+    CString Appends() const
+    {
+        CString all;
+        for (std::size_t i = 0; i < m_appends.size(); ++i)
+            all += (i ? "|" : "") + m_appends[i];
+        return all;
+    }
+    CString Joined() const
+    {
+        CString all;
+        for (const CString& a : m_appends)
+            all += a;
+        return all;
+    }
+    // Fires the oldest timer that has not run.
+    bool FireTimer()
+    {
+        if (m_timers.empty())
+            return false;
+        auto callback = std::move(m_timers.front().second);
+        m_timers.erase(m_timers.begin());
+        callback();
+        return true;
+    }
+
+    const BlockPort& m_port;
+    std::vector<CString> m_appends;
+    std::vector<Cell> m_cells;
+    std::vector<WORD> m_endedRows;
+    std::vector<DWORD> m_counts;
+    std::vector<BOOL> m_modified;
+    std::vector<CString> m_errors;
+    std::vector<int> m_handshakesAtError;
+    std::vector<CString> m_sent;
+    std::vector<std::pair<unsigned long, std::function<void()>>> m_timers;
+    WORD m_failColumn = 0;
+};
+
+// The records of one instrument window and a pipeline wired to the recorder.
+struct Window {
+    Window()
+    {
+        m_terminal.m_bReceiveCrLf = FALSE;
+        m_pipeline.SetPort(&m_port);
+        m_pipeline.SetCommandSender(&m_rec);
+        m_pipeline.SetCommandFile(&m_commandFile);
+        m_pipeline.SetDisplay(&m_rec);
+        m_pipeline.SetCellSink(&m_rec);
+        m_pipeline.SetProgress(&m_rec);
+        m_pipeline.SetDocument(&m_rec);
+        m_pipeline.SetErrorSink(&m_rec);
+        m_pipeline.SetTimer(&m_rec);
+    }
+
+    // Registered mode with input strings and their sequences, all in control-code notation.
+    void Register(CString endOfString, std::vector<std::pair<CString, CStringArray>> inputs)
+    {
+        m_script.m_bRegisteredInputStrings = 1;
+        m_script.m_strEndOfString = std::move(endOfString);
+        for (auto& [input, sequence] : inputs) {
+            m_script.m_arrInputStrings.push_back(input);
+            m_script.m_arrSequences.push_back(std::make_shared<CStringArray>(sequence));
+        }
+    }
+
+    // One notification whose passes read the blocks in order.
+    void Notify(std::vector<CString> blocks)
+    {
+        for (CString& b : blocks)
+            m_port.m_blocks.push_back(std::move(b));
+        m_pipeline.OnComMessage(0, kComRxChar);
+    }
+
+    CScript m_script;
+    CTerminalParameter m_terminal;
+    CDriverParameter m_driver;
+    CCommandFile m_commandFile;
+    BlockPort m_port;
+    Recorder m_rec { m_port };
+    CReceivePipeline m_pipeline { m_script, m_terminal, m_driver };
+};
+
+} // namespace ptest
