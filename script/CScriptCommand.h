@@ -8,6 +8,8 @@
 //
 // Errors: Apply raises CInvalidArgException for ChangeCharacter with a position outside the text, and
 // then leaves the text unchanged. Nothing else fails.
+//
+// Threads: a plain value; Parse and Apply touch nothing shared.
 #pragma once
 
 #include "records/Types.h"
