@@ -15,13 +15,19 @@ CCommReceiveQueue::CCommReceiveQueue(std::size_t limit)
 CCommReceiveQueue::PumpResult CCommReceiveQueue::Pump(int fd, std::size_t& added)
 {
     added = 0;
-    std::lock_guard lock(m_mutex);
     for (;;) {
-        std::size_t room = m_limit - std::min(m_limit, SizeLocked());
+        std::size_t room;
+        {
+            std::lock_guard lock(m_mutex);
+            room = m_limit - std::min(m_limit, SizeLocked());
+        }
         if (room == 0)
             return PumpResult::Full;
+        // The read itself runs outside the lock, so the window's reads never wait for a system call;
+        // with a single pumping thread the order of the bytes is kept all the same.
         ssize_t n = ::read(fd, m_scratch.data(), std::min(room, m_scratch.size()));
         if (n > 0) {
+            std::lock_guard lock(m_mutex);
             if (m_head > 0 && m_head >= m_data.size() / 2) {
                 m_data.erase(0, m_head);
                 m_head = 0;

@@ -1,8 +1,8 @@
 // The engine's receive queue: the watch thread drains the tty into it as soon as bytes arrive, so they
 // survive a window that is busy or blocked by a modal dialog; the window's reads take them from here.
 //
-// Threads: every member is safe from any thread (one mutex). Pump reads the descriptor under the lock,
-// so bytes always enter the queue in the order the line delivered them.
+// Threads: one thread pumps (the watch thread); every other member is safe from any thread (one mutex),
+// and none of them waits for a system call.
 #pragma once
 
 #include "records/Types.h"
@@ -25,6 +25,7 @@ public:
         Gone, // the device went away (EIO and the like)
     };
     // Reads everything that fd has waiting, up to the limit; added is the number of bytes queued.
+    // Called by one thread only.
     PumpResult Pump(int fd, std::size_t& added);
 
     CString TakeAll();

@@ -1,0 +1,209 @@
+// Receive throughput of the port engine on a pty (notification, ReadAvailable, handshake, repeat)
+// against a plain poll()/read() loop on the same kind of pty, printed as a ratio.
+#include "comm/CComm.h"
+#include "records/CCommParameter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kBytes = 16u << 20;
+constexpr std::size_t kChunk = 4096;
+
+using Clock = std::chrono::steady_clock;
+
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+
+    Pty()
+    {
+        termios raw {};
+        cfmakeraw(&raw);
+        raw.c_cflag |= CLOCAL | CREAD;
+        char name[256] = {};
+        if (openpty(&master, &slave, name, &raw, nullptr) == 0)
+            path = name;
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            close(master);
+        if (slave >= 0)
+            close(slave);
+    }
+};
+
+// Writes kBytes of balance-like text into the master as fast as the pty takes it.
+std::thread StartWriter(int master)
+{
+    return std::thread([master] {
+        std::string chunk;
+        while (chunk.size() < kChunk)
+            chunk += "S     123.4567 g\r\n";
+        chunk.resize(kChunk);
+        std::size_t left = kBytes;
+        while (left > 0) {
+            ssize_t n = write(master, chunk.data(), std::min(left, chunk.size()));
+            if (n > 0)
+                left -= static_cast<std::size_t>(n);
+            else if (errno != EINTR)
+                return;
+        }
+    });
+}
+
+void BM_PlainReadLoop(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Pty pty;
+        int fd = open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios t {};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(fd, TCSANOW, &t);
+        std::string received;
+        received.reserve(kBytes);
+        char buf[65536];
+        auto start = Clock::now();
+        std::thread writer = StartWriter(pty.master);
+        while (received.size() < kBytes) {
+            pollfd p { fd, POLLIN, 0 };
+            if (poll(&p, 1, 5000) <= 0)
+                break;
+            ssize_t n;
+            while ((n = read(fd, buf, sizeof buf)) > 0)
+                received.append(buf, static_cast<std::size_t>(n));
+        }
+        auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        writer.join();
+        close(fd);
+        benchmark::DoNotOptimize(received.data());
+        state.SetIterationTime(elapsed);
+        if (received.size() != kBytes)
+            state.SkipWithError("bytes lost");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+
+// The window's side: a queue of notifications that one thread takes one by one.
+class QueueTarget : public INotifyTarget {
+public:
+    void Post(unsigned, std::uintptr_t, std::intptr_t lParam) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_posts.push_back(lParam);
+        }
+        m_cond.notify_one();
+    }
+    bool Next(std::intptr_t& lParam)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_cond.wait_for(lock, std::chrono::seconds(5), [this] { return !m_posts.empty(); }))
+            return false;
+        lParam = m_posts.front();
+        m_posts.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::deque<std::intptr_t> m_posts;
+};
+
+void BM_EngineNotifyRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Pty pty;
+        QueueTarget target;
+        CComm comm;
+        comm.Create(&target);
+        CCommParameter p;
+        p.m_strConnector = pty.path;
+        p.m_nFlowControl = 0;
+        if (!comm.Configure(p)) {
+            state.SkipWithError("configure failed");
+            return;
+        }
+        std::size_t received = 0;
+        auto start = Clock::now();
+        std::thread writer = StartWriter(pty.master);
+        std::intptr_t lParam = 0;
+        while (received < kBytes && target.Next(lParam)) {
+            if ((lParam & kComRxChar) && comm.GetLastEvent() == kEventRxChar && comm.GetInputCount() >= 1) {
+                CString data = comm.ReadAvailable();
+                received += data.size();
+                benchmark::DoNotOptimize(data.data());
+            }
+            comm.m_hHandshake.Set();
+        }
+        auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        writer.join();
+        state.SetIterationTime(elapsed);
+        if (received != kBytes)
+            state.SkipWithError("bytes lost");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+
+BENCHMARK(BM_PlainReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineNotifyRead)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Prints the engine's throughput as a share of the plain loop's, from the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto plain = m_seconds.find("BM_PlainReadLoop");
+        auto engine = m_seconds.find("BM_EngineNotifyRead");
+        if (plain == m_seconds.end() || engine == m_seconds.end() || engine->second <= 0)
+            return;
+        double mb = static_cast<double>(kBytes) / 1e6;
+        // Adjusted times are in the benchmark's unit (ms).
+        std::printf(
+            "plain read loop: %.1f MB/s, engine: %.1f MB/s, ratio engine/plain: %.2f (target >= 0.80)\n",
+            mb / (plain->second / 1e3), mb / (engine->second / 1e3), plain->second / engine->second);
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
