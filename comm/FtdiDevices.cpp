@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <tuple>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -33,36 +34,67 @@ struct UsbTty {
     std::string name; // ttyUSB0
     std::string vendor; // idVendor
     std::string serial; // serial
+    int interface = 0; // bInterfaceNumber of the USB interface that carries the tty
 };
 
-// Calls visit for every tty that sits below a USB device with a serial number.
-void ForEachUsbTty(const std::function<bool(const UsbTty&)>& visit)
+// The interface number of the directory right below the USB device ("1-2:1.1"): its
+// bInterfaceNumber attribute, or the number after the last dot of its name.
+int InterfaceNumber(const fs::path& interfaceDir)
 {
+    if (auto text = ReadAttribute(interfaceDir / "bInterfaceNumber"))
+        return static_cast<int>(std::strtol(text->c_str(), nullptr, 16));
+    std::string name = interfaceDir.filename().string();
+    std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? 0 : std::atoi(name.c_str() + dot + 1);
+}
+
+// Every tty that sits below a USB device with a serial number, sorted by serial and interface.
+std::vector<UsbTty> UsbTtys()
+{
+    std::vector<UsbTty> ttys;
     std::error_code ec;
     fs::path root = fs::weakly_canonical(SysfsRoot(), ec);
-    fs::path classDir = root / "class" / "tty";
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(classDir, ec))
-        entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end());
-    for (const fs::path& entry : entries) {
-        fs::path dir = fs::canonical(entry, ec);
+    for (const auto& entry : fs::directory_iterator(root / "class" / "tty", ec)) {
+        fs::path dir = fs::canonical(entry.path(), ec);
         if (ec)
             continue;
         // Virtual consoles and ptys sit under devices/virtual and never have a USB parent.
         if (dir.string().find("/virtual/") != std::string::npos)
             continue;
+        fs::path below = dir;
         for (fs::path up = dir.parent_path(); up != root && up.has_relative_path() && up != up.parent_path();
-             up = up.parent_path()) {
+             below = up, up = up.parent_path()) {
             if (!fs::exists(up / "idVendor", ec) || !fs::exists(up / "serial", ec))
                 continue;
-            UsbTty tty { entry.filename().string(), ReadAttribute(up / "idVendor").value_or(""),
-                ReadAttribute(up / "serial").value_or("") };
-            if (!visit(tty))
-                return;
+            ttys.push_back({ entry.path().filename().string(), ReadAttribute(up / "idVendor").value_or(""),
+                ReadAttribute(up / "serial").value_or(""), InterfaceNumber(below) });
             break;
         }
     }
+    std::sort(ttys.begin(), ttys.end(), [](const UsbTty& a, const UsbTty& b) {
+        return std::tie(a.serial, a.interface, a.name) < std::tie(b.serial, b.interface, b.name);
+    });
+    return ttys;
+}
+
+// The names under which the converter library lists a device: its serial number, or for a converter
+// with several ports (FT2232, FT4232) the serial number followed by A, B, C, D per port.
+std::vector<std::pair<std::string, const UsbTty*>> ListedNames(const std::vector<UsbTty>& ttys)
+{
+    std::vector<std::pair<std::string, const UsbTty*>> names;
+    for (std::size_t i = 0; i < ttys.size();) {
+        std::size_t j = i;
+        while (j < ttys.size() && ttys[j].serial == ttys[i].serial)
+            ++j;
+        if (j - i == 1)
+            names.emplace_back(ttys[i].serial, &ttys[i]);
+        else
+            for (std::size_t k = i; k < j; ++k)
+                names.emplace_back(
+                    ttys[i].serial + static_cast<char>('A' + std::min<std::size_t>(k - i, 25)), &ttys[k]);
+        i = j;
+    }
+    return names;
 }
 
 } // namespace
@@ -79,27 +111,27 @@ std::string DeviceRoot()
 
 std::optional<std::string> FindTtyBySerialNumber(const std::string& serialNumber)
 {
-    std::optional<std::string> found;
     if (serialNumber.empty())
-        return found;
-    ForEachUsbTty([&](const UsbTty& tty) {
-        if (tty.serial != serialNumber)
-            return true;
-        found = (fs::path(DeviceRoot()) / tty.name).string();
-        return false;
-    });
-    return found;
+        return std::nullopt;
+    std::vector<UsbTty> ttys = UsbTtys();
+    // The bare serial number opens the first port of a converter with several.
+    for (const UsbTty& tty : ttys)
+        if (tty.serial == serialNumber)
+            return (fs::path(DeviceRoot()) / tty.name).string();
+    for (const auto& [name, tty] : ListedNames(ttys))
+        if (name == serialNumber)
+            return (fs::path(DeviceRoot()) / tty->name).string();
+    return std::nullopt;
 }
 
 CStringArray ListFtdiSerialNumbers()
 {
+    std::vector<UsbTty> ttys = UsbTtys();
+    ttys.erase(std::remove_if(ttys.begin(), ttys.end(),
+                   [](const UsbTty& tty) { return tty.vendor != kFtdiVendorId || tty.serial.empty(); }),
+        ttys.end());
     CStringArray serials;
-    ForEachUsbTty([&](const UsbTty& tty) {
-        if (tty.vendor == kFtdiVendorId && !tty.serial.empty())
-            serials.push_back(tty.serial);
-        return true;
-    });
-    std::sort(serials.begin(), serials.end());
-    serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
+    for (const auto& entry : ListedNames(ttys))
+        serials.push_back(entry.first);
     return serials;
 }

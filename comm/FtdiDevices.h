@@ -18,8 +18,11 @@ std::string SysfsRoot();
 std::string DeviceRoot();
 
 // Device path of the tty whose USB device has exactly this serial number (of any vendor: converters
-// with a customer vendor id are found too); nothing when none is plugged in.
+// with a customer vendor id are found too), or of port A, B, ... of a converter with several ports when
+// the name is its serial number followed by that letter; nothing when none is plugged in.
 std::optional<std::string> FindTtyBySerialNumber(const std::string& serialNumber);
 
-// Serial numbers of the ttys on FTDI USB devices (vendor 0403), sorted, each once.
+// Serial numbers of the FTDI converters (vendor 0403) that are plugged in, sorted; a converter with
+// several ports is listed once per port with the letters A, B, ... appended, as the converter
+// library names them.
 CStringArray ListFtdiSerialNumbers();

@@ -29,6 +29,7 @@ protected:
         // An FTDI converter, a second interface of a dual converter, an Arduino, a UART and a console.
         AddUsbTty("usb1/1-1", "0403", "FT9XK2AB", "1-1:1.0/ttyUSB0/tty/ttyUSB0");
         AddUsbTty("usb1/1-2", "0403", "FT5DUAL", "1-2:1.1/ttyUSB2/tty/ttyUSB2");
+        AddUsbTty("usb1/1-2", "0403", "FT5DUAL", "1-2:1.0/ttyUSB1/tty/ttyUSB1");
         AddUsbTty("usb2/2-1", "2341", "QZ0042", "2-1:1.0/tty/ttyACM0");
         AddTty("devices/platform/serial8250/tty/ttyS0");
         AddTty("devices/virtual/tty/tty1");
@@ -52,7 +53,8 @@ protected:
     {
         fs::path device = m_root / "sys" / "devices" / "pci0000:00" / usbDevice;
         fs::create_directories(device / ttyBelow);
-        Write(device / "idVendor", vendor);
+        if (!fs::exists(device / "idVendor"))
+            Write(device / "idVendor", vendor);
         Write(device / "serial", serial);
         fs::create_symlink(
             device / ttyBelow, m_root / "sys" / "class" / "tty" / fs::path(ttyBelow).filename());
@@ -71,7 +73,7 @@ protected:
 
 TEST_F(FakeSysfs, ListsFtdiSerialNumbersOnly)
 {
-    EXPECT_EQ(ListFtdiSerialNumbers(), (CStringArray { "FT5DUAL", "FT9XK2AB" }));
+    EXPECT_EQ(ListFtdiSerialNumbers(), (CStringArray { "FT5DUALA", "FT5DUALB", "FT9XK2AB" }));
 }
 
 TEST_F(FakeSysfs, FindsTheTtyOfASerialNumber)
@@ -79,6 +81,11 @@ TEST_F(FakeSysfs, FindsTheTtyOfASerialNumber)
     EXPECT_EQ(FindTtyBySerialNumber("FT9XK2AB"), (m_root / "dev" / "ttyUSB0").string());
     EXPECT_EQ(FindTtyBySerialNumber("QZ0042"), (m_root / "dev" / "ttyACM0").string());
     EXPECT_EQ(FindTtyBySerialNumber("FT9XK2A"), std::nullopt); // exact match only
+    // The ports of a dual converter by letter, ordered by interface number; the bare serial opens port A.
+    EXPECT_EQ(FindTtyBySerialNumber("FT5DUALA"), (m_root / "dev" / "ttyUSB1").string());
+    EXPECT_EQ(FindTtyBySerialNumber("FT5DUALB"), (m_root / "dev" / "ttyUSB2").string());
+    EXPECT_EQ(FindTtyBySerialNumber("FT5DUAL"), (m_root / "dev" / "ttyUSB1").string());
+    EXPECT_EQ(FindTtyBySerialNumber("FT5DUALC"), std::nullopt);
     EXPECT_EQ(FindTtyBySerialNumber(""), std::nullopt);
 }
 
