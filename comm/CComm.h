@@ -75,8 +75,8 @@ public:
     // Up to count waiting bytes into buffer; never blocks. Returns the number of bytes copied.
     int ReadBytes(char* buffer, int count);
 
-    // Writes one byte. FALSE when closed; a write that stays blocked longer than a second is given up
-    // silently (counted in GetDroppedWriteCount) and TRUE is returned all the same.
+    // Writes one byte. FALSE when closed; a byte that cannot go out in time is given up silently
+    // (counted in GetDroppedWriteCount) and TRUE is returned all the same.
     BOOL WriteByte(BYTE byte);
     // Writes every character of text in order when the port is open, with the same rule per byte.
     void Send(CString text);
@@ -93,6 +93,8 @@ public:
     void SetPortMap(PortMap map);
     // Device path that a connector stands for with the Win32-style back end; empty when it names none.
     static std::string DevicePathFor(const std::string& connector, const PortMap& map);
+    // Device paths of the serial devices that are there (ttyS with a UART, ttyUSB, ttyACM, ...), sorted.
+    static CStringArray ListSerialDevices();
     // TRUE when the name selects the USB converter back end ("FT" or "QZ" anywhere, case-sensitive).
     static bool SelectsFtdi(const std::string& connector);
 
@@ -155,7 +157,6 @@ private:
     bool StartWatchThread();
     void StopWatchThread();
     void SetError(CommError error, const std::string& text);
-    bool WriteBlock(const char* data, std::size_t size);
     ITermiosControl& Control() const;
 
     // ---- Port layer state -----------------------------------------------------------------------
@@ -180,8 +181,9 @@ private:
 
     // ==== Transmission state (transmission side of comm/) =======================================
     friend class CFileSender;
-    bool WaitForLine(
-        int fd, std::uint64_t closeCount, bool fileThread, std::chrono::steady_clock::time_point deadline);
+    bool WaitForLine(int fd, std::uint64_t closeCount, bool fileThread, bool wasActive,
+        std::chrono::steady_clock::time_point deadline);
+    void Transmit(const CString& text);
     void ReportUnwritten(std::size_t unwritten, std::size_t size);
 
     CString m_strFileName;
@@ -190,6 +192,9 @@ private:
     std::time_t m_timeStart = 0;
     std::atomic<bool> m_bStopTransmission { false };
     std::atomic<std::uint64_t> m_nCloseCount { 0 }; // InterruptWrites calls so far
+    // One writer at a time, taken before m_writeMutex; timed, so a window-thread write waits for a file
+    // thread that holds the line no longer than its bound.
+    std::timed_mutex m_lineMutex;
     std::atomic<std::uint64_t> m_nFileUnwritten { 0 }; // bytes of the running file that never went out
     const CTerminalParameter* m_pTerminal = nullptr;
     CCommandFile* m_pCommandFile = nullptr;
@@ -197,6 +202,8 @@ private:
     ISerialNumberSource* m_pSerialNumberSource = nullptr;
     IEchoSink* m_pEchoSink = nullptr;
     // Declared last: destroyed first, so the file thread has ended before anything it uses goes away.
-    std::unique_ptr<CFileSender> m_pSendThread;
+    // The deleter lives beside CFileSender, so the port layer needs no complete type of it.
+    static void DestroyFileSender(CFileSender* sender);
+    std::unique_ptr<CFileSender, void (*)(CFileSender*)> m_pSendThread { nullptr, &CComm::DestroyFileSender };
     // ==== End of transmission state =============================================================
 };

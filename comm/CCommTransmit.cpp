@@ -1,0 +1,204 @@
+// Transmission: typed characters, command strings with their special commands, and file sending with
+// its progress, all on the window's thread; the file thread itself is CFileSender.
+#include "comm/CComm.h"
+
+#include "comm/CCommandFile.h"
+#include "comm/CFileSender.h"
+#include "comm/CParseCommand.h"
+#include "comm/CSerialRecord.h"
+#include "comm/EchoSink.h"
+#include "comm/SerialNumberSource.h"
+#include "comm/TransmitStatus.h"
+#include "records/CTerminalParameter.h"
+#include "records/DriverDirectory.h"
+#include "records/Trace.h"
+#include "res/Strings.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kMarkFile = "^$F";
+constexpr const char* kMarkSerialNumber = "^$S";
+constexpr const char* kMarkCommandFile = "^$E";
+
+} // namespace
+
+void CComm::DestroyFileSender(CFileSender* sender)
+{
+    delete sender;
+}
+
+void CComm::SetTerminal(const CTerminalParameter* terminal)
+{
+    m_pTerminal = terminal;
+}
+void CComm::SetCommandFile(CCommandFile* commandFile)
+{
+    m_pCommandFile = commandFile;
+}
+void CComm::SetTransmitStatus(ITransmitStatus* status)
+{
+    m_pTransmitStatus = status;
+}
+void CComm::SetSerialNumberSource(ISerialNumberSource* source)
+{
+    m_pSerialNumberSource = source;
+}
+void CComm::SetEchoSink(IEchoSink* sink)
+{
+    m_pEchoSink = sink;
+}
+
+BOOL CComm::OnChar(unsigned c)
+{
+    const char ch = static_cast<char>(c & 0xFF);
+    // While a file goes out the file thread is the only writer; the character follows the file as typed.
+    if (m_bSendingFile) {
+        m_strHeldBack += ch;
+        return TRUE;
+    }
+    if (!IsOpen())
+        return TRUE;
+    CString text(1, ch);
+    if (ch == '\r' && m_pTerminal && m_pTerminal->m_bTransmitCrLf)
+        text += '\n';
+    Transmit(text);
+    if (m_pTerminal && m_pTerminal->m_bLocalEcho && m_pEchoSink)
+        m_pEchoSink->Echo(text);
+    return TRUE;
+}
+
+BOOL CComm::SendCommand(CString command)
+{
+    if (m_bSendingFile) {
+        m_strHeldBack += command;
+        return TRUE;
+    }
+    for (;;) {
+        const auto file = command.find(kMarkFile);
+        const auto serial = command.find(kMarkSerialNumber);
+        // "^$E" is carried out first wherever it stands; of the other two the one that stands first.
+        const char* mark = nullptr;
+        if (command.find(kMarkCommandFile) != CString::npos)
+            mark = kMarkCommandFile;
+        else if (file != CString::npos && (serial == CString::npos || file < serial))
+            mark = kMarkFile;
+        else if (serial != CString::npos)
+            mark = kMarkSerialNumber;
+        if (!mark) {
+            Transmit(command);
+            return TRUE;
+        }
+        CString before, argument, rest;
+        if (CParseCommand::Parse(mark, command, before, argument, rest) < 0) {
+            // A mark without its partner is no special command: the string goes out as it stands, once,
+            // and nothing is started.
+            Transmit(before);
+            Transmit(argument);
+            return TRUE;
+        }
+        if (mark == kMarkFile) {
+            Transmit(before);
+            if (StartFileSend(argument)) {
+                // What follows the file is held back unprocessed, as if it had been typed meanwhile.
+                m_strHeldBack += command;
+                return TRUE;
+            }
+        } else if (mark == kMarkSerialNumber) {
+            Transmit(before);
+            std::optional<std::uint32_t> number;
+            if (m_pSerialNumberSource)
+                number = m_pSerialNumberSource->AskSerialNumber();
+            if (!number)
+                return TRUE; // cancelled: nothing more of the command string goes out
+            CSerialRecord builder;
+            CString record;
+            builder.BuildSerialRecord(record, argument, *number);
+            Transmit(record);
+        } else {
+            // The text before "^$E" is discarded; the command file's lines are sent by the receive pipeline.
+            if (m_pCommandFile) {
+                std::string path = DriverPath(argument);
+                if (!m_pCommandFile->Open(path))
+                    TraceLine("comm", "cannot open the command file " + path);
+            }
+        }
+    }
+}
+
+BOOL CComm::StartFileSend(CString path)
+{
+    if (path.empty())
+        return FALSE;
+    // One transmission at a time: a second file thread would be a second writer of the line.
+    if (m_bSendingFile)
+        return FALSE;
+    if (!m_pSendThread)
+        m_pSendThread.reset(new CFileSender(*this));
+    if (m_pTransmitStatus)
+        m_pTransmitStatus->ShowProgress();
+    m_strHeldBack.clear();
+    m_bSendingFile = true;
+    m_timeStart = std::time(nullptr);
+    m_strFileName = path;
+    m_bStopTransmission = false;
+    m_nFileUnwritten = 0;
+    if (!m_pSendThread->Start(path)) {
+        m_bSendingFile = false;
+        if (m_pTransmitStatus)
+            m_pTransmitStatus->HideProgress();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CComm::OnSendProgress(std::uintptr_t sent, std::intptr_t total)
+{
+    if (!m_pTransmitStatus)
+        return TRUE;
+    m_pTransmitStatus->ShowMessage("Sending file " + m_strFileName);
+    // Chunks are counted whole, so the count passes the length at the end; an empty file is all sent.
+    int percent = 100;
+    if (total > 0)
+        percent = static_cast<int>(
+            std::min<std::uintmax_t>(100, sent * 100u / static_cast<std::uintmax_t>(total)));
+    m_pTransmitStatus->SetProgress(percent);
+    long long elapsed = std::max<long long>(0, static_cast<long long>(std::time(nullptr) - m_timeStart));
+    char text[16];
+    std::snprintf(
+        text, sizeof text, "%02lld:%02lld:%02lld", elapsed / 3600 % 24, elapsed / 60 % 60, elapsed % 60);
+    m_pTransmitStatus->ShowElapsed(text);
+    return TRUE;
+}
+
+BOOL CComm::OnEndOfTransmission()
+{
+    // The thread posted this as its last act; joining it leaves no thread behind for the next file.
+    JoinFileThread();
+    m_bSendingFile = false;
+    CString held;
+    held.swap(m_strHeldBack);
+    Transmit(held);
+    if (m_pTransmitStatus) {
+        m_pTransmitStatus->ShowMessage(LoadString(strid::kIdleMessage));
+        m_pTransmitStatus->HideProgress();
+        if (std::uint64_t lost = m_nFileUnwritten.exchange(0); lost > 0)
+            m_pTransmitStatus->ReportUnwritten(lost, lost, m_nDroppedWrites.load());
+    }
+    return TRUE;
+}
+
+void CComm::StopTransmission()
+{
+    m_bStopTransmission = true;
+    if (m_pSendThread)
+        m_pSendThread->Wake();
+}
+
+void CComm::JoinFileThread()
+{
+    if (m_pSendThread)
+        m_pSendThread->Join();
+}

@@ -1,0 +1,114 @@
+// The file thread: chunks of 2048 bytes, one progress message per chunk, one end of transmission.
+#include "comm/CFileSender.h"
+
+#include "comm/CComm.h"
+#include "records/Trace.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+thread_local const CComm* t_fileThreadEngine = nullptr;
+
+} // namespace
+
+CFileSender::CFileSender(CComm& engine)
+    : m_engine(engine)
+{
+    m_hWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+CFileSender::~CFileSender()
+{
+    if (m_thread.joinable()) {
+        m_engine.m_bStopTransmission = true;
+        Wake();
+        m_thread.join();
+    }
+    if (m_hWake >= 0)
+        ::close(m_hWake);
+}
+
+bool CFileSender::OnFileThreadOf(const CComm& engine)
+{
+    return t_fileThreadEngine == &engine;
+}
+
+bool CFileSender::Start(const CString& path)
+{
+    Join();
+    Drain();
+    try {
+        m_thread = std::thread([this, path] { Run(path); });
+        return true;
+    } catch (const std::system_error&) {
+        TraceLine("comm", "cannot start the file thread");
+        return false;
+    }
+}
+
+void CFileSender::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CFileSender::Wake()
+{
+    if (m_hWake < 0)
+        return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_hWake, &one, sizeof one);
+}
+
+void CFileSender::Drain()
+{
+    if (m_hWake < 0)
+        return;
+    std::uint64_t count;
+    [[maybe_unused]] ssize_t n = ::read(m_hWake, &count, sizeof count);
+}
+
+void CFileSender::Run(CString path)
+{
+    t_fileThreadEngine = &m_engine;
+    auto post = [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+        if (INotifyTarget* target = m_engine.m_pNotifyTarget.load())
+            target->Post(message, wParam, lParam);
+    };
+    try {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            TraceLine("comm", "cannot open the file to send: " + path);
+        } else {
+            // The whole length: the low 32 bits of the original give nonsense percentages beyond 4 GB.
+            struct stat st { };
+            std::intptr_t total
+                = ::fstat(::fileno(file), &st) == 0 ? static_cast<std::intptr_t>(st.st_size) : 0;
+            std::uintptr_t sent = 0;
+            char chunk[kChunkSize];
+            for (;;) {
+                std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+                std::size_t written = n > 0 ? m_engine.WriteLine(chunk, n) : 0;
+                if (written < n)
+                    m_engine.m_nFileUnwritten += n - written;
+                // Counted per chunk, whatever the chunk held: the window's percentages rely on it.
+                sent += kChunkSize;
+                post(kSendProgress, sent, total);
+                // A short write means the port closed, the device failed or a stop ended the wait.
+                if (written < n || m_engine.m_bStopTransmission.load() || n < kChunkSize)
+                    break;
+            }
+            std::fclose(file);
+        }
+    } catch (...) {
+        TraceLine("comm", "file thread ended by an exception");
+    }
+    post(kEndOfTransmission, 0, 0);
+}

@@ -1,0 +1,17 @@
+// Splits a command string at a special command ("^$F", "^$S", "^$E") written as a pair of marks.
+//
+// Threads: no state; any thread.
+#pragma once
+
+#include "records/Types.h"
+
+class CParseCommand {
+public:
+    // Finds the first pair of `mark` in `command`. With a pair: `before` is the text in front of the first
+    // mark, `argument` the text between the two, `command` and `rest` the text behind the second; the
+    // result is the position of the second mark within the text behind the first. With a single mark:
+    // `before` as above, `argument` the mark and everything behind it, `command` unchanged, result -1.
+    // Without any mark: all three outputs empty, `command` unchanged, result -1.
+    static int Parse(
+        const CString& mark, CString& command, CString& before, CString& argument, CString& rest);
+};
