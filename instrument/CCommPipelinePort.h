@@ -7,6 +7,8 @@
 #include "instrument/PipelineCommandSender.h"
 #include "instrument/PipelinePort.h"
 
+#include <cstdint>
+
 class CComm;
 
 class CCommPipelinePort : public IPipelinePort, public IPipelineCommandSender {
@@ -22,6 +24,10 @@ public:
     void SetHandshake() override;
     BOOL SendCommand(CString command) override;
 
+    // Bytes read through ReadAvailable, zero bytes included (the pipeline does not count those).
+    std::uint64_t BytesRead() const { return m_nBytesRead; }
+
 private:
     CComm& m_comm;
+    std::uint64_t m_nBytesRead = 0;
 };

@@ -1,0 +1,68 @@
+// CCaptureLoop: the event loop of `vantrix-cli capture`. It stands in for the window's thread: the
+// engine's threads post notifications into it, the pipeline starts its timers on it, and SIGINT or
+// SIGTERM end it.
+//
+// Threads: Post may be called from any thread (it queues and wakes the loop); everything else, and
+// every handler and timer callback, runs on the thread that calls Run.
+#pragma once
+
+#include "comm/NotifyTarget.h"
+#include "instrument/PipelineTimer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace cli {
+
+class CCaptureLoop : public INotifyTarget, public IPipelineTimer {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Handler = std::function<void(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;
+
+    CCaptureLoop();
+    ~CCaptureLoop() override;
+    CCaptureLoop(const CCaptureLoop&) = delete;
+    CCaptureLoop& operator=(const CCaptureLoop&) = delete;
+
+    // False when the wake-up descriptors could not be made.
+    bool Ok() const { return m_hWake >= 0 && m_hSignalRead >= 0; }
+    // Makes SIGINT and SIGTERM end Run (installed once per process).
+    void CatchStopSignals();
+
+    void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void StartTimer(unsigned long milliseconds, std::function<void()> callback) override;
+
+    // Why Run returned.
+    enum class End { Stopped, Signal, Deadline, Idle };
+
+    // Dispatches notifications and timers until Stop, a stop signal, `deadline` or `idle` without a
+    // call of NoteActivity.
+    End Run(const Handler& handler, std::optional<Clock::time_point> deadline,
+        std::optional<std::chrono::milliseconds> idle);
+    // Ends Run after the current handler (window's thread only).
+    void Stop() { m_bStop = true; }
+    // Received bytes were handled: the idle time starts again.
+    void NoteActivity() { m_lastActivity = Clock::now(); }
+
+private:
+    struct Posted {
+        unsigned message;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+
+    std::mutex m_mutex;
+    std::deque<Posted> m_posted;
+    int m_hWake = -1; // eventfd written by Post
+    int m_hSignalRead = -1; // self-pipe written by the signal handler
+    std::multimap<Clock::time_point, std::function<void()>> m_timers;
+    Clock::time_point m_lastActivity;
+    bool m_bStop = false;
+};
+
+} // namespace cli

@@ -1,0 +1,162 @@
+// vantrix-cli capture: an instrument window without a window. The driver's port is opened, the
+// receive pipeline runs on the engine's notifications, and what the window would show is printed.
+#include "cli/CaptureLoop.h"
+#include "cli/CaptureOutput.h"
+#include "cli/CommandRegistry.h"
+#include "cli/CsvWriter.h"
+#include "comm/CComm.h"
+#include "comm/CCommandFile.h"
+#include "instrument/CCommPipelinePort.h"
+#include "instrument/CReceivePipeline.h"
+#include "records/DriverFiles.h"
+#include "script/CParse.h"
+#include "script/CScript.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct CaptureArgs {
+    std::string driver;
+    std::string port;
+    std::string cells;
+    std::optional<long> idleExitMs;
+    std::optional<double> seconds;
+    std::vector<std::string> sends;
+};
+
+int RunCapture(const CaptureArgs& args)
+{
+    CDriverParameter driver;
+    CCommParameter commParameter;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    CScript script;
+    const DriverFileResult read
+        = ReadInstrumentDriver(args.driver, driver, commParameter, terminal, keys, script);
+    if (!read) {
+        std::cerr << "capture: " << read.message << "\n";
+        return cli::kExitIoFailed;
+    }
+    if (!args.port.empty())
+        commParameter.m_strConnector = args.port;
+
+    cli::CCsvWriter csv;
+    if (!args.cells.empty() && !csv.Open(args.cells)) {
+        std::cerr << "capture: cannot create " << args.cells << "\n";
+        return cli::kExitIoFailed;
+    }
+
+    cli::CCaptureLoop loop;
+    if (!loop.Ok()) {
+        std::cerr << "capture: cannot create the event loop's descriptors\n";
+        return cli::kExitIoFailed;
+    }
+    loop.CatchStopSignals();
+    // A reader that goes away ends the capture through a failed write, not through SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    cli::CCaptureOutput output;
+    CCommandFile commandFile;
+    CComm comm;
+    CCommPipelinePort port(comm);
+    CReceivePipeline pipeline(script, terminal, driver);
+    pipeline.SetPort(&port);
+    pipeline.SetCommandSender(&port);
+    pipeline.SetCommandFile(&commandFile);
+    pipeline.SetDisplay(&output);
+    pipeline.SetErrorSink(&output);
+    pipeline.SetTimer(&loop);
+    if (!args.cells.empty())
+        pipeline.SetCellSink(&csv);
+    // The worksheet gets cells only when the driver asks for Excel, as in the window.
+    if (!args.cells.empty() && !driver.m_bExcel)
+        std::cerr << "capture: the driver does not use Excel; " << args.cells << " stays empty\n";
+
+    comm.SetTerminal(&terminal);
+    comm.SetCommandFile(&commandFile);
+    if (!comm.Create(&loop) || !comm.Configure(commParameter)) {
+        std::cerr << "capture: " << comm.LastErrorText() << "\n";
+        comm.SetPortOpen(FALSE);
+        return cli::kExitPortFailed;
+    }
+    for (const std::string& text : args.sends)
+        comm.SendCommand(CParse::Decode(text));
+
+    bool connectionLost = false;
+    std::uint64_t lastRead = 0;
+    const auto handler = [&](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+        if (message == kComMessage) {
+            pipeline.OnComMessage(wParam, lParam);
+            if (lParam == kComConnectionLost) {
+                connectionLost = true;
+                loop.Stop();
+            }
+        } else if (message == kSendProgress) {
+            comm.OnSendProgress(wParam, lParam);
+        } else if (message == kEndOfTransmission) {
+            comm.OnEndOfTransmission();
+        }
+        // Bytes received (zero bytes too) or a file still going out keep the capture alive.
+        if (port.BytesRead() != lastRead || comm.IsSendingFile())
+            loop.NoteActivity();
+        lastRead = port.BytesRead();
+        if (output.Failed())
+            loop.Stop();
+    };
+
+    std::optional<cli::CCaptureLoop::Clock::time_point> deadline;
+    if (args.seconds)
+        deadline = cli::CCaptureLoop::Clock::now()
+            + std::chrono::duration_cast<cli::CCaptureLoop::Clock::duration>(
+                std::chrono::duration<double>(*args.seconds));
+    std::optional<std::chrono::milliseconds> idle;
+    if (args.idleExitMs)
+        idle = std::chrono::milliseconds(*args.idleExitMs);
+    loop.Run(handler, deadline, idle);
+
+    // What arrived but was not notified yet still reaches the output.
+    pipeline.ReceiveWaiting();
+    comm.StopTransmission();
+    comm.SetPortOpen(FALSE);
+    comm.JoinFileThread();
+
+    if (connectionLost)
+        std::cerr << "capture: the connection to " << comm.GetDevicePath() << " was lost\n";
+    int status = cli::kExitOk;
+    if (!args.cells.empty() && !csv.Close()) {
+        std::cerr << "capture: writing " << args.cells << " failed\n";
+        status = cli::kExitIoFailed;
+    }
+    if (output.Failed() && status == cli::kExitOk)
+        status = cli::kExitIoFailed;
+    if (output.ErrorCount() > 0 && status == cli::kExitOk)
+        status = cli::kExitScriptError;
+    std::cerr << "Total Bytes: " << pipeline.m_nTotalBytes << "\n";
+    return status;
+}
+
+const bool registered = cli::RegisterCommand([](CLI::App& root) {
+    auto args = std::make_shared<CaptureArgs>();
+    auto* sub = root.add_subcommand(
+        "capture", "Open an instrument driver's port and print what its instrument window would show");
+    sub->add_option("driver", args->driver, "Instrument driver file (*.tbb)")->required();
+    sub->add_option("--port", args->port, "Device to open instead of the driver's connector");
+    sub->add_option("--cells", args->cells, "Write the worksheet cells to this CSV file, row by row");
+    sub->add_option(
+           "--idle-exit", args->idleExitMs, "Stop after this many milliseconds without received bytes")
+        ->check(CLI::PositiveNumber);
+    sub->add_option("--seconds", args->seconds, "Stop after this many seconds")->check(CLI::PositiveNumber);
+    sub->add_option("--send", args->sends,
+        "Command string to send after connecting (control-code notation, repeatable; ^$F, ^$S, ^$E work)");
+    sub->footer("Stops on SIGINT or SIGTERM too, then prints the bytes received on standard error. Exit "
+                "status: 0 done, 2 the port did not open, 3 a file could not be read or written, 4 a "
+                "script command lost a received string.");
+    sub->callback([args] { throw cli::Exit { RunCapture(*args) }; });
+});
+
+} // namespace
