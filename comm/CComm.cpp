@@ -15,16 +15,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
-
-// How long one byte may wait for room in the output queue before it is given up.
-constexpr int kWriteWaitMs = 1000;
 
 void WakeFd(void* context)
 {
@@ -251,6 +247,7 @@ void CComm::ClosePort()
     if (!IsOpen())
         return;
     StopWatchThread();
+    InterruptWrites(); // a writer waiting for a held line lets go before the close takes the lock
     std::lock_guard lock(m_writeMutex);
     int fd = m_hComm.exchange(-1);
     Control().SetModemBits(fd, TIOCM_DTR, false);
@@ -320,54 +317,20 @@ int CComm::ReadBytes(char* buffer, int count)
     return n;
 }
 
-bool CComm::WriteBlock(const char* data, std::size_t size)
-{
-    std::lock_guard lock(m_writeMutex);
-    int fd = m_hComm;
-    if (fd < 0)
-        return false;
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n > 0) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p { fd, POLLOUT, 0 };
-            int rc = ::poll(&p, 1, kWriteWaitMs);
-            if (rc > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-                continue;
-            if (rc < 0 && errno == EINTR)
-                continue;
-            if (rc == 0) {
-                // Given up after the wait, as a pending write on Windows; the next byte is tried all the
-                // same.
-                ++data;
-                --size;
-                ++m_nDroppedWrites;
-                continue;
-            }
-        }
-        // The device failed or went away: nothing more of this block can go out.
-        m_nDroppedWrites += size;
-        break;
-    }
-    return true;
-}
-
 BOOL CComm::WriteByte(BYTE byte)
 {
     char c = static_cast<char>(byte);
-    return WriteBlock(&c, 1) ? TRUE : FALSE;
+    if (!IsOpen())
+        return FALSE;
+    // A byte that cannot go out in time is counted by WriteLine and given up; TRUE all the same.
+    WriteLine(&c, 1);
+    return TRUE;
 }
 
 void CComm::Send(CString text)
 {
     // One write request for the whole text rather than one per byte: the bytes reach the line in the
     // same order, and a file is not slowed down by a system call per byte.
-    if (!text.empty())
-        WriteBlock(text.data(), text.size());
+    if (!text.empty() && IsOpen())
+        WriteLine(text.data(), text.size());
 }

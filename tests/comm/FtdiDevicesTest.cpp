@@ -31,7 +31,8 @@ protected:
         AddUsbTty("usb1/1-2", "0403", "FT5DUAL", "1-2:1.1/ttyUSB2/tty/ttyUSB2");
         AddUsbTty("usb1/1-2", "0403", "FT5DUAL", "1-2:1.0/ttyUSB1/tty/ttyUSB1");
         AddUsbTty("usb2/2-1", "2341", "QZ0042", "2-1:1.0/tty/ttyACM0");
-        AddTty("devices/platform/serial8250/tty/ttyS0");
+        AddTty("devices/platform/serial8250/tty/ttyS0", "4");
+        AddTty("devices/platform/serial8250/tty/ttyS1", "0");
         AddTty("devices/virtual/tty/tty1");
         fs::create_symlink(m_pty.SlavePath(), m_root / "dev" / "ttyUSB0");
         ::setenv("VANTRIX_SYSFS_ROOT", (m_root / "sys").c_str(), 1);
@@ -58,11 +59,18 @@ protected:
         Write(device / "serial", serial);
         fs::create_symlink(
             device / ttyBelow, m_root / "sys" / "class" / "tty" / fs::path(ttyBelow).filename());
+        // Real sysfs links a tty to its port device; the USB device stands in for it here.
+        fs::create_directory_symlink(device, device / ttyBelow / "device");
     }
 
-    void AddTty(const std::string& path)
+    void AddTty(const std::string& path, const std::string& uartType = {})
     {
         fs::create_directories(m_root / "sys" / path);
+        if (!uartType.empty()) {
+            Write(m_root / "sys" / path / "type", uartType);
+            fs::create_directory_symlink(
+                m_root / "sys" / "devices" / "platform", m_root / "sys" / path / "device");
+        }
         fs::create_symlink(
             m_root / "sys" / path, m_root / "sys" / "class" / "tty" / fs::path(path).filename());
     }
@@ -116,11 +124,20 @@ TEST_F(FakeSysfs, EngineOpensTheConverterBySerialNumber)
     EXPECT_FALSE(comm.UsesFtdi());
 }
 
+TEST_F(FakeSysfs, ListsSerialDevicesWithHardwareBehindThem)
+{
+    fs::path dev = m_root / "dev";
+    EXPECT_EQ(CComm::ListSerialDevices(),
+        (CStringArray { (dev / "ttyACM0").string(), (dev / "ttyS0").string(), (dev / "ttyUSB0").string(),
+            (dev / "ttyUSB1").string(), (dev / "ttyUSB2").string() }));
+}
+
 TEST(Ftdi, NoSysfsTreeListsNothing)
 {
     ::setenv("VANTRIX_SYSFS_ROOT", "/tmp/vantrix-no-such-sysfs", 1);
     EXPECT_TRUE(ListFtdiSerialNumbers().empty());
     EXPECT_EQ(FindTtyBySerialNumber("FT9XK2AB"), std::nullopt);
+    EXPECT_TRUE(CComm::ListSerialDevices().empty());
     ::unsetenv("VANTRIX_SYSFS_ROOT");
 }
 
