@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -126,4 +128,26 @@ void CComm::ReportUnwritten(std::size_t unwritten, std::size_t size)
     m_nDroppedWrites += unwritten;
     if (m_pTransmitStatus)
         m_pTransmitStatus->ReportUnwritten(unwritten, size, m_nDroppedWrites.load());
+}
+
+BOOL CComm::WaitUntilSent(std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        int waiting = 0;
+        {
+            std::lock_guard port(m_writeMutex);
+            int fd = m_hComm;
+            if (fd < 0)
+                return FALSE;
+            // A pty hands bytes over to its master at once and reports 0 here.
+            if (::ioctl(fd, TIOCOUTQ, &waiting) != 0)
+                return TRUE;
+        }
+        if (waiting == 0)
+            return TRUE;
+        if (Clock::now() >= deadline)
+            return FALSE;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }

@@ -1,0 +1,208 @@
+// vantrix-cli send: opens a port and carries out command strings as a function key does, file
+// transmissions and serial-number records included, with the progress on standard error.
+#include "cli/CommandRegistry.h"
+#include "comm/CComm.h"
+#include "comm/SerialNumberSource.h"
+#include "comm/TransmitStatus.h"
+#include "records/DriverFiles.h"
+#include "script/CParse.h"
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+// The window side of the engine: posts from the watch and file threads wait here for the main thread.
+class SendTarget : public INotifyTarget {
+public:
+    struct Message {
+        unsigned message;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+
+    void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back({ message, wParam, lParam });
+        }
+        m_cond.notify_one();
+    }
+
+    Message Next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cond.wait(lock, [this] { return !m_queue.empty(); });
+        Message m = m_queue.front();
+        m_queue.pop_front();
+        return m;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::deque<Message> m_queue;
+};
+
+// The status bar as one line on standard error, rewritten in place.
+class StderrStatus : public ITransmitStatus {
+public:
+    void ShowMessage(const CString& text) override { m_strMessage = text; }
+    void ShowProgress() override { }
+    void SetProgress(int percent) override { m_nPercent = percent; }
+    void ShowElapsed(const CString& elapsed) override
+    {
+        std::cerr << "\r" << m_strMessage << "  " << m_nPercent << "%  " << elapsed << std::flush;
+        m_bLineOpen = true;
+    }
+    void HideProgress() override
+    {
+        if (m_bLineOpen)
+            std::cerr << "\n";
+        m_bLineOpen = false;
+    }
+    void ReportUnwritten(std::uint64_t unwritten, std::uint64_t total, std::uint64_t) override
+    {
+        HideProgress();
+        std::cerr << "vantrix-cli: " << unwritten << " of " << total
+                  << " bytes could not be written: the line was held or the device failed\n";
+        m_nUnwritten += unwritten;
+    }
+
+    std::uint64_t m_nUnwritten = 0;
+
+private:
+    CString m_strMessage;
+    int m_nPercent = 0;
+    bool m_bLineOpen = false;
+};
+
+class OptionSerialNumber : public ISerialNumberSource {
+public:
+    explicit OptionSerialNumber(std::optional<std::uint32_t> number)
+        : m_number(number)
+    {
+    }
+    std::optional<std::uint32_t> AskSerialNumber() override
+    {
+        if (!m_number)
+            std::cerr
+                << "vantrix-cli: a ^$S command needs --serial-number; the rest of the command is not sent\n";
+        return m_number;
+    }
+
+private:
+    std::optional<std::uint32_t> m_number;
+};
+
+struct SendArgs {
+    std::string device;
+    std::string settings;
+    std::optional<std::uint32_t> serialNumber;
+    std::vector<std::string> commands;
+};
+
+bool EndsWith(std::string text, const std::string& suffix)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text.size() >= suffix.size()
+        && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Reads the line settings of a driver file; the connector is the DEVICE argument's.
+int ReadSettings(const std::string& path, CCommParameter& comm)
+{
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    DriverFileResult result;
+    if (EndsWith(path, ".drv")) {
+        result = ReadTerminalDriver(path, comm, terminal, keys);
+    } else {
+        CDriverParameter driver;
+        CScriptRecord script;
+        result = ReadInstrumentDriver(path, driver, comm, terminal, keys, script);
+    }
+    if (result.status == DriverFileStatus::CannotOpen) {
+        std::cerr << "vantrix-cli: " << result.message << "\n";
+        return cli::kExitIoFailed;
+    }
+    if (!result)
+        std::cerr << "vantrix-cli: warning: " << result.message << "; using what was read\n";
+    return cli::kExitOk;
+}
+
+// Handles posts as a window does until the file transmission has ended.
+void WaitForEndOfTransmission(CComm& comm, SendTarget& target)
+{
+    while (comm.IsSendingFile()) {
+        SendTarget::Message m = target.Next();
+        if (m.message == kComMessage) {
+            comm.ReadAvailable(); // what the device answers is not this command's business
+            comm.m_hHandshake.Set();
+        } else if (m.message == kSendProgress) {
+            comm.OnSendProgress(m.wParam, m.lParam);
+        } else if (m.message == kEndOfTransmission) {
+            comm.OnEndOfTransmission();
+        }
+    }
+}
+
+int RunSend(const SendArgs& args)
+{
+    CCommParameter parameter;
+    // Without a driver: 9600 baud, 8 data bits, no parity, one stop bit, no flow control.
+    parameter.m_nFlowControl = 0;
+    if (!args.settings.empty()) {
+        if (int rc = ReadSettings(args.settings, parameter); rc != cli::kExitOk)
+            return rc;
+    }
+    parameter.m_strConnector = args.device;
+    parameter.m_nPort = -1;
+
+    SendTarget target;
+    StderrStatus status;
+    OptionSerialNumber serial(args.serialNumber);
+    CComm comm;
+    comm.SetTransmitStatus(&status);
+    comm.SetSerialNumberSource(&serial);
+    if (!comm.Create(&target) || !comm.Configure(parameter)) {
+        std::cerr << "vantrix-cli: cannot open " << args.device << ": " << comm.LastErrorText() << "\n";
+        return cli::kExitPortFailed;
+    }
+    for (const std::string& command : args.commands) {
+        comm.SendCommand(CParse::Decode(command));
+        // The next command's special commands run only after the file: during it they would be held back.
+        WaitForEndOfTransmission(comm, target);
+    }
+    if (!comm.WaitUntilSent(std::chrono::seconds(30)))
+        std::cerr << "vantrix-cli: the device had not sent everything after 30 seconds\n";
+    comm.SetPortOpen(FALSE);
+    return status.m_nUnwritten > 0 ? cli::kExitIoFailed : cli::kExitOk;
+}
+
+const bool registered = cli::RegisterCommand([](CLI::App& root) {
+    auto args = std::make_shared<SendArgs>();
+    auto* sub = root.add_subcommand("send",
+        "Open DEVICE and carry out each COMMAND as a function key does: \"^$F<file>^$F\" sends a file, "
+        "\"^$S<address>^$S\" a serial-number S3 record");
+    sub->add_option("DEVICE", args->device, "Serial device path (/dev/ttyUSB0) or COMn")->required();
+    sub->add_option("--settings", args->settings,
+        "Instrument (*.tbb) or terminal (*.drv) driver whose line settings to use; default 9600 8N1 without "
+        "flow "
+        "control");
+    sub->add_option(
+           "--serial-number", args->serialNumber, "The number that a \"^$S\" command sends (0 to 9999)")
+        ->check(CLI::Range(0, 9999));
+    sub->add_option("COMMAND", args->commands, "Command strings (control-code notation such as <CR> allowed)")
+        ->required();
+    sub->callback([args] { throw cli::Exit { RunSend(*args) }; });
+});
+
+} // namespace
