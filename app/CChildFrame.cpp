@@ -1,0 +1,35 @@
+// Child frame of an instrument window.
+#include "app/CChildFrame.h"
+
+#include "instrument/IChildView.h"
+
+#include <QCloseEvent>
+
+CChildFrame::CChildFrame(QWidget* viewWidget, IChildView* view, QWidget* parent)
+    : QMdiSubWindow(parent)
+    , m_pView(view)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(viewWidget);
+    UpdateTitle();
+}
+
+void CChildFrame::UpdateTitle()
+{
+    setWindowTitle(m_pView->DocumentTitle());
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_bDestroyed) {
+        event->accept();
+        return;
+    }
+    if (!m_pView->CanCloseFrame()) {
+        event->ignore();
+        return;
+    }
+    m_bDestroyed = true;
+    m_pView->OnDestroy();
+    QMdiSubWindow::closeEvent(event);
+}

@@ -1,0 +1,124 @@
+// The main window: the workspace of instrument windows, the menus switched by the active window, the
+// toolbar, the five status-bar panes and the function-key bar, and the frame's own commands.
+#pragma once
+
+#include "app/CVantrixApp.h"
+#include "instrument/IChildView.h"
+#include "instrument/IFrameServices.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <vector>
+
+class CChildFrame;
+class CFunctionKeyBar;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class QToolBar;
+
+class CMainFrame : public QMainWindow, public IFrameServices {
+    Q_OBJECT
+public:
+    // Menu resources: no child window active, an instrument window active.
+    static constexpr unsigned kMenuFrame = 128;
+    static constexpr unsigned kMenuInstrument = 129;
+    static constexpr int kCountPaneWidth = 300;
+
+    explicit CMainFrame(CVantrixApp& app, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Position and size from the application's rectangle before the window is shown.
+    void ApplyWindowRect(const CRect& rect);
+
+    // IFrameServices
+    BOOL SetFunctionKeyText(unsigned id, const CString& text) override;
+    int GetFunctionKeyText(unsigned id, CString& text) const override;
+    void ShowFunctionKeyBar(BOOL show) override;
+    void SetPaneText(int pane, const QString& text) override;
+    QString GetPaneText(int pane) const override;
+    void PostReceivedCount(std::intptr_t count) override;
+    void ShowProgress(int percent) override;
+    void HideProgress() override;
+    void SetConnectMenuText(unsigned id, const QString& text) override;
+    QWidget* FrameWidget() override { return this; }
+
+    // The count of WM_USER + 1 as pane 1 shows it: "%8d".
+    static QString FormatCount(std::intptr_t count);
+
+    // Commands: routed to the active window first, then to the frame. Disabled commands do nothing.
+    void OnCommand(unsigned id);
+    CCmdUI UpdateCommand(unsigned id);
+    void OnConnectInstrument();
+
+    // Creates a window from the template whose file-new name equals that of resource `resourceId`
+    // (the last template when none does); with a path, the window opens that file.
+    CChildFrame* CreateFromTemplate(unsigned resourceId, const QString& path = {});
+    // Adds a created child window to the workspace and shows it.
+    void AddChild(CChildFrame* child);
+
+    // The chosen full path, or empty on Cancel. `filterId` is a string "ext\nfilter" (1003, 1007, 1008).
+    QString ChooseOpenFile(unsigned filterId, const QString& title);
+
+    unsigned CurrentMenuId() const { return m_nCurrentMenu; }
+    QMdiArea* MdiArea() const { return m_pMdiArea; }
+    CFunctionKeyBar* KeyBar() const { return m_pKeyBar; }
+    IChildView* ActiveView() const;
+    QAction* MenuAction(unsigned menuId, unsigned commandId) const;
+    const QList<QMenu*>& Menus(unsigned menuId) const;
+    void UpdateRecentFileMenus();
+
+    // The file dialogs of the frame; tests replace it to answer without a dialog.
+    using FileChooser
+        = std::function<QString(const QString& title, const QString& dir, const QString& filter)>;
+    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct MenuSet {
+        QList<QMenu*> menus;
+        QHash<unsigned, QAction*> actions;
+        QMenu* recentMenu = nullptr;
+        std::vector<QAction*> recentActions;
+    };
+
+    void CreateStatusBar();
+    void CreateToolBar();
+    void CreateMenus();
+    void CreateAccelerators();
+    QAction* MakeAction(MenuSet* set, unsigned id, const QString& text, QObject* owner);
+    void AddRecentFileEntries(MenuSet& set, QMenu* file);
+    void UpdateMenuState(QMenu* menu);
+    void UpdateToolBarState();
+    void SwitchMenu(unsigned menuId);
+    void OnSubWindowActivated(QMdiSubWindow* window);
+    bool OnFrameCommand(unsigned id);
+    bool OnFrameUpdate(unsigned id, CCmdUI& ui);
+    void OnFileNew();
+    void OnFileOpen();
+    void OpenDocument(const QString& path);
+    void OnPrintSetup();
+    void OnRecentFile(int index);
+
+    CVantrixApp& m_app;
+    QMdiArea* m_pMdiArea = nullptr;
+    CFunctionKeyBar* m_pKeyBar = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QLabel* m_pMessagePane = nullptr;
+    QWidget* m_pCountPane = nullptr;
+    QLabel* m_pCountLabel = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    QLabel* m_pIndicator[3] = { nullptr, nullptr, nullptr };
+    QHash<unsigned, MenuSet> m_menuSets;
+    QHash<unsigned, QAction*> m_toolActions;
+    unsigned m_nCurrentMenu = 0;
+    QPointer<QMdiSubWindow> m_pActiveChild;
+    FileChooser m_chooseFile;
+};

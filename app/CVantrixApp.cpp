@@ -1,0 +1,182 @@
+// Start-up, command line, profile and exit of the application.
+#include "app/CVantrixApp.h"
+
+#include "app/CMainFrame.h"
+#include "app/InstrumentTemplate.h"
+#include "records/DriverDirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+QString Key(const char* name)
+{
+    return kSettings + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Paths are file-system bytes, not driver texts: they pass through the local 8-bit encoding.
+CString ToPath(const QString& text)
+{
+    return QFile::encodeName(text).toStdString();
+}
+
+QString FromPath(const CString& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// A profile value as text; a value that the INI reader split at commas is joined again.
+QString ProfileText(const QSettings& profile, const QString& key)
+{
+    const QVariant value = profile.value(key);
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+} // namespace
+
+CVantrixApp::CVantrixApp()
+    : m_pProfile(std::make_unique<QSettings>(ProfilePath(), QSettings::IniFormat))
+{
+}
+
+CVantrixApp::~CVantrixApp()
+{
+    // Windows read the application's values while they close.
+    m_pMainWnd.reset();
+}
+
+QString CVantrixApp::ProfilePath()
+{
+    QString dir = qEnvironmentVariable("VANTRIX_CONFIG_DIR");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(dir).filePath(QStringLiteral("Vantrix.ini"));
+}
+
+bool CVantrixApp::InitInstance(const QStringList& arguments)
+{
+    // The profile's recent files, and the driver directory when the profile names one.
+    m_recentFiles.ReadList(*m_pProfile);
+    const QString driverDirectory = ProfileText(*m_pProfile, Key("DriverDirectory"));
+    if (!driverDirectory.isEmpty())
+        SetDriverDirectoryOverride(ToPath(driverDirectory));
+
+    // The instrument template first: Connect Instrument and File Open find it by that order.
+    AddDocTemplate(MakeInstrumentTemplate(*this));
+    // Terminal windows are not built yet; the template is registered so that the order stays.
+    AddDocTemplate(CDocTemplate(CDocTemplate::kTerminal, {}));
+
+    m_rectWindow = ParseWindowRect(ProfileText(*m_pProfile, Key("Window")));
+    m_pMainWnd = std::make_unique<CMainFrame>(*this);
+    m_pMainWnd->ApplyWindowRect(m_rectWindow);
+
+    m_strLastUsedDriver = ToPath(ProfileText(*m_pProfile, Key("LastUsedDriver")));
+    m_strLastTerminalDriver = ToPath(ProfileText(*m_pProfile, Key("LastTerminalDriver")));
+
+    ParseStartOptions(arguments);
+
+    if (m_nCmdShow == ShowState::Minimized)
+        m_pMainWnd->showMinimized();
+    else
+        m_pMainWnd->show();
+    if (!m_strLastUsedDriver.empty() && m_bAutoConnect)
+        m_pMainWnd->OnConnectInstrument();
+    return true;
+}
+
+void CVantrixApp::ParseStartOptions(const QStringList& arguments)
+{
+    m_bAutoConnect = FALSE;
+    for (const QString& argument : arguments) {
+        QString rest = argument;
+        if (rest.startsWith(QLatin1Char('-')) || rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        if (rest.isEmpty())
+            continue;
+        const QChar letter = rest[0];
+        rest.remove(0, 1);
+        if (letter == QLatin1Char('D')) {
+            m_strLastUsedDriver = DriverPath(ToPath(rest));
+            m_bAutoConnect = TRUE;
+        } else if (letter == QLatin1Char('S')) {
+            if (rest == QLatin1String("minimize"))
+                m_nCmdShow = ShowState::Minimized;
+        }
+        // Anything else would go to the automation server switches, which this build leaves out.
+    }
+}
+
+CRect CVantrixApp::ParseWindowRect(const QString& text)
+{
+    CRect rect;
+    if (text.isEmpty())
+        return rect;
+    int values[4] = { 0, 0, 0, 0 };
+    const QByteArray bytes = text.toLatin1();
+    std::sscanf(bytes.constData(), "%d %d %d %d", &values[0], &values[1], &values[2], &values[3]);
+    rect.left = values[0];
+    rect.top = values[1];
+    rect.right = values[2];
+    rect.bottom = values[3];
+    return rect;
+}
+
+QString CVantrixApp::FormatWindowRect(const CRect& rect)
+{
+    return QString::asprintf("%d %d %d %d", rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void CVantrixApp::ExitInstance()
+{
+    m_pMainWnd.reset();
+    m_pProfile->setValue(Key("Window"), FormatWindowRect(m_rectWindow));
+    m_pProfile->setValue(Key("LastUsedDriver"), FromPath(m_strLastUsedDriver));
+    m_pProfile->setValue(Key("LastTerminalDriver"), FromPath(m_strLastTerminalDriver));
+    m_recentFiles.WriteList(*m_pProfile);
+    m_pProfile->sync();
+}
+
+void CVantrixApp::AddToRecentFileList(const QString& path)
+{
+    m_recentFiles.Add(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    m_recentFiles.WriteList(*m_pProfile);
+    if (m_pMainWnd)
+        m_pMainWnd->UpdateRecentFileMenus();
+}
+
+int CVantrixApp::GetProfileInt(const char* section, const char* key, int fallback) const
+{
+    const QString text
+        = ProfileText(*m_pProfile, QLatin1String(section) + QLatin1Char('/') + QLatin1String(key)).trimmed();
+    if (text.isEmpty())
+        return fallback;
+    // Like the Windows profile reader: the leading decimal digits count, anything after them is ignored.
+    return std::atoi(text.toLatin1().constData());
+}
+
+PortMap CVantrixApp::GetPortMap() const
+{
+    PortMap map;
+    m_pProfile->beginGroup(QStringLiteral("Ports"));
+    for (const QString& key : m_pProfile->childKeys())
+        map[key.toStdString()] = ToPath(ProfileText(*m_pProfile, key));
+    m_pProfile->endGroup();
+    return map;
+}
+
+QPrinter& CVantrixApp::SharedPrinter()
+{
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_pPrinter;
+}

@@ -1,0 +1,31 @@
+// The application's values that instrument windows share: the driver path that the next window loads,
+// the Connect Instrument request, the command file of "^$E", and the profile values the windows read.
+#pragma once
+
+#include "comm/CComm.h"
+#include "comm/CCommandFile.h"
+#include "records/Types.h"
+
+class QPrinter;
+
+class CSharedAppState {
+public:
+    virtual ~CSharedAppState() = default;
+
+    // Full path of the instrument driver that the next instrument window reads and writes back.
+    CString m_strLastUsedDriver;
+    // Set by Connect Instrument just before it creates a window; cleared when an instrument window fails
+    // to be created or is destroyed.
+    BOOL m_bConnectRequested = FALSE;
+    // The command file of "^$E"; its IsOpen() is the application's m_bCommandFileOpen.
+    CCommandFile m_fileCommand;
+
+    BOOL CommandFileOpen() const { return m_fileCommand.IsOpen(); }
+
+    // Integer value of the profile (section, key), `fallback` when missing or empty.
+    virtual int GetProfileInt(const char* section, const char* key, int fallback) const = 0;
+    // The "COMn" -> device map of the profile's "Ports" section.
+    virtual PortMap GetPortMap() const = 0;
+    // The printer that Print Setup chose, shared by every window's Print and Print Preview.
+    virtual QPrinter& SharedPrinter() = 0;
+};

@@ -1,0 +1,525 @@
+// The instrument window: creation and destruction, the engine's notifications, and the commands.
+#include "instrument/CVantrixView.h"
+
+#include "instrument/CSerialNumberDlg.h"
+#include "instrument/CSharedAppState.h"
+#include "instrument/CommandIds.h"
+#include "instrument/Cp1252Text.h"
+#include "instrument/IFrameServices.h"
+#include "records/CInvalidArgException.h"
+#include "records/DriverDirectory.h"
+#include "records/DriverFiles.h"
+#include "res/Strings.h"
+#include "script/CParse.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+QString PathText(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString AppTitle()
+{
+    return Cp1252ToQString(LoadString(strid::kAppTitle));
+}
+
+// "ext\nDescription (*.ext)|*.ext||" as the file dialog's name filters.
+QString DialogFilter(const CString& filter)
+{
+    const QStringList parts = Cp1252ToQString(filter).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        // "*.*" means every file, which a Linux file dialog writes "*".
+        QString pattern = parts[i + 1];
+        pattern.replace(QLatin1String("*.*"), QLatin1String("*"));
+        filters << parts[i].section(QLatin1Char('('), 0, 0) + QLatin1Char('(') + pattern + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QString& title, QWidget* parent)
+    : CCommView(parent)
+    , m_app(app)
+    , m_frame(frame)
+    , m_document(*this, title)
+    , m_port(m_comm)
+    , m_pipeline(m_script, m_terminal, m_driver)
+{
+    m_pipeline.SetPort(&m_port);
+    m_pipeline.SetCommandSender(&m_port);
+    m_pipeline.SetCommandFile(&m_app.m_fileCommand);
+    m_pipeline.SetDisplay(this);
+    m_pipeline.SetProgress(this);
+    m_pipeline.SetDocument(&m_document);
+    m_pipeline.SetErrorSink(this);
+    m_pipeline.SetTimer(this);
+    m_pipeline.m_bDebugConnection = m_app.GetProfileInt("Settings", "DebugConnection", 0) != 0 ? TRUE : FALSE;
+}
+
+CVantrixView::~CVantrixView()
+{
+    if (!m_bDestroyed)
+        OnDestroy();
+}
+
+// ---- Creation and destruction ----------------------------------------------------------------------
+
+BOOL CVantrixView::OnCreate()
+{
+    LoadDriverFile();
+
+    // The worksheet output comes with its own window; until then m_bExcel is kept as it was read.
+    if (!m_comm.Create(this)) {
+        m_app.m_bConnectRequested = FALSE;
+        return FALSE;
+    }
+    m_comm.SetPortMap(m_app.GetPortMap());
+    m_comm.SetTerminal(&m_terminal);
+    m_comm.SetCommandFile(&m_app.m_fileCommand);
+    m_comm.SetTransmitStatus(this);
+    m_comm.SetSerialNumberSource(this);
+
+    ConfigurePort();
+
+    m_functionKeys.PadKeys();
+    for (int k = 0; k < CFunctionKeysParameter::kKeyCount; ++k)
+        m_frame.SetFunctionKeyText(
+            IFrameServices::kFirstKeyId + static_cast<unsigned>(k), m_functionKeys.GetKeyName(k));
+    m_frame.ShowFunctionKeyBar(m_functionKeys.m_bShowKeys);
+    m_frame.SetPaneText(IFrameServices::kCountPane, QString());
+
+    EnableView(false);
+    // The serial-printer mode comes later: no printer qualifies yet.
+    m_bPrinterAvailable = FALSE;
+
+    // A window that Connect Instrument did not ask for does not stay connected.
+    if (!m_app.m_bConnectRequested)
+        OnConnectDisconnect();
+
+    m_pipeline.m_bProgress = m_app.GetProfileInt("Settings", "Progress", 0) != 0 ? TRUE : FALSE;
+    return TRUE;
+}
+
+void CVantrixView::OnInitialUpdate()
+{
+    // The half-inch print margins are set on the printer when printing (PrintText).
+    setFocus();
+}
+
+void CVantrixView::LoadDriverFile()
+{
+    // A window made without a driver path (File New before any Connect Instrument) has no driver file.
+    if (m_app.m_strLastUsedDriver.empty())
+        return;
+    const DriverFileResult result = ReadInstrumentDriver(
+        m_app.m_strLastUsedDriver, m_driver, m_commParameter, m_terminal, m_functionKeys, m_script);
+    // A missing driver leaves the defaults, as intended for a new driver; a damaged one is worth a word.
+    if (result.status == DriverFileStatus::Damaged)
+        m_frame.SetPaneText(IFrameServices::kMessagePane, Cp1252ToQString(result.message));
+}
+
+void CVantrixView::SaveDriverFile()
+{
+    if (m_app.m_strLastUsedDriver.empty())
+        return;
+    const DriverFileResult result = WriteInstrumentDriver(
+        m_app.m_strLastUsedDriver, m_driver, m_commParameter, m_terminal, m_functionKeys, m_script);
+    if (!result) {
+        // The operator's changes to the driver would be lost without a word otherwise.
+        QMessageBox::warning(m_frame.FrameWidget(), AppTitle(),
+            QStringLiteral("The driver %1 could not be saved.\n%2")
+                .arg(PathText(m_app.m_strLastUsedDriver), Cp1252ToQString(result.message)));
+    }
+}
+
+void CVantrixView::OnDestroy()
+{
+    if (m_bDestroyed)
+        return;
+    m_bDestroyed = true;
+    if (m_app.GetProfileInt("Settings", "TotalBytesDlg", 0) != 0) {
+        QMessageBox::information(m_frame.FrameWidget(), AppTitle(),
+            QString::asprintf("Total Bytes: %d\nTotal Bytes in Array: %d",
+                static_cast<int>(m_pipeline.m_nTotalBytes), static_cast<int>(m_pipeline.m_arrDebug.size())));
+    }
+    if (m_app.CommandFileOpen())
+        m_app.m_fileCommand.Close();
+    m_app.m_bConnectRequested = FALSE;
+    ClosePortForDestroy();
+    m_frame.ShowFunctionKeyBar(FALSE);
+    SaveDriverFile();
+    m_script.DeleteContents();
+}
+
+bool CVantrixView::CanCloseFrame()
+{
+    if (!m_document.IsModified())
+        return true;
+    const auto answer = QMessageBox::question(m_frame.FrameWidget(), AppTitle(),
+        QStringLiteral("Save changes to %1?").arg(m_document.GetTitle()),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Yes) {
+        OnFileSave(false);
+        return !m_document.IsModified();
+    }
+    return true;
+}
+
+// ---- Connection ------------------------------------------------------------------------------------
+
+BOOL CVantrixView::ConfigurePort()
+{
+    if (m_comm.Configure(m_commParameter))
+        return TRUE;
+    // The port stays closed; the operator sees why (device missing, busy, permission denied).
+    m_frame.SetPaneText(IFrameServices::kMessagePane, QString::fromStdString(m_comm.LastErrorText()));
+    return FALSE;
+}
+
+BOOL CVantrixView::OnConnectDisconnect()
+{
+    if (m_comm.IsOpen())
+        m_comm.SetPortOpen(FALSE);
+    else
+        ConfigurePort();
+    const bool open = m_comm.IsOpen();
+    EnableView(!open);
+    m_terminal.m_bLocalEcho = open ? FALSE : TRUE;
+    if (!m_app.m_bConnectRequested)
+        return TRUE;
+    UpdateConnectMenuText();
+    if (!open && m_pipeline.m_bDebugConnection)
+        ReplayDebugRecord();
+    return TRUE;
+}
+
+void CVantrixView::UpdateConnectMenuText()
+{
+    const unsigned id = m_comm.IsOpen() ? strid::kDisconnectInstrument : strid::kConnectInstrument;
+    m_frame.SetConnectMenuText(cmd::kConnectInstrument, Cp1252ToQString(LoadString(id)));
+}
+
+void CVantrixView::ReplayDebugRecord()
+{
+    CCommView::AppendDisplayText("\n\nDebug Output\n");
+    CString text;
+    for (DWORD element : m_pipeline.m_arrDebug) {
+        const char c = static_cast<char>(element);
+        text += c;
+        if (static_cast<std::int32_t>(element) == 13
+            || static_cast<std::int32_t>(element) == m_pipeline.m_chEnd) {
+            CCommView::AppendDisplayText(text);
+            text.clear();
+        }
+    }
+    if (!text.empty())
+        CCommView::AppendDisplayText(text);
+    FlushDisplay();
+}
+
+void CVantrixView::OnConnectionLost()
+{
+    const QString device = PathText(m_comm.GetDevicePath());
+    m_comm.SetPortOpen(FALSE);
+    EnableView(true);
+    m_terminal.m_bLocalEcho = TRUE;
+    if (m_app.m_bConnectRequested)
+        UpdateConnectMenuText();
+    m_frame.SetPaneText(IFrameServices::kMessagePane,
+        QStringLiteral("Connection lost: %1 went away. Connect Instrument opens it again.").arg(device));
+}
+
+void CVantrixView::OnActivateView(bool activate)
+{
+    if (!activate)
+        return;
+    UpdateConnectMenuText();
+    // The function-key bar shows this window's keys.
+    for (int k = 0; k < CFunctionKeysParameter::kKeyCount; ++k)
+        m_frame.SetFunctionKeyText(
+            IFrameServices::kFirstKeyId + static_cast<unsigned>(k), m_functionKeys.GetKeyName(k));
+    m_frame.ShowFunctionKeyBar(m_functionKeys.m_bShowKeys);
+}
+
+// ---- Notifications ---------------------------------------------------------------------------------
+
+void CVantrixView::OnNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    switch (message) {
+    case kComMessage:
+        // The pipeline sets the handshake whatever happens, so the watch thread always goes on.
+        m_pipeline.OnComMessage(wParam, lParam);
+        if (lParam == kComConnectionLost)
+            OnConnectionLost();
+        break;
+    case kSendProgress:
+        m_comm.OnSendProgress(wParam, lParam);
+        break;
+    case kEndOfTransmission:
+        m_bTransmitting = FALSE;
+        m_comm.OnEndOfTransmission();
+        break;
+    default:
+        break;
+    }
+}
+
+void CVantrixView::ShowReceivedCount(DWORD totalBytes)
+{
+    m_frame.PostReceivedCount(static_cast<std::intptr_t>(totalBytes));
+}
+
+void CVantrixView::ReportError(const CString& message)
+{
+    // A modeless box, so that no nested event loop runs inside the receive routine and the line goes on;
+    // further errors are added to the box that is open.
+    const QString text = Cp1252ToQString(message);
+    if (m_pErrorBox) {
+        QString shown = m_pErrorBox->text();
+        if (shown.count(QLatin1Char('\n')) < 20)
+            m_pErrorBox->setText(shown + QLatin1Char('\n') + text);
+        return;
+    }
+    m_pErrorBox
+        = new QMessageBox(QMessageBox::Warning, AppTitle(), text, QMessageBox::Ok, m_frame.FrameWidget());
+    m_pErrorBox->setAttribute(Qt::WA_DeleteOnClose);
+    m_pErrorBox->setModal(false);
+    m_pErrorBox->show();
+}
+
+void CVantrixView::StartTimer(unsigned long milliseconds, std::function<void()> callback)
+{
+    QTimer::singleShot(
+        static_cast<int>(std::min<unsigned long>(milliseconds, INT_MAX)), this, std::move(callback));
+}
+
+// ---- Transmission status ---------------------------------------------------------------------------
+
+void CVantrixView::ShowMessage(const CString& text)
+{
+    m_frame.SetPaneText(IFrameServices::kMessagePane, Cp1252ToQString(text));
+}
+
+void CVantrixView::ShowProgress()
+{
+    m_frame.ShowProgress(0);
+}
+
+void CVantrixView::SetProgress(int percent)
+{
+    m_frame.ShowProgress(percent);
+}
+
+void CVantrixView::ShowElapsed(const CString& elapsed)
+{
+    m_frame.SetPaneText(IFrameServices::kTimePane, Cp1252ToQString(elapsed));
+}
+
+void CVantrixView::HideProgress()
+{
+    m_frame.HideProgress();
+}
+
+void CVantrixView::ReportUnwritten(std::uint64_t unwritten, std::uint64_t total, std::uint64_t dropped)
+{
+    m_frame.SetPaneText(IFrameServices::kMessagePane,
+        QStringLiteral("%1 of %2 bytes could not be sent (%3 since the port was opened).")
+            .arg(unwritten)
+            .arg(total)
+            .arg(dropped));
+}
+
+std::optional<std::uint32_t> CVantrixView::AskSerialNumber()
+{
+    if (m_askSerialNumber)
+        return m_askSerialNumber();
+    CSerialNumberDlg dialog(m_frame.FrameWidget());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    std::uint32_t number = 0;
+    dialog.GetSerialNumber(number);
+    return number;
+}
+
+// ---- Commands --------------------------------------------------------------------------------------
+
+void CVantrixView::OnFunctionKey(int key)
+{
+    CString caption;
+    m_frame.GetFunctionKeyText(IFrameServices::kFirstKeyId + static_cast<unsigned>(key), caption);
+    if (caption.empty()) {
+        QApplication::beep();
+    } else {
+        try {
+            m_comm.SendCommand(m_functionKeys.GetKeyCommand(key));
+        } catch (const CInvalidArgException& e) {
+            QMessageBox::warning(m_frame.FrameWidget(), AppTitle(), QString::fromLocal8Bit(e.what()));
+        }
+    }
+    setFocus();
+}
+
+QString CVantrixView::ChooseFile(const QString& title, const QString& dir, const QString& filter, bool save)
+{
+    if (m_chooseFile)
+        return m_chooseFile(title, dir, filter);
+    if (save)
+        return QFileDialog::getSaveFileName(m_frame.FrameWidget(), title, dir, filter);
+    return QFileDialog::getOpenFileName(m_frame.FrameWidget(), title, dir, filter);
+}
+
+void CVantrixView::OnSendFile()
+{
+    CString extension, filter;
+    CParse parse("\n");
+    parse.LoadTokens(strid::kAllFilesFilter, extension, filter);
+    const QString path
+        = ChooseFile(QStringLiteral("Send File"), PathText(DriverDirectory()), DialogFilter(filter), false);
+    if (path.isEmpty())
+        return;
+    const CString file = QFile::encodeName(path).toStdString();
+    m_frame.SetPaneText(IFrameServices::kMessagePane, QStringLiteral("Sending file %1").arg(path));
+    QThread::msleep(1);
+    QCoreApplication::processEvents();
+    m_bTransmitting = TRUE;
+    m_comm.StartFileSend(file);
+    m_frame.SetPaneText(IFrameServices::kMessagePane, Cp1252ToQString(LoadString(strid::kIdleMessage)));
+}
+
+void CVantrixView::OnStopTransmission()
+{
+    m_comm.StopTransmission();
+}
+
+void CVantrixView::OnFileSave(bool askName)
+{
+    QString path = m_document.GetPathName();
+    if (askName || path.isEmpty()) {
+        path = ChooseFile(QStringLiteral("Save As"), path.isEmpty() ? m_document.GetTitle() : path,
+            QStringLiteral("All Files (*)"), true);
+        if (path.isEmpty())
+            return;
+    }
+    QString error;
+    if (!m_document.OnSaveDocument(path, error)) {
+        QMessageBox::warning(
+            m_frame.FrameWidget(), AppTitle(), QStringLiteral("%1 could not be saved.\n%2").arg(path, error));
+        return;
+    }
+    if (auto* frame = parentWidget())
+        frame->setWindowTitle(m_document.GetTitle());
+}
+
+void CVantrixView::OnPrint(bool preview)
+{
+    QPrinter& printer = m_app.SharedPrinter();
+    printer.setDocName(m_document.GetTitle());
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, m_frame.FrameWidget());
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintText(*p); });
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, m_frame.FrameWidget());
+    if (dialog.exec() == QDialog::Accepted)
+        PrintText(printer);
+}
+
+bool CVantrixView::OnCommand(unsigned id)
+{
+    if (id >= cmd::kFunctionKeyFirst && id <= cmd::kFunctionKeyLast) {
+        OnFunctionKey(static_cast<int>(id - cmd::kFunctionKeyFirst));
+        return true;
+    }
+    switch (id) {
+    case cmd::kConnectInstrument:
+        OnConnectDisconnect();
+        return true;
+    case cmd::kSendFile:
+        OnSendFile();
+        return true;
+    case cmd::kStopTransmission:
+        OnStopTransmission();
+        return true;
+    case cmd::kFileSave:
+        OnFileSave(false);
+        return true;
+    case cmd::kFileSaveAs:
+        OnFileSave(true);
+        return true;
+    case cmd::kFilePrint:
+    case cmd::kFilePrintDirect:
+        OnPrint(false);
+        return true;
+    case cmd::kFilePrintPreview:
+        OnPrint(true);
+        return true;
+    case cmd::kEditUndo:
+        undo();
+        return true;
+    case cmd::kEditCut:
+        cut();
+        return true;
+    case cmd::kEditCopy:
+        copy();
+        return true;
+    case cmd::kEditPaste:
+        paste();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
+{
+    if (id >= cmd::kFunctionKeyFirst && id <= cmd::kFunctionKeyLast)
+        return true;
+    const bool hasSelection = textCursor().hasSelection();
+    switch (id) {
+    case cmd::kConnectInstrument:
+    case cmd::kSendFile:
+        ui.enabled = m_app.m_bConnectRequested != FALSE;
+        return true;
+    case cmd::kStopTransmission:
+        ui.enabled = m_bTransmitting != FALSE;
+        return true;
+    case cmd::kFileSave:
+    case cmd::kFileSaveAs:
+    case cmd::kFilePrint:
+    case cmd::kFilePrintDirect:
+    case cmd::kFilePrintPreview:
+        return true;
+    case cmd::kEditUndo:
+        ui.enabled = IsViewEnabled() && document()->isUndoAvailable();
+        return true;
+    case cmd::kEditCut:
+        ui.enabled = IsViewEnabled() && hasSelection;
+        return true;
+    case cmd::kEditCopy:
+        ui.enabled = hasSelection;
+        return true;
+    case cmd::kEditPaste:
+        ui.enabled = IsViewEnabled() && canPaste();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,121 @@
+// CVantrixView: the instrument window. It reads the driver when it is created, opens the port, runs the
+// receive pipeline on the engine's notifications, offers the window's commands (Connect/Disconnect,
+// function keys, Send File, Stop Transmission, save and print) and writes the driver back when it closes.
+//
+// Errors: a port that does not open, a lost connection and a driver that cannot be written back are
+// shown (status pane 0, a message box for the driver); errors of the script are shown in a message box
+// without holding up the line.
+//
+// Threads: the window's thread; the engine's threads reach it only through posted notifications.
+#pragma once
+
+#include "comm/SerialNumberSource.h"
+#include "comm/TransmitStatus.h"
+#include "instrument/CCommPipelinePort.h"
+#include "instrument/CCommView.h"
+#include "instrument/CReceivePipeline.h"
+#include "instrument/CVantrixDoc.h"
+#include "instrument/IChildView.h"
+#include "records/CFunctionKeysParameter.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class CSharedAppState;
+class IFrameServices;
+class QMessageBox;
+
+class CVantrixView : public CCommView,
+                     public IChildView,
+                     public IPipelineDisplay,
+                     public IPipelineProgress,
+                     public IPipelineErrorSink,
+                     public IPipelineTimer,
+                     public ITransmitStatus,
+                     public ISerialNumberSource {
+    Q_OBJECT
+public:
+    CVantrixView(
+        CSharedAppState& app, IFrameServices& frame, const QString& title, QWidget* parent = nullptr);
+    ~CVantrixView() override;
+
+    // The creation steps: driver, port, function keys, connected state. FALSE when the window cannot be
+    // created (m_bConnectRequested is then cleared).
+    BOOL OnCreate();
+    // After the first showing.
+    void OnInitialUpdate();
+
+    BOOL OnConnectDisconnect();
+    void OnFunctionKey(int key);
+    void OnSendFile();
+    void OnStopTransmission();
+    void OnFileSave(bool askName);
+
+    CVantrixDoc& GetDocument() { return m_document; }
+    CReceivePipeline& Pipeline() { return m_pipeline; }
+
+    // Tests and the start-up replace the file dialog of Send File and Save As and the serial number
+    // dialog.
+    using FileChooser
+        = std::function<QString(const QString& title, const QString& dir, const QString& filter)>;
+    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    using SerialNumberPrompt = std::function<std::optional<std::uint32_t>()>;
+    void SetSerialNumberPrompt(SerialNumberPrompt prompt) { m_askSerialNumber = std::move(prompt); }
+
+    // IChildView
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
+    void OnActivateView(bool activate) override;
+    bool CanCloseFrame() override;
+    void OnDestroy() override;
+    QString DocumentTitle() const override { return m_document.GetTitle(); }
+
+    // IPipelineDisplay
+    void AppendDisplayText(const CString& text) override { CCommView::AppendDisplayText(text); }
+    // IPipelineProgress
+    void ShowReceivedCount(DWORD totalBytes) override;
+    // IPipelineErrorSink
+    void ReportError(const CString& message) override;
+    // IPipelineTimer
+    void StartTimer(unsigned long milliseconds, std::function<void()> callback) override;
+
+    // ITransmitStatus
+    void ShowMessage(const CString& text) override;
+    void ShowProgress() override;
+    void SetProgress(int percent) override;
+    void ShowElapsed(const CString& elapsed) override;
+    void HideProgress() override;
+    void ReportUnwritten(std::uint64_t unwritten, std::uint64_t total, std::uint64_t dropped) override;
+
+    // ISerialNumberSource: the serial number dialog.
+    std::optional<std::uint32_t> AskSerialNumber() override;
+
+    BOOL m_bTransmitting = FALSE;
+    CFunctionKeysParameter m_functionKeys;
+    BOOL m_bPrinterAvailable = FALSE;
+
+protected:
+    void OnNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+private:
+    void LoadDriverFile();
+    void SaveDriverFile();
+    BOOL ConfigurePort();
+    void UpdateConnectMenuText();
+    void ReplayDebugRecord();
+    void OnConnectionLost();
+    void OnPrint(bool preview);
+    QString ChooseFile(const QString& title, const QString& dir, const QString& filter, bool save);
+
+    CSharedAppState& m_app;
+    IFrameServices& m_frame;
+    CVantrixDoc m_document;
+    CCommPipelinePort m_port;
+    CReceivePipeline m_pipeline;
+    FileChooser m_chooseFile;
+    SerialNumberPrompt m_askSerialNumber;
+    QPointer<QMessageBox> m_pErrorBox;
+    bool m_bDestroyed = false;
+};

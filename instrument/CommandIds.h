@@ -1,0 +1,41 @@
+// Command ids of the menus, toolbar and function-key bar, shared by the main frame and the windows.
+#pragma once
+
+namespace cmd {
+// The program's own commands.
+constexpr unsigned kConnectInstrument = 32771;
+constexpr unsigned kAddInstrument = 32772;
+constexpr unsigned kTerminalEmulation = 32774;
+constexpr unsigned kOptions = 32778;
+constexpr unsigned kModifyInstrument = 32779;
+constexpr unsigned kV24Printer = 32780;
+constexpr unsigned kSendFile = 32781;
+constexpr unsigned kAddTerminal = 32782;
+constexpr unsigned kModifyTerminal = 32783;
+constexpr unsigned kStopTransmission = 32784;
+// Function-key bar buttons F1 to F8.
+constexpr unsigned kFunctionKeyFirst = 3048;
+constexpr unsigned kFunctionKeyLast = 3055;
+
+// The framework's standard commands, under their usual ids.
+constexpr unsigned kFileNew = 57600;
+constexpr unsigned kFileOpen = 57601;
+constexpr unsigned kFileClose = 57602;
+constexpr unsigned kFileSave = 57603;
+constexpr unsigned kFileSaveAs = 57604;
+constexpr unsigned kFilePrintSetup = 57606;
+constexpr unsigned kFilePrint = 57607;
+constexpr unsigned kFilePrintDirect = 57608;
+constexpr unsigned kFilePrintPreview = 57609;
+constexpr unsigned kFileMruFirst = 57616; // four entries
+constexpr unsigned kEditCopy = 57634;
+constexpr unsigned kEditCut = 57635;
+constexpr unsigned kEditPaste = 57637;
+constexpr unsigned kEditUndo = 57643;
+constexpr unsigned kWindowArrange = 57649;
+constexpr unsigned kWindowCascade = 57650;
+constexpr unsigned kWindowTileHorz = 57651;
+constexpr unsigned kAppExit = 57665;
+constexpr unsigned kViewToolbar = 59392;
+constexpr unsigned kViewStatusBar = 59393;
+} // namespace cmd

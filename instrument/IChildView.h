@@ -1,0 +1,33 @@
+// What the main frame asks of the view in one of its child windows: command routing (menu items,
+// toolbar and function-key buttons carry command ids; the active view is asked first, the frame
+// handles the rest), activation, and the close sequence.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What an update handler says about a command: whether it is enabled and checked.
+struct CCmdUI {
+    bool enabled = true;
+    std::optional<bool> checked;
+};
+
+class IChildView {
+public:
+    virtual ~IChildView() = default;
+
+    // Carries out command id; false when this view does not handle it.
+    virtual bool OnCommand(unsigned id) = 0;
+    // Fills ui for command id; false when this view does not handle it.
+    virtual bool OnUpdateCommand(unsigned id, CCmdUI& ui) = 0;
+    // The window became the active child (true) or stopped being it (false).
+    virtual void OnActivateView(bool activate) = 0;
+
+    // Asked before the window closes (save prompt); false keeps it open.
+    virtual bool CanCloseFrame() = 0;
+    // The window is going away: close the port, write the driver back. Called once.
+    virtual void OnDestroy() = 0;
+    // Title of the window's document ("Vantri1", or the file name once saved).
+    virtual QString DocumentTitle() const = 0;
+};

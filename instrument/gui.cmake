@@ -1,0 +1,18 @@
+# vantrix_instrument: the Qt instrument window (document, views, serial number dialog) on top of the
+# GUI-free receive pipeline. Linked by app/.
+find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
+
+add_library(vantrix_instrument STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/CCommView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CSerialNumberDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CVantrixDoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CVantrixView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Cp1252Text.cpp
+  # Headers with Q_OBJECT are listed so that AUTOMOC finds them.
+  ${CMAKE_CURRENT_LIST_DIR}/CCommView.h
+  ${CMAKE_CURRENT_LIST_DIR}/CSerialNumberDlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/CVantrixView.h)
+set_target_properties(vantrix_instrument PROPERTIES AUTOMOC ON)
+vantrix_warnings(vantrix_instrument)
+target_include_directories(vantrix_instrument PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(vantrix_instrument PUBLIC vantrix_core Qt6::Widgets Qt6::PrintSupport)

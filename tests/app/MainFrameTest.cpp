@@ -1,0 +1,168 @@
+// The main frame: function-key bar and its services, pane 1 counts, menus and prompts, Connect
+// Instrument with and without its dialog, and the menus following the active window.
+#include "app/CFunctionKeyBar.h"
+#include "app/CMainFrame.h"
+#include "app/CVantrixApp.h"
+#include "instrument/CommandIds.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/TestDriver.h"
+#include "tests/support/PtyPair.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vtest::GuiApp();
+        qputenv("VANTRIX_DRIVER_DIR", m_drivers.path().toLocal8Bit());
+        ASSERT_TRUE(m_app.InitInstance({}));
+        m_frame = m_app.MainFrame();
+    }
+    void TearDown() override
+    {
+        m_frame->close();
+        qunsetenv("VANTRIX_DRIVER_DIR");
+    }
+
+    QStringList MenuTitles() const
+    {
+        QStringList titles;
+        for (QAction* action : m_frame->menuBar()->actions())
+            titles << action->text();
+        return titles;
+    }
+
+    vtest::ProfileDir m_profile;
+    QTemporaryDir m_drivers;
+    CVantrixApp m_app;
+    CMainFrame* m_frame = nullptr;
+};
+
+TEST_F(MainFrameTest, KeyBarOf803PixelsGivesHundredPixelButtons)
+{
+    CFunctionKeyBar* bar = m_frame->KeyBar();
+    bar->resize(803, 30);
+    bar->LayoutButtons();
+    for (unsigned k = 0; k < 8; ++k) {
+        const QRect g = bar->Button(3048 + k)->geometry();
+        EXPECT_EQ(g, QRect(static_cast<int>(k) * 100, 2, 100, 26)) << k;
+    }
+    EXPECT_EQ(bar->Button(3055)->geometry().right(), 799); // the last three pixels stay empty
+}
+
+TEST_F(MainFrameTest, FunctionKeyServicesRefuseOtherIds)
+{
+    EXPECT_TRUE(m_frame->SetFunctionKeyText(3048, "Print"));
+    EXPECT_TRUE(m_frame->SetFunctionKeyText(3055, "\xC4nd")); // Windows-1252 A umlaut
+    CString text;
+    EXPECT_EQ(m_frame->GetFunctionKeyText(3048, text), 5);
+    EXPECT_EQ(text, "Print");
+    EXPECT_EQ(m_frame->GetFunctionKeyText(3055, text), 3);
+    EXPECT_EQ(text, "\xC4nd");
+    EXPECT_EQ(m_frame->KeyBar()->Button(3055)->text(), QStringLiteral("\u00C4nd"));
+    EXPECT_FALSE(m_frame->SetFunctionKeyText(3047, "x"));
+    EXPECT_FALSE(m_frame->SetFunctionKeyText(3056, "x"));
+    text = "kept";
+    EXPECT_EQ(m_frame->GetFunctionKeyText(3056, text), -1);
+    EXPECT_EQ(text, "kept");
+
+    EXPECT_FALSE(m_frame->KeyBar()->isVisible());
+    m_frame->ShowFunctionKeyBar(TRUE);
+    EXPECT_TRUE(m_frame->KeyBar()->isVisible());
+    m_frame->ShowFunctionKeyBar(FALSE);
+    EXPECT_FALSE(m_frame->KeyBar()->isVisible());
+}
+
+TEST_F(MainFrameTest, ReceivedCountShowsInPaneOneRightAligned)
+{
+    EXPECT_EQ(CMainFrame::FormatCount(12345), QStringLiteral("   12345"));
+    EXPECT_EQ(CMainFrame::FormatCount(-42), QStringLiteral("     -42"));
+    EXPECT_EQ(CMainFrame::FormatCount(123456789), QStringLiteral("123456789"));
+    EXPECT_EQ(m_frame->GetPaneText(1), QString());
+    m_frame->PostReceivedCount(12345);
+    EXPECT_TRUE(vtest::WaitUntil([&] { return m_frame->GetPaneText(1) == QStringLiteral("   12345"); }));
+}
+
+TEST_F(MainFrameTest, FrameMenuHoldsItsCommandsWithPromptsAndTooltips)
+{
+    EXPECT_EQ(m_frame->CurrentMenuId(), CMainFrame::kMenuFrame);
+    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect" }));
+    QAction* connect = m_frame->MenuAction(CMainFrame::kMenuFrame, cmd::kConnectInstrument);
+    ASSERT_NE(connect, nullptr);
+    EXPECT_EQ(connect->text(), QStringLiteral("&Connect Instrument..."));
+    EXPECT_EQ(connect->statusTip(), QStringLiteral("Connect / Disconnect Instrument"));
+    EXPECT_EQ(connect->toolTip(), QStringLiteral("Connect/Disconnect"));
+    QAction* send = m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kSendFile);
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->statusTip(), QStringLiteral("Send a file"));
+    EXPECT_EQ(send->toolTip(), QStringLiteral("Send"));
+    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kConnectInstrument)->text(),
+        QStringLiteral("&Disconnect Instrument..."));
+    // Commands whose windows are not built yet have no entry at all.
+    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuFrame, cmd::kTerminalEmulation), nullptr);
+    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kOptions), nullptr);
+    // Without an instrument window the window's own commands are disabled.
+    EXPECT_TRUE(m_frame->UpdateCommand(cmd::kConnectInstrument).enabled);
+    EXPECT_FALSE(m_frame->UpdateCommand(cmd::kFileSave).enabled);
+    EXPECT_FALSE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
+}
+
+TEST_F(MainFrameTest, ConnectInstrumentCancelledOpensNothingAndKeepsTheRequest)
+{
+    int asked = 0;
+    QString startDir;
+    m_frame->SetFileChooser([&](const QString&, const QString& dir, const QString& filter) {
+        ++asked;
+        startDir = dir;
+        EXPECT_EQ(filter, QStringLiteral("Instrument Drivers (*.tbb)"));
+        return QString();
+    });
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(startDir, m_drivers.path());
+    EXPECT_TRUE(m_app.m_bConnectRequested);
+    EXPECT_TRUE(m_frame->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(MainFrameTest, MenusFollowTheActiveInstrumentWindow)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    const QString driver = m_drivers.filePath("Scale.tbb");
+    ASSERT_TRUE(vtest::WriteBalanceDriver(driver.toStdString(), pty.SlavePath()));
+    int asked = 0;
+    m_frame->SetFileChooser([&](const QString&, const QString&, const QString&) {
+        ++asked;
+        return driver;
+    });
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    ASSERT_EQ(m_frame->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(m_frame->CurrentMenuId(), CMainFrame::kMenuInstrument);
+    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&Edit", "&View", "&Connect", "&Extras", "&Window" }));
+    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kConnectInstrument)->text(),
+        QStringLiteral("&Disconnect Instrument"));
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vantrix - Vantri1"));
+
+    // With option D, Connect Instrument asks nothing and opens the same driver again.
+    m_app.m_bAutoConnect = TRUE;
+    m_frame->OnConnectInstrument();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_frame->MdiArea()->subWindowList().size(), 2);
+
+    m_frame->MdiArea()->closeAllSubWindows();
+    EXPECT_TRUE(vtest::WaitUntil([&] { return m_frame->CurrentMenuId() == CMainFrame::kMenuFrame; }));
+    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect" }));
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vantrix"));
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+// An instrument window on a real pseudo-terminal: received lines shown (rewritten in registered mode),
+// function keys, Connect/Disconnect with the debug record, Send File and Stop, the driver written back,
+// and the failures the operator must see.
+#include "app/CChildFrame.h"
+#include "app/CFunctionKeyBar.h"
+#include "app/CMainFrame.h"
+#include "app/CVantrixApp.h"
+#include "instrument/CVantrixView.h"
+#include "instrument/CommandIds.h"
+#include "records/DriverFiles.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/TestDriver.h"
+#include "tests/support/PtyPair.h"
+
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+class InstrumentWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vtest::GuiApp();
+        ASSERT_TRUE(m_pty.Ok()) << m_pty.Error();
+        qputenv("VANTRIX_DRIVER_DIR", m_drivers.path().toLocal8Bit());
+        {
+            QSettings ini(m_profile.Ini(), QSettings::IniFormat);
+            ini.setValue("Ports/COM1", "/dev/vantrix-test-no-such-port");
+        }
+        ASSERT_TRUE(m_app.InitInstance({}));
+        m_frame = m_app.MainFrame();
+        m_driverPath = m_drivers.filePath("Balance.tbb");
+    }
+    void TearDown() override
+    {
+        m_frame->close();
+        qunsetenv("VANTRIX_DRIVER_DIR");
+    }
+
+    void SetProfile(const char* key, const QVariant& value) { m_app.Profile().setValue(key, value); }
+
+    // Writes the driver for the pty and connects it through Connect Instrument.
+    CVantrixView* Connect(const std::function<void(vtest::InstrumentRecords&)>& change = {})
+    {
+        EXPECT_TRUE(vtest::WriteBalanceDriver(m_driverPath.toStdString(), m_pty.SlavePath(), change));
+        m_frame->SetFileChooser(
+            [this](const QString&, const QString&, const QString&) { return m_driverPath; });
+        m_frame->OnCommand(cmd::kConnectInstrument);
+        return ActiveView();
+    }
+
+    CVantrixView* ActiveView() const
+    {
+        QMdiSubWindow* child = m_frame->MdiArea()->currentSubWindow();
+        return child ? qobject_cast<CVantrixView*>(child->widget()) : nullptr;
+    }
+
+    QString ConnectMenuText() const
+    {
+        return m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kConnectInstrument)->text();
+    }
+
+    // Closes the window without the save question.
+    void CloseWindow(CVantrixView* view)
+    {
+        view->GetDocument().SetModifiedFlag(FALSE);
+        view->FlushDisplay();
+        m_frame->MdiArea()->currentSubWindow()->close();
+        vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().isEmpty(); });
+    }
+
+    vtest::ProfileDir m_profile;
+    QTemporaryDir m_drivers;
+    vtest::PtyPair m_pty;
+    CVantrixApp m_app;
+    CMainFrame* m_frame = nullptr;
+    QString m_driverPath;
+};
+
+TEST_F(InstrumentWindowTest, RegisteredLinesAreShownRewrittenAndFunctionKeysSendTheirCommands)
+{
+    CVantrixView* view = Connect();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->m_comm.IsOpen());
+    EXPECT_FALSE(view->IsViewEnabled());
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
+    EXPECT_TRUE(m_frame->KeyBar()->isVisible());
+    EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("Print"));
+    EXPECT_EQ(m_frame->KeyBar()->Button(3050)->text(), QStringLiteral("Zero"));
+
+    // S and D lines of the balance: SkipCharacters(1), TrimLeft(), then "." to "," or "?" in front; the
+    // line between them starts with no registered character and is dropped.
+    ASSERT_TRUE(m_pty.WriteMaster("S  12.5 g\r\nX 1\r\nD  3.0\r\n"));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("12,5 g\n?3.0\n"); }))
+        << view->DocumentText().toStdString();
+
+    m_frame->OnCommand(cmd::kFunctionKeyFirst); // F1 Print
+    EXPECT_EQ(m_pty.ReadMaster(2), "P\r");
+    m_frame->OnCommand(cmd::kFunctionKeyFirst + 3); // F4 has no caption: a beep and nothing sent
+    m_frame->OnCommand(cmd::kFunctionKeyFirst + 2); // F3 Zero
+    EXPECT_EQ(m_pty.ReadMaster(2), "Z\r");
+    CloseWindow(view);
+}
+
+TEST_F(InstrumentWindowTest, PlainLinesAndTheDebugRecordOnEveryDisconnect)
+{
+    SetProfile("Settings/DebugConnection", 1);
+    CVantrixView* view = Connect([](vtest::InstrumentRecords& r) {
+        r.script.m_bRegisteredInputStrings = FALSE;
+        r.terminal.m_bReceiveCrLf = FALSE;
+    });
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(m_pty.WriteMaster(std::string("AB\r\0C", 5)));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("AB\nC"); }))
+        << view->DocumentText().toStdString();
+
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    EXPECT_FALSE(view->m_comm.IsOpen());
+    EXPECT_TRUE(view->IsViewEnabled());
+    EXPECT_TRUE(view->m_terminal.m_bLocalEcho);
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+    EXPECT_EQ(view->DocumentText(), QStringLiteral("AB\nC\n\nDebug Output\nAB\nC"));
+
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    EXPECT_TRUE(view->m_comm.IsOpen());
+    EXPECT_FALSE(view->IsViewEnabled());
+    EXPECT_FALSE(view->m_terminal.m_bLocalEcho);
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
+    ASSERT_TRUE(m_pty.WriteMaster("D"));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText().endsWith(QStringLiteral("CD")); }));
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    // The record is never emptied: the second disconnect shows every byte from the first on.
+    EXPECT_TRUE(view->DocumentText().endsWith(QStringLiteral("Debug Output\nAB\nCD")))
+        << view->DocumentText().toStdString();
+    CloseWindow(view);
+}
+
+TEST_F(InstrumentWindowTest, DriverIsWrittenBackUnchangedOrWithEightKeys)
+{
+    CVantrixView* view = Connect([](vtest::InstrumentRecords& r) {
+        r.keys.PadKeys();
+        r.terminal.m_bLocalEcho = FALSE;
+    });
+    ASSERT_NE(view, nullptr);
+    const std::string before = ReadAll(m_driverPath);
+    ASSERT_FALSE(before.empty());
+    CloseWindow(view);
+    EXPECT_EQ(ReadAll(m_driverPath), before);
+    EXPECT_FALSE(m_app.m_bConnectRequested);
+    EXPECT_FALSE(m_frame->KeyBar()->isVisible());
+
+    view = Connect([](vtest::InstrumentRecords& r) {
+        r.keys.m_arrNames.resize(3);
+        r.keys.m_arrCommands.resize(3);
+    });
+    ASSERT_NE(view, nullptr);
+    CloseWindow(view);
+    vtest::InstrumentRecords back;
+    ASSERT_TRUE(ReadInstrumentDriver(
+        m_driverPath.toStdString(), back.driver, back.comm, back.terminal, back.keys, back.script));
+    EXPECT_EQ(back.keys.m_arrNames.size(), 8u);
+    EXPECT_EQ(back.keys.m_arrCommands.size(), 8u);
+    EXPECT_EQ(back.keys.m_arrNames[0], "Print");
+    EXPECT_TRUE(back.driver.m_bExcel); // kept as read
+}
+
+TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
+{
+    CVantrixView* view = Connect();
+    ASSERT_NE(view, nullptr);
+    QTemporaryDir files;
+    const QString small = files.filePath("small.txt");
+    const std::string content(3000, 'x');
+    {
+        QFile f(small);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content.data(), static_cast<qint64>(content.size()));
+    }
+    QString chosen = small;
+    view->SetFileChooser([&](const QString&, const QString&, const QString&) { return chosen; });
+    EXPECT_FALSE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
+    m_frame->OnCommand(cmd::kSendFile);
+    EXPECT_TRUE(view->m_bTransmitting);
+    EXPECT_TRUE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
+    EXPECT_EQ(m_pty.ReadMaster(content.size()), content);
+    EXPECT_TRUE(vtest::WaitUntil([&] { return !view->m_bTransmitting; }));
+    EXPECT_FALSE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
+    EXPECT_FALSE(m_frame->GetPaneText(4).isEmpty()); // the elapsed time
+
+    // A file far larger than the line takes while nobody reads it: Stop ends the transmission.
+    const QString large = files.filePath("large.bin");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4 << 20, 'y'));
+    }
+    chosen = large;
+    m_frame->OnCommand(cmd::kSendFile);
+    EXPECT_TRUE(view->m_bTransmitting);
+    m_frame->OnCommand(cmd::kStopTransmission);
+    EXPECT_TRUE(vtest::WaitUntil([&] { return !view->m_bTransmitting; }, 20s));
+
+    // Cancelled in its dialog: nothing starts.
+    chosen.clear();
+    m_frame->OnCommand(cmd::kSendFile);
+    EXPECT_FALSE(view->m_bTransmitting);
+    CloseWindow(view);
+}
+
+TEST_F(InstrumentWindowTest, PortThatDoesNotOpenSaysWhyAndCanBeTriedAgain)
+{
+    CVantrixView* view
+        = Connect([](vtest::InstrumentRecords& r) { r.comm.m_strConnector = "/dev/vantrix-test-none"; });
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->m_comm.IsOpen());
+    EXPECT_TRUE(m_frame->GetPaneText(0).contains(QStringLiteral("/dev/vantrix-test-none")))
+        << m_frame->GetPaneText(0).toStdString();
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+    EXPECT_TRUE(m_frame->UpdateCommand(cmd::kConnectInstrument).enabled);
+    CloseWindow(view);
+}
+
+TEST_F(InstrumentWindowTest, LostConnectionIsShownAndLeavesTheWindowDisconnected)
+{
+    CVantrixView* view = Connect();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_comm.IsOpen());
+    m_pty.CloseSlave();
+    m_pty.CloseMaster();
+    EXPECT_TRUE(vtest::WaitUntil([&] {
+        return m_frame->GetPaneText(0).contains(QStringLiteral("Connection lost"));
+    })) << m_frame->GetPaneText(0).toStdString();
+    EXPECT_FALSE(view->m_comm.IsOpen());
+    EXPECT_TRUE(view->IsViewEnabled());
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+    CloseWindow(view);
+}
+
+TEST_F(InstrumentWindowTest, WindowOpenedFromAFileStaysDisconnectedAndSavesPlainText)
+{
+    QTemporaryDir files;
+    const QString text = files.filePath("run.txt");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("12,5 g\r\n\xB5m\r\n");
+    }
+    ASSERT_NE(m_frame->CreateFromTemplate(129, text), nullptr);
+    CVantrixView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->DocumentText(), QStringLiteral("12,5 g\n\u00B5m\n"));
+    EXPECT_FALSE(view->m_comm.IsOpen());
+    EXPECT_TRUE(view->IsViewEnabled());
+    EXPECT_FALSE(m_frame->UpdateCommand(cmd::kConnectInstrument).enabled);
+    EXPECT_FALSE(m_frame->UpdateCommand(cmd::kSendFile).enabled);
+    EXPECT_EQ(view->DocumentTitle(), QStringLiteral("run.txt"));
+
+    QString error;
+    const QString copy = files.filePath("copy.txt");
+    ASSERT_TRUE(view->GetDocument().OnSaveDocument(copy, error)) << error.toStdString();
+    EXPECT_EQ(ReadAll(copy), "12,5 g\r\n\xB5m\r\n");
+    CloseWindow(view);
+}
+
+TEST_F(InstrumentWindowTest, ClosingShowsTotalBytesAndADriverThatCannotBeSaved)
+{
+    SetProfile("Settings/TotalBytesDlg", 1);
+    CVantrixView* view
+        = Connect([](vtest::InstrumentRecords& r) { r.script.m_bRegisteredInputStrings = FALSE; });
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(m_pty.WriteMaster("0123456789"));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->Pipeline().m_nTotalBytes == 10; }));
+    // The driver's folder goes away, so the driver cannot be written back.
+    QTemporaryDir gone;
+    const QString lost = gone.filePath("sub/Balance.tbb");
+    m_app.m_strLastUsedDriver = lost.toStdString();
+    vtest::MessageBoxAnswerer answerer;
+    CloseWindow(view);
+    ASSERT_EQ(answerer.Texts().size(), 2) << answerer.Texts().join('|').toStdString();
+    EXPECT_EQ(answerer.Texts()[0], QStringLiteral("Total Bytes: 10\nTotal Bytes in Array: 0"));
+    EXPECT_TRUE(answerer.Texts()[1].contains(lost)) << answerer.Texts()[1].toStdString();
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+// Instrument drivers for the widget tests: the Balance sample with its connector pointed at a test port.
+#pragma once
+
+#include "records/DriverFiles.h"
+#include "script/CScript.h"
+
+#include <functional>
+#include <string>
+
+namespace vtest {
+
+struct InstrumentRecords {
+    CDriverParameter driver;
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    CScript script;
+};
+
+// Reads Balance.tbb of the samples, sets its connector, lets `change` adjust the records, and writes it
+// to `path`. False when the sample could not be read or the file not written.
+inline bool WriteBalanceDriver(const std::string& path, const std::string& connector,
+    const std::function<void(InstrumentRecords&)>& change = {})
+{
+    InstrumentRecords r;
+    if (!ReadInstrumentDriver(std::string(VANTRIX_SAMPLES_DIR) + "/Balance.tbb", r.driver, r.comm, r.terminal,
+            r.keys, r.script))
+        return false;
+    r.comm.m_strConnector = connector;
+    r.comm.m_nPort = -1;
+    r.comm.m_nFlowControl = 0;
+    if (change)
+        change(r);
+    return static_cast<bool>(WriteInstrumentDriver(path, r.driver, r.comm, r.terminal, r.keys, r.script));
+}
+
+} // namespace vtest
