@@ -1,0 +1,192 @@
+// vantrix-cli capture end to end: the simulator plays a balance on a real pty, the capture runs the
+// Balance driver on it, and its standard output and CSV file are compared with expected files.
+#include "tests/support/PtyPair.h"
+#include "tests/support/SimulatorProcess.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+// `vantrix-cli capture ...` as a child whose standard output and error go to files.
+class CaptureProcess {
+public:
+    CaptureProcess(const fs::path& dir, std::vector<std::string> args)
+        : m_out(dir / "capture.out")
+        , m_err(dir / "capture.err")
+    {
+        std::vector<std::string> all { VANTRIX_CLI_PATH, "capture" };
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&m_pid, VANTRIX_CLI_PATH, &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~CaptureProcess()
+    {
+        if (m_pid > 0 && !m_status) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    // The exit status once the child ended within timeout (-1 when a signal ended it).
+    std::optional<int> Wait(std::chrono::milliseconds timeout = 60s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (m_pid > 0 && !m_status && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        return m_status;
+    }
+    void Signal(int signal) const { ::kill(m_pid, signal); }
+    std::string Out() const { return Slurp(m_out); }
+    std::string Err() const { return Slurp(m_err); }
+
+private:
+    fs::path m_out;
+    fs::path m_err;
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+class CaptureEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("vantrix-capture-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    static std::string Balance() { return std::string(VANTRIX_SAMPLES_DIR) + "/Balance.tbb"; }
+    static std::string Expected(const char* name) { return Slurp(fs::path(PIPELINE_EXPECTED_DIR) / name); }
+
+    fs::path m_dir;
+};
+
+TEST_F(CaptureEndToEnd, BalanceRoundsGiveTheRewrittenLinesAndTheirRows)
+{
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
+        { "--send", "S<SPC><SPC><SPC>12.5<SPC>g<CR><LF>", "--send", "D<SPC><SPC><SPC>0.20<SPC>g<CR><LF>",
+            "--interval", "50", "--repeat", "3", "--linger", "300" });
+    ASSERT_TRUE(sim.Ok());
+    const fs::path csv = m_dir / "cells.csv";
+    CaptureProcess capture(
+        m_dir, { Balance(), "--port", sim.SlavePath(), "--cells", csv.string(), "--idle-exit", "20000" });
+    // The simulator ends after its rounds; the capture sees the line go and stops.
+    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+    EXPECT_EQ(capture.Out(), Expected("balance-rounds.out"));
+    EXPECT_EQ(Slurp(csv), Expected("balance-rounds.csv"));
+    EXPECT_NE(capture.Err().find("Total Bytes: 72\n"), std::string::npos) << capture.Err();
+}
+
+TEST_F(CaptureEndToEnd, SendCarriesOutACommandAndTheAnswerIsShown)
+{
+    const fs::path record = m_dir / "received.bin";
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
+        { "--answer", "P<CR>=S<SPC><SPC>100.00<SPC>g<CR><LF>", "--record", record.string() });
+    ASSERT_TRUE(sim.Ok());
+    CaptureProcess capture(
+        m_dir, { Balance(), "--port", sim.SlavePath(), "--send", "P<CR>", "--idle-exit", "1500" });
+    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+    EXPECT_EQ(capture.Out(), "100,00 g\r\n");
+    sim.Signal(SIGTERM);
+    sim.Wait(5s);
+    EXPECT_EQ(Slurp(record), "P\r");
+}
+
+TEST_F(CaptureEndToEnd, AFloodArrivesWholeAndCounted)
+{
+    // Balance lines as fast as the pty takes them, with a zero byte in every tenth line.
+    std::string flood;
+    std::string expected;
+    for (int i = 0; flood.size() < (2u << 20); ++i) {
+        const std::string weight = std::to_string(i % 1000) + "." + std::to_string(1000 + i % 997).substr(1);
+        flood += "S   " + weight + (i % 10 == 0 ? std::string(1, '\0') : "") + " g\r\n";
+        std::string shown = weight;
+        std::replace(shown.begin(), shown.end(), '.', ',');
+        expected += shown + " g\r\n";
+    }
+    const std::size_t zeros = std::count(flood.begin(), flood.end(), '\0');
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    CaptureProcess capture(m_dir, { Balance(), "--port", pty.SlavePath(), "--idle-exit", "30000" });
+    ASSERT_TRUE(pty.WriteMaster(flood, 60s));
+    // Let the capture read the tail before the line goes away.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (capture.Out().size() < expected.size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    pty.CloseMaster();
+    ASSERT_EQ(capture.Wait(120s), 0) << capture.Err();
+    EXPECT_NE(
+        capture.Err().find("Total Bytes: " + std::to_string(flood.size() - zeros) + "\n"), std::string::npos)
+        << capture.Err();
+    EXPECT_TRUE(capture.Out() == expected) << capture.Out().size() << " of " << expected.size() << " bytes";
+}
+
+TEST_F(CaptureEndToEnd, SigtermEndsTheCaptureWithTheCount)
+{
+    vtest::SimulatorProcess sim(
+        VANTRIX_CLI_PATH, { "--send", "S<SPC>1<CR><LF>", "--interval", "50", "--repeat", "0" });
+    ASSERT_TRUE(sim.Ok());
+    CaptureProcess capture(m_dir, { Balance(), "--port", sim.SlavePath() });
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (capture.Out().size() < 9 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    capture.Signal(SIGTERM);
+    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+    EXPECT_EQ(capture.Out().substr(0, 9), "1\r\n1\r\n1\r\n");
+    EXPECT_NE(capture.Err().find("Total Bytes: "), std::string::npos);
+}
+
+TEST_F(CaptureEndToEnd, APortThatDoesNotOpenExitsWithTwoAndSaysWhy)
+{
+    CaptureProcess capture(m_dir, { Balance(), "--port", (m_dir / "no-such-device").string() });
+    EXPECT_EQ(capture.Wait(), 2);
+    EXPECT_NE(capture.Err().find("no-such-device"), std::string::npos) << capture.Err();
+    EXPECT_TRUE(capture.Out().empty());
+}
+
+TEST_F(CaptureEndToEnd, AMissingDriverExitsWithThree)
+{
+    CaptureProcess capture(m_dir, { (m_dir / "missing.tbb").string(), "--seconds", "1" });
+    EXPECT_EQ(capture.Wait(), 3);
+    EXPECT_NE(capture.Err().find("missing.tbb"), std::string::npos) << capture.Err();
+}
+
+} // namespace
