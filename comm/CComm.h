@@ -12,6 +12,7 @@
 
 #include "comm/CCommError.h"
 #include "comm/CEvent.h"
+#include "comm/CLineLock.h"
 #include "comm/NotifyTarget.h"
 #include "records/Types.h"
 
@@ -198,7 +199,7 @@ private:
     std::atomic<std::uint64_t> m_nCloseCount { 0 }; // InterruptWrites calls so far
     // One writer at a time, taken before m_writeMutex; timed, so a window-thread write waits for a file
     // thread that holds the line no longer than its bound.
-    std::timed_mutex m_lineMutex;
+    CLineLock m_lineLock;
     std::atomic<std::uint64_t> m_nFileUnwritten { 0 }; // bytes of the running file that never went out
     const CTerminalParameter* m_pTerminal = nullptr;
     CCommandFile* m_pCommandFile = nullptr;

@@ -77,10 +77,7 @@ std::size_t CComm::WriteLine(const char* data, std::size_t size)
     const auto deadline = Clock::now() + std::chrono::milliseconds(kWindowWriteBoundMs);
     const std::uint64_t closeCount = m_nCloseCount.load();
 
-    std::unique_lock line(m_lineMutex, std::defer_lock);
-    if (fileThread)
-        line.lock();
-    else if (!line.try_lock_until(deadline)) {
+    if (!m_lineLock.Acquire(fileThread ? std::nullopt : std::optional(deadline))) {
         ReportUnwritten(size, size);
         return 0;
     }
@@ -89,8 +86,10 @@ std::size_t CComm::WriteLine(const char* data, std::size_t size)
     {
         std::lock_guard port(m_writeMutex);
         int fd = m_hComm;
-        if (fd < 0)
+        if (fd < 0) {
+            m_lineLock.Release();
             return 0; // a closed port takes nothing, and that is no loss
+        }
         const bool wasActive = m_bActive.load();
         while (written < size) {
             ssize_t n = ::write(fd, data + written, size - written);
@@ -109,7 +108,7 @@ std::size_t CComm::WriteLine(const char* data, std::size_t size)
             break;
         }
     }
-    line.unlock();
+    m_lineLock.Release();
     std::size_t unwritten = size - written;
     if (unwritten > 0) {
         TraceLine("comm", std::to_string(unwritten) + " of " + std::to_string(size) + " bytes not written");
