@@ -146,9 +146,9 @@ public:
     std::size_t WriteLine(const char* data, std::size_t size);
     // Makes a writer that waits for the line return at once (the port is closing).
     void InterruptWrites();
-    // Waits until the device has sent everything written (its output queue is empty), at most `timeout`;
-    // FALSE when bytes were still waiting or the port is closed. Closing purges the output queue, so a
-    // program that sends and then closes at once calls this first.
+    // Waits until the device has sent everything written (its output queue is empty, then a short settle
+    // for what the count cannot see), at most `timeout`; FALSE when bytes were still waiting or the port
+    // is closed. Closing purges the output, so a program that sends and then closes calls this first.
     BOOL WaitUntilSent(std::chrono::milliseconds timeout);
     // ==== End of transmission block =============================================================
 

@@ -18,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 // How long the file thread sleeps between looks at the engine's active flag while the line is held. A
 // close wakes it at once through InterruptWrites; this is the fallback.
 constexpr int kHeldSliceMs = 100;
+// What WaitUntilSent adds once the output queue is empty.
+constexpr int kSettleMs = 200;
+
 int RemainingMs(Clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -143,8 +146,12 @@ BOOL CComm::WaitUntilSent(std::chrono::milliseconds timeout)
             if (::ioctl(fd, TIOCOUTQ, &waiting) != 0)
                 return TRUE;
         }
-        if (waiting == 0)
+        if (waiting == 0) {
+            // The count misses the bytes in a UART's FIFO, and a pty hands its bytes to the master's side
+            // through a kernel worker; the purge of a close discards both, so give them a moment.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
             return TRUE;
+        }
         if (Clock::now() >= deadline)
             return FALSE;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
