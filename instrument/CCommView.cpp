@@ -161,8 +161,10 @@ void CCommView::TrimVisibleLines()
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::Start);
     cursor.setPosition(doc->findBlockByNumber(remove).position(), QTextCursor::KeepAnchor);
+    // The selection ends at the start of the first kept line, so it ends with that line end already.
     m_strOverflow += cursor.selection().toPlainText();
-    m_strOverflow += QLatin1Char('\n');
+    if (!m_strOverflow.endsWith(QLatin1Char('\n')))
+        m_strOverflow += QLatin1Char('\n');
     const bool modified = doc->isModified();
     cursor.removeSelectedText();
     doc->setModified(modified);

@@ -265,9 +265,11 @@ void CVantrixView::OnNotify(unsigned message, std::uintptr_t wParam, std::intptr
     switch (message) {
     case kComMessage:
         // The pipeline sets the handshake whatever happens, so the watch thread always goes on.
+        m_port.NewTurn();
         m_pipeline.OnComMessage(wParam, lParam);
         if (lParam == kComConnectionLost)
             OnConnectionLost();
+        ScheduleDrain();
         break;
     case kSendProgress:
         m_comm.OnSendProgress(wParam, lParam);
@@ -279,6 +281,27 @@ void CVantrixView::OnNotify(unsigned message, std::uintptr_t wParam, std::intptr
     default:
         break;
     }
+}
+
+void CVantrixView::ScheduleDrain()
+{
+    if (m_bDrainPosted || m_bDestroyed || !m_comm.IsOpen() || m_port.Waiting() == 0)
+        return;
+    m_bDrainPosted = true;
+    // Queued behind what waits already (paint, input, timers), so the window stays responsive.
+    QMetaObject::invokeMethod(
+        this, [this] { OnDrain(); }, Qt::QueuedConnection);
+}
+
+void CVantrixView::OnDrain()
+{
+    m_bDrainPosted = false;
+    if (m_bDestroyed || !m_comm.IsOpen())
+        return;
+    m_port.NewTurn();
+    m_pipeline.ReceiveWaiting();
+    FlushDisplay();
+    ScheduleDrain();
 }
 
 void CVantrixView::ShowReceivedCount(DWORD totalBytes)

@@ -11,7 +11,7 @@
 
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
-#include "instrument/CCommPipelinePort.h"
+#include "instrument/CBoundedPipelinePort.h"
 #include "instrument/CCommView.h"
 #include "instrument/CReceivePipeline.h"
 #include "instrument/CVantrixDoc.h"
@@ -107,15 +107,19 @@ private:
     void ReplayDebugRecord();
     void OnConnectionLost();
     void OnPrint(bool preview);
+    // Bytes that a turn's budget left in the engine are taken in later turns of the event loop.
+    void ScheduleDrain();
+    void OnDrain();
     QString ChooseFile(const QString& title, const QString& dir, const QString& filter, bool save);
 
     CSharedAppState& m_app;
     IFrameServices& m_frame;
     CVantrixDoc m_document;
-    CCommPipelinePort m_port;
+    CBoundedPipelinePort m_port;
     CReceivePipeline m_pipeline;
     FileChooser m_chooseFile;
     SerialNumberPrompt m_askSerialNumber;
     QPointer<QMessageBox> m_pErrorBox;
     bool m_bDestroyed = false;
+    bool m_bDrainPosted = false;
 };

@@ -1,0 +1,59 @@
+// The window's text: line ends as a rich-edit control shows them, lines moved out of the widget still
+// saved, and the control-character display switched over the whole text.
+#include "instrument/CCommView.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <QFile>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TextView : public CCommView {
+protected:
+    void OnNotify(unsigned, std::uintptr_t, std::intptr_t) override { }
+};
+
+TEST(CommViewTextTest, LineEndsJoinAcrossAppendsAndEveryLineSurvivesTheWidgetBound)
+{
+    vtest::GuiApp();
+    TextView view;
+    view.AppendDisplayText("a\r");
+    view.AppendDisplayText("\nb\rc\n\nd");
+    EXPECT_EQ(view.DocumentText(), QStringLiteral("a\nb\nc\n\nd"));
+
+    TextView big;
+    QString expected;
+    const int lines = CCommView::kMaxVisibleLines + 3 * CCommView::kTrimLines + 17;
+    for (int i = 0; i < lines; ++i) {
+        big.AppendDisplayText("line " + std::to_string(i) + "\r\n");
+        expected += QStringLiteral("line %1\n").arg(i);
+        if (i % 1000 == 0)
+            big.FlushDisplay();
+    }
+    EXPECT_EQ(big.DocumentText().toStdString(), expected.toStdString());
+    EXPECT_LE(big.document()->blockCount(), CCommView::kMaxVisibleLines + CCommView::kTrimLines + 1);
+
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(big.SaveText(dir.filePath("all.txt"), error)) << error.toStdString();
+    QFile saved(dir.filePath("all.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), QString(expected).replace("\n", "\r\n").toStdString());
+}
+
+TEST(CommViewTextTest, ControlCharacterDisplayConvertsTheWholeText)
+{
+    vtest::GuiApp();
+    TextView view;
+    view.AppendDisplayText("12.5\tg\r\n");
+    view.m_terminal.m_bShowControlChars = TRUE;
+    view.RefreshControlCharacters();
+    EXPECT_EQ(view.DocumentText(), QStringLiteral("12.5<HT>g<CR><LF>"));
+    view.m_terminal.m_bShowControlChars = FALSE;
+    view.RefreshControlCharacters();
+    EXPECT_EQ(view.DocumentText(), QStringLiteral("12.5\tg\n"));
+}
+
+} // namespace
