@@ -705,6 +705,9 @@ CChildFrame* CMainFrame::CreateFromTemplate(unsigned resourceId, const QString& 
 void CMainFrame::AddChild(CChildFrame* child)
 {
     m_pMdiArea->addSubWindow(child);
+    // A new window takes three quarters of the workspace, as the platform's default child size would.
+    const QSize area = m_pMdiArea->viewport()->size();
+    child->resize(std::max(420, area.width() * 3 / 4), std::max(260, area.height() * 3 / 4));
     child->show();
     m_pMdiArea->setActiveSubWindow(child);
     // Activation may be reported late on some platforms; make the menus follow at once.

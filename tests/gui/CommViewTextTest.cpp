@@ -4,6 +4,8 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -54,6 +56,21 @@ TEST(CommViewTextTest, ControlCharacterDisplayConvertsTheWholeText)
     view.m_terminal.m_bShowControlChars = FALSE;
     view.RefreshControlCharacters();
     EXPECT_EQ(view.DocumentText(), QStringLiteral("12.5\tg\n"));
+}
+
+TEST(CommViewTextTest, PrintsTheWholeTextWithHalfInchMargins)
+{
+    vtest::GuiApp();
+    TextView view;
+    for (int i = 0; i < 200; ++i)
+        view.AppendDisplayText("weighing " + std::to_string(i) + "\r\n");
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("text.pdf"));
+    view.PrintText(printer);
+    EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Inch), QMarginsF(0.5, 0.5, 0.5, 0.5));
+    EXPECT_GT(QFileInfo(dir.filePath("text.pdf")).size(), 1000);
 }
 
 } // namespace
