@@ -634,7 +634,10 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
     // child stays the active one for the menus then.
     if (!window)
         window = m_pMdiArea->currentSubWindow();
-    if (window == m_pActiveChild)
+    // A window that is going away no longer counts.
+    if (window && !m_pMdiArea->subWindowList().contains(window))
+        window = nullptr;
+    if (window && window == m_pActiveChild)
         return;
     if (IChildView* old = ActiveView())
         old->OnActivateView(false);
@@ -709,6 +712,11 @@ void CMainFrame::AddChild(CChildFrame* child)
     const QSize area = m_pMdiArea->viewport()->size();
     child->resize(std::max(420, area.width() * 3 / 4), std::max(260, area.height() * 3 / 4));
     child->show();
+    // When the last window is gone the frame's own menu comes back, whatever the workspace reports.
+    connect(child, &QObject::destroyed, this, [this] {
+        if (m_pMdiArea->subWindowList().isEmpty())
+            OnSubWindowActivated(nullptr);
+    });
     m_pMdiArea->setActiveSubWindow(child);
     // Activation may be reported late on some platforms; make the menus follow at once.
     OnSubWindowActivated(child);

@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,39 @@ TEST_F(InstrumentWindowTest, PlainLinesAndTheDebugRecordOnEveryDisconnect)
     // The record is never emptied: the second disconnect shows every byte from the first on.
     EXPECT_TRUE(view->DocumentText().endsWith(QStringLiteral("Debug Output\nAB\nCD")))
         << view->DocumentText().toStdString();
+    CloseWindow(view);
+}
+
+TEST_F(InstrumentWindowTest, SerialNumberKeySendsTheRecordOrNothingWhenCancelled)
+{
+    CVantrixView* view = Connect([](vtest::InstrumentRecords& r) {
+        r.keys.PadKeys();
+        r.keys.m_arrNames[1] = "Serial";
+        r.keys.m_arrCommands[1] = "N^$S0x1F00^$S\r";
+    });
+    ASSERT_NE(view, nullptr);
+    std::optional<std::uint32_t> answer = 1234;
+    view->SetSerialNumberPrompt([&] { return answer; });
+    m_frame->OnCommand(cmd::kFunctionKeyFirst + 1);
+    EXPECT_EQ(m_pty.ReadMasterUntil("\r"), "NS30900001F00000004D201\r");
+    answer.reset();
+    m_frame->OnCommand(cmd::kFunctionKeyFirst + 1);
+    EXPECT_EQ(m_pty.ReadMasterAvailable(500ms), "N");
+    CloseWindow(view);
+}
+
+TEST_F(InstrumentWindowTest, TypingEditsOnlyADisconnectedWindow)
+{
+    CVantrixView* view
+        = Connect([](vtest::InstrumentRecords& r) { r.script.m_bRegisteredInputStrings = FALSE; });
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(view, QStringLiteral("ab"));
+    EXPECT_EQ(view->DocumentText(), QString());
+    EXPECT_EQ(m_pty.ReadMasterAvailable(200ms), ""); // a connected window takes no typing at all
+
+    m_frame->OnCommand(cmd::kConnectInstrument); // disconnect: local echo on, the window is editable
+    QTest::keyClicks(view, QStringLiteral("ab"));
+    EXPECT_EQ(view->DocumentText(), QStringLiteral("ab"));
     CloseWindow(view);
 }
 
