@@ -131,11 +131,12 @@ CMainFrame::CMainFrame(CVantrixApp& app, QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     // Close what is left (the normal exit has closed every window already) while the frame still works.
-    if (m_pMdiArea) {
-        for (QMdiSubWindow* window : m_pMdiArea->subWindowList()) {
-            window->close();
-            delete window;
-        }
+    // Windows closed already may still wait for their deferred deletion; none may call back into a frame
+    // that is being destroyed.
+    for (CChildFrame* child : m_pMdiArea->findChildren<CChildFrame*>()) {
+        disconnect(child, nullptr, this, nullptr);
+        child->close();
+        delete child;
     }
 }
 
