@@ -51,6 +51,26 @@ TEST_F(HeldLineTest, FileWaitsForXonAndLosesNothing)
     EXPECT_TRUE(m_status.m_reports.empty());
 }
 
+// A device that stops reading: the pty fills up and the file waits until it reads again.
+TEST_F(HeldLineTest, FileWaitsForAFullLineAndLosesNothing)
+{
+    std::string content = Pattern(1 << 20);
+    ASSERT_EQ(m_comm.StartFileSend(m_dir.Write("f", content)), TRUE);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(m_comm.IsSendingFile());
+    // Read slowly at first, then at full speed.
+    std::string got = m_pty.ReadMaster(4096);
+    std::this_thread::sleep_for(200ms);
+    MasterReader reader(m_pty.Master());
+    ASSERT_TRUE(PumpUntilEnd());
+    ASSERT_TRUE(reader.WaitFor(content.size() - got.size()));
+    reader.WaitQuiet();
+    got += reader.Data();
+    EXPECT_TRUE(got == content) << "received " << got.size() << " of " << content.size();
+    EXPECT_EQ(m_comm.GetDroppedWriteCount(), 0u);
+    EXPECT_TRUE(m_status.m_reports.empty());
+}
+
 TEST_F(HeldLineTest, StopEndsAHeldFile)
 {
     HoldWithXoff();
