@@ -671,7 +671,6 @@ QString CMainFrame::ChooseOpenFile(unsigned filterId, const QString& title)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(parts.value(0) == QLatin1String("*") ? QString() : parts.value(0));
-    dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();

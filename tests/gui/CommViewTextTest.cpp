@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,28 @@ TEST(CommViewTextTest, LineEndsJoinAcrossAppendsAndEveryLineSurvivesTheWidgetBou
     QFile saved(dir.filePath("all.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll().toStdString(), QString(expected).replace("\n", "\r\n").toStdString());
+}
+
+TEST(CommViewTextTest, WindowFollowsNewLinesUnlessTheOperatorScrolledBack)
+{
+    vtest::GuiApp();
+    TextView view;
+    view.resize(300, 200);
+    view.show();
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int i = 0; i < 100; ++i) {
+        view.AppendDisplayText("line " + std::to_string(i) + "\r\n");
+        view.FlushDisplay();
+        vtest::Spin(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(3);
+    view.AppendDisplayText("more\r\n");
+    view.FlushDisplay();
+    vtest::Spin(std::chrono::milliseconds(10));
+    EXPECT_EQ(bar->value(), 3);
 }
 
 TEST(CommViewTextTest, ControlCharacterDisplayConvertsTheWholeText)
