@@ -717,6 +717,12 @@ void CMainFrame::AddChild(CChildFrame* child)
         if (m_pMdiArea->subWindowList().isEmpty())
             OnSubWindowActivated(nullptr);
     });
+    // A document saved under a new name shows it in the frame's title too.
+    connect(child, &QWidget::windowTitleChanged, this, [this, child](const QString& title) {
+        if (child == m_pActiveChild)
+            setWindowTitle(
+                Cp1252ToQString(LoadString(strid::kMainFrameTitle)) + QStringLiteral(" - ") + title);
+    });
     m_pMdiArea->setActiveSubWindow(child);
     // Activation may be reported late on some platforms; make the menus follow at once.
     OnSubWindowActivated(child);

@@ -60,7 +60,7 @@ public:
     std::vector<CDocTemplate>& Templates() { return m_templates; }
     void AddDocTemplate(CDocTemplate docTemplate) { m_templates.push_back(std::move(docTemplate)); }
     CRecentFileList& RecentFiles() { return m_recentFiles; }
-    void AddToRecentFileList(const QString& path);
+    void AddToRecentFileList(const QString& path) override;
     CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
 
     // CSharedAppState

@@ -7,6 +7,7 @@
 #include "records/Types.h"
 
 class QPrinter;
+class QString;
 
 class CSharedAppState {
 public:
@@ -28,4 +29,6 @@ public:
     virtual PortMap GetPortMap() const = 0;
     // The printer that Print Setup chose, shared by every window's Print and Print Preview.
     virtual QPrinter& SharedPrinter() = 0;
+    // A document saved or opened under this path goes to the top of the File menus' recent files.
+    virtual void AddToRecentFileList(const QString& path) = 0;
 };

@@ -446,6 +446,7 @@ void CVantrixView::OnFileSave(bool askName)
             m_frame.FrameWidget(), AppTitle(), QStringLiteral("%1 could not be saved.\n%2").arg(path, error));
         return;
     }
+    m_app.AddToRecentFileList(m_document.GetPathName());
     if (auto* frame = parentWidget())
         frame->setWindowTitle(m_document.GetTitle());
 }

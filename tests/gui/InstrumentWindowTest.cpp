@@ -13,6 +13,7 @@
 #include "tests/support/PtyPair.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -295,7 +296,8 @@ TEST_F(InstrumentWindowTest, WindowOpenedFromAFileStaysDisconnectedAndSavesPlain
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("12,5 g\r\n\xB5m\r\n");
     }
-    ASSERT_NE(m_frame->CreateFromTemplate(129, text), nullptr);
+    m_frame->SetFileChooser([&](const QString&, const QString&, const QString&) { return text; });
+    m_frame->OnCommand(cmd::kFileOpen);
     CVantrixView* view = ActiveView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->DocumentText(), QStringLiteral("12,5 g\n\u00B5m\n"));
@@ -305,10 +307,14 @@ TEST_F(InstrumentWindowTest, WindowOpenedFromAFileStaysDisconnectedAndSavesPlain
     EXPECT_FALSE(m_frame->UpdateCommand(cmd::kSendFile).enabled);
     EXPECT_EQ(view->DocumentTitle(), QStringLiteral("run.txt"));
 
-    QString error;
+    // Save As: the text as it was read, the new name in both titles and first among the recent files.
     const QString copy = files.filePath("copy.txt");
-    ASSERT_TRUE(view->GetDocument().OnSaveDocument(copy, error)) << error.toStdString();
+    view->SetFileChooser([&](const QString&, const QString&, const QString&) { return copy; });
+    m_frame->OnCommand(cmd::kFileSaveAs);
     EXPECT_EQ(ReadAll(copy), "12,5 g\r\n\xB5m\r\n");
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vantrix - copy.txt"));
+    EXPECT_EQ(m_app.RecentFiles().Entries().value(0), QFileInfo(copy).absoluteFilePath());
+    EXPECT_EQ(m_app.RecentFiles().Entries().value(1), QFileInfo(text).absoluteFilePath());
     CloseWindow(view);
 }
 
