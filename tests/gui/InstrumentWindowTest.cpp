@@ -120,6 +120,22 @@ TEST_F(InstrumentWindowTest, RegisteredLinesAreShownRewrittenAndFunctionKeysSend
     CloseWindow(view);
 }
 
+TEST_F(InstrumentWindowTest, ScriptErrorIsShownWhileTheLineGoesOn)
+{
+    CVantrixView* view = Connect([](vtest::InstrumentRecords& r) {
+        // The S input string's sequence changes a character far beyond the end of every line.
+        r.script.m_arrSequences[0]
+            = std::make_shared<CStringArray>(CStringArray { "ChangeCharacter(99, a, b)" });
+    });
+    ASSERT_NE(view, nullptr);
+    vtest::MessageBoxAnswerer answerer;
+    ASSERT_TRUE(m_pty.WriteMaster("S  1.0 g\r\nD  2.0\r\n"));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("?2.0\n"); }))
+        << view->DocumentText().toStdString();
+    EXPECT_TRUE(vtest::WaitUntil([&] { return !answerer.Texts().isEmpty(); }));
+    CloseWindow(view);
+}
+
 TEST_F(InstrumentWindowTest, PlainLinesAndTheDebugRecordOnEveryDisconnect)
 {
     SetProfile("Settings/DebugConnection", 1);
