@@ -201,6 +201,9 @@ private:
     // thread that holds the line no longer than its bound.
     CLineLock m_lineLock;
     std::atomic<std::uint64_t> m_nFileUnwritten { 0 }; // bytes of the running file that never went out
+    // When a write of the window's thread last ran out of its bound. Soon after, the window's writes do not
+    // wait again, so a command string of several parts blocks the window only once.
+    std::chrono::steady_clock::time_point m_timeWindowWriteHeld {};
     const CTerminalParameter* m_pTerminal = nullptr;
     CCommandFile* m_pCommandFile = nullptr;
     ITransmitStatus* m_pTransmitStatus = nullptr;

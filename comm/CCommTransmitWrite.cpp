@@ -18,6 +18,8 @@ using Clock = std::chrono::steady_clock;
 // How long the file thread sleeps between looks at the engine's active flag while the line is held. A
 // close wakes it at once through InterruptWrites; this is the fallback.
 constexpr int kHeldSliceMs = 100;
+// How long after a window write ran out of its bound the window's writes do not wait again.
+constexpr int kHeldMemoryMs = 1000;
 // What WaitUntilSent adds once the output queue is empty.
 constexpr int kSettleMs = 200;
 
@@ -77,10 +79,14 @@ std::size_t CComm::WriteLine(const char* data, std::size_t size)
     if (size == 0)
         return 0;
     const bool fileThread = CFileSender::OnFileThreadOf(*this);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kWindowWriteBoundMs);
+    const auto now = Clock::now();
+    auto deadline = now + std::chrono::milliseconds(kWindowWriteBoundMs);
+    if (!fileThread && now - m_timeWindowWriteHeld < std::chrono::milliseconds(kHeldMemoryMs))
+        deadline = now; // the line was held a moment ago: take what it takes now and wait no more
     const std::uint64_t closeCount = m_nCloseCount.load();
 
     if (!m_lineLock.Acquire(fileThread ? std::nullopt : std::optional(deadline))) {
+        m_timeWindowWriteHeld = Clock::now();
         ReportUnwritten(size, size);
         return 0;
     }
@@ -117,9 +123,11 @@ std::size_t CComm::WriteLine(const char* data, std::size_t size)
         TraceLine("comm", std::to_string(unwritten) + " of " + std::to_string(size) + " bytes not written");
         // The file thread's losses are told at the end of the transmission. A stop or a close is a request,
         // not a loss, so on the file thread only a failed device counts as dropped.
-        if (!fileThread)
+        if (!fileThread) {
+            if (!failed)
+                m_timeWindowWriteHeld = Clock::now();
             ReportUnwritten(unwritten, size);
-        else if (failed)
+        } else if (failed)
             m_nDroppedWrites += unwritten;
     }
     return written;

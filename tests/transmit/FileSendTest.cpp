@@ -33,7 +33,7 @@ TEST_F(FileSendTest, ProgressCountsWholeChunks)
         m_totals.clear();
         m_status.m_percents.clear();
         std::string content = Pattern(c.size);
-        std::string path = m_dir.Write("f" + std::to_string(c.size), content);
+        std::string path = m_dir.Write(std::to_string(c.size) + ".bin", content);
         ASSERT_EQ(m_comm.StartFileSend(path), TRUE);
         ASSERT_TRUE(PumpUntilEnd());
         EXPECT_EQ(m_progress, c.counts);

@@ -106,16 +106,20 @@ TEST_F(HeldLineTest, CloseEndsAHeldFile)
 TEST_F(HeldLineTest, WindowSendIsBoundedAndReportsTheRest)
 {
     std::string text = Pattern(1 << 20); // far more than the pty holds while nobody reads
+    m_serial.m_answer = 1;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(m_comm.SendCommand(text), TRUE);
+    EXPECT_EQ(m_comm.SendCommand(text + "^$S1^$S"), TRUE);
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, 10s); // generous: the bound is a fraction of a second
-    ASSERT_EQ(m_status.m_reports.size(), 1u);
+    // The record after the text finds the line still held and is reported on its own.
+    ASSERT_EQ(m_status.m_reports.size(), 2u);
+    EXPECT_EQ(m_status.m_reports.back().unwritten, 22u);
+    EXPECT_EQ(m_status.m_reports.back().total, 22u);
     const auto& report = m_status.m_reports.front();
     EXPECT_EQ(report.total, text.size());
     EXPECT_GT(report.unwritten, 0u);
     EXPECT_EQ(report.dropped, report.unwritten);
-    EXPECT_EQ(m_comm.GetDroppedWriteCount(), report.unwritten);
+    EXPECT_EQ(m_comm.GetDroppedWriteCount(), report.unwritten + 22);
 
     MasterReader reader(m_pty.Master());
     std::size_t written = text.size() - report.unwritten;
