@@ -29,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 int g_stopPipe[2] = { -1, -1 };
 
 constexpr std::size_t kOutputChunk = 64 * 1024;
+constexpr std::size_t kMaxQueuedRounds = 1024 * 1024;
 // After the linger time, how long unread bytes may still wait for the other side before exit.
 constexpr auto kDrainGrace = std::chrono::seconds(5);
 
@@ -159,31 +160,34 @@ void Simulator::Queue(const std::string& bytes)
 
 bool Simulator::FlushOutput()
 {
-    // Keep the flood topped up a chunk at a time, so a large flood never sits in memory whole.
-    while (m_floodQueued < m_options.floodBytes && m_out.size() - m_outHead < kOutputChunk) {
-        std::string line = FloodLine(m_floodLine++);
-        line.resize(std::min(line.size(), m_options.floodBytes - m_floodQueued));
-        m_floodQueued += line.size();
-        m_out += line;
-    }
-    while (m_outHead < m_out.size()) {
+    for (;;) {
+        // Keep the flood topped up a chunk at a time, so a large flood never sits in memory whole.
+        while (m_floodQueued < m_options.floodBytes && m_out.size() - m_outHead < kOutputChunk) {
+            std::string line = FloodLine(m_floodLine++);
+            line.resize(std::min(line.size(), m_options.floodBytes - m_floodQueued));
+            m_floodQueued += line.size();
+            m_out += line;
+        }
+        if (m_outHead == m_out.size())
+            break;
         ssize_t n = ::write(m_master, m_out.data() + m_outHead, m_out.size() - m_outHead);
         if (n > 0) {
             m_outHead += static_cast<std::size_t>(n);
             m_sent += static_cast<std::uint64_t>(n);
+            if (m_outHead > kOutputChunk) {
+                m_out.erase(0, m_outHead);
+                m_outHead = 0;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN)
-            break;
+            break; // the line is full; poll() says when it takes more
         return false;
     }
     if (m_outHead == m_out.size()) {
         m_out.clear();
-        m_outHead = 0;
-    } else if (m_outHead > kOutputChunk) {
-        m_out.erase(0, m_outHead);
         m_outHead = 0;
     }
     return true;
@@ -234,12 +238,17 @@ int Simulator::Run()
     int roundsLeft = m_options.sends.empty() ? 0 : m_options.repeat;
     auto nextRound = Clock::now();
     std::optional<Clock::time_point> doneAt;
+    bool emptyBefore = false;
     int status = 0;
     char buf[4096];
 
     for (;;) {
         auto now = Clock::now();
-        if (!m_options.sends.empty() && (m_options.repeat == 0 || roundsLeft > 0) && now >= nextRound) {
+        // A round waits while a megabyte is still queued, so a line that nobody reads never makes the
+        // simulator grow without bound; the round is sent late rather than lost.
+        bool roomForRound = m_out.size() - m_outHead < kMaxQueuedRounds;
+        if (!m_options.sends.empty() && (m_options.repeat == 0 || roundsLeft > 0) && now >= nextRound
+            && roomForRound) {
             for (const std::string& text : m_options.sends)
                 Queue(text);
             if (roundsLeft > 0)
@@ -256,15 +265,19 @@ int Simulator::Run()
             doneAt = Clock::now();
         if (doneAt) {
             auto lingerEnd = *doneAt + std::chrono::milliseconds(m_options.lingerMs);
-            // Leave once the linger time has passed and the other side has read everything, or the
-            // grace time for reading is over too.
-            if (Clock::now() >= lingerEnd
-                && (SlaveInputWaiting() == 0 || Clock::now() >= lingerEnd + kDrainGrace))
+            // Closing the master hangs the slave up and discards what it has not read, so leave once the
+            // linger time has passed and the other side has read everything, or the grace time for reading
+            // is over too. FIONREAD sees only the line discipline's buffer, not bytes still on their way
+            // into it, so it must read zero twice, one poll round apart.
+            bool empty = SlaveInputWaiting() == 0;
+            bool drained = empty && emptyBefore;
+            emptyBefore = empty;
+            if (Clock::now() >= lingerEnd && (drained || Clock::now() >= lingerEnd + kDrainGrace))
                 break;
         }
 
         int timeout = -1;
-        if (!m_options.sends.empty() && (m_options.repeat == 0 || roundsLeft > 0))
+        if (!m_options.sends.empty() && (m_options.repeat == 0 || roundsLeft > 0) && roomForRound)
             timeout = MsUntil(nextRound);
         if (doneAt)
             timeout = timeout < 0 ? 20 : std::min(timeout, 20);

@@ -106,7 +106,7 @@ TEST(Simulator, RoundsBeforeTheOpenAnswersAndRecord)
 TEST(Simulator, FloodArrivesWholeThroughTheEngine)
 {
     constexpr std::size_t kBytes = 300000;
-    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, { "--flood", std::to_string(kBytes), "--linger", "0" });
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, { "--flood", std::to_string(kBytes), "--linger", "300" });
     ASSERT_TRUE(sim.Ok());
     vtest::RecordingTarget target;
     CComm comm;
