@@ -201,7 +201,8 @@ void CMainFrame::CreateStatusBar()
     QStatusBar* bar = statusBar();
     m_pMessagePane = new QLabel(bar);
     m_pMessagePane->setObjectName(QStringLiteral("pane0"));
-    m_pMessagePane->setText(Cp1252ToQString(LoadString(strid::kIdleMessage)));
+    m_strRestingMessage = Cp1252ToQString(LoadString(strid::kIdleMessage));
+    m_pMessagePane->setText(m_strRestingMessage);
     bar->addWidget(m_pMessagePane, 1);
 
     // Pane 1 shows counts and, during a file transfer, the progress bar.
@@ -266,6 +267,8 @@ void CMainFrame::SetPaneText(int pane, const QString& text)
 {
     switch (pane) {
     case kMessagePane:
+        // What a window writes here stays after a fly-by prompt, so a failure is not wiped by the mouse.
+        m_strRestingMessage = text;
         m_pMessagePane->setText(text);
         break;
     case kCountPane:
@@ -801,7 +804,7 @@ bool CMainFrame::event(QEvent* event)
     if (event->type() == QEvent::StatusTip) {
         // Fly-by prompts go to pane 0; leaving an item brings back the idle prompt.
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        m_pMessagePane->setText(tip.isEmpty() ? Cp1252ToQString(LoadString(strid::kIdleMessage)) : tip);
+        m_pMessagePane->setText(tip.isEmpty() ? m_strRestingMessage : tip);
         return true;
     }
     return QMainWindow::event(event);

@@ -112,6 +112,7 @@ private:
     CFunctionKeyBar* m_pKeyBar = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
+    QString m_strRestingMessage; // pane 0 when no prompt is shown: the idle prompt or a window's message
     QWidget* m_pCountPane = nullptr;
     QLabel* m_pCountLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;

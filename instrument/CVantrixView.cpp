@@ -186,8 +186,11 @@ bool CVantrixView::CanCloseFrame()
 
 BOOL CVantrixView::ConfigurePort()
 {
-    if (m_comm.Configure(m_commParameter))
+    if (m_comm.Configure(m_commParameter)) {
+        // An earlier failure of this port is over.
+        m_frame.SetPaneText(IFrameServices::kMessagePane, Cp1252ToQString(LoadString(strid::kIdleMessage)));
         return TRUE;
+    }
     // The port stays closed; the operator sees why (device missing, busy, permission denied).
     m_frame.SetPaneText(IFrameServices::kMessagePane, QString::fromStdString(m_comm.LastErrorText()));
     return FALSE;

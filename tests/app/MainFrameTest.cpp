@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusTipEvent>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,17 @@ TEST_F(MainFrameTest, FunctionKeyServicesRefuseOtherIds)
     EXPECT_TRUE(m_frame->KeyBar()->isVisible());
     m_frame->ShowFunctionKeyBar(FALSE);
     EXPECT_FALSE(m_frame->KeyBar()->isVisible());
+}
+
+TEST_F(MainFrameTest, WindowMessageInPaneZeroOutlastsFlyByPrompts)
+{
+    m_frame->SetPaneText(0, QStringLiteral("/dev/ttyUSB0: device busy"));
+    QStatusTipEvent over(QStringLiteral("Send a file"));
+    QApplication::sendEvent(m_frame, &over);
+    EXPECT_EQ(m_frame->GetPaneText(0), QStringLiteral("Send a file"));
+    QStatusTipEvent away { QString() };
+    QApplication::sendEvent(m_frame, &away);
+    EXPECT_EQ(m_frame->GetPaneText(0), QStringLiteral("/dev/ttyUSB0: device busy"));
 }
 
 TEST_F(MainFrameTest, ReceivedCountShowsInPaneOneRightAligned)
