@@ -1,0 +1,44 @@
+// The receive queue at its limit: the rest stays in the kernel and nothing is dropped or reordered.
+#include "comm/CCommReceiveQueue.h"
+#include "tests/support/PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(CommReceiveQueue, AFullQueueLeavesTheRestOnTheLine)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::string data;
+    for (int i = 0; i < 3000; ++i)
+        data.push_back(static_cast<char>(i % 251));
+    ASSERT_TRUE(pty.WriteMaster(data));
+    ASSERT_TRUE(vtest::WaitReadable(fd, std::chrono::seconds(5)));
+
+    CCommReceiveQueue queue(1000);
+    std::string got;
+    std::size_t added = 0;
+    for (int round = 0; round < 100 && got.size() < data.size(); ++round) {
+        auto result = queue.Pump(fd, added);
+        EXPECT_LE(queue.Size(), 1000u);
+        if (result == CCommReceiveQueue::PumpResult::Full) {
+            EXPECT_TRUE(queue.Full());
+            char head[10];
+            std::size_t n = queue.Take(head, sizeof head); // a partial take frees room, too
+            got.append(head, n);
+        }
+        got += queue.TakeAll();
+        if (result == CCommReceiveQueue::PumpResult::Drained)
+            vtest::WaitReadable(fd, std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(got, data);
+    ::close(fd);
+}
+
+} // namespace
