@@ -18,9 +18,9 @@ const std::vector<CommandSetup>& RegisteredCommands();
 
 // Exit codes shared by the sub-commands.
 constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;       // also CLI11's own code for bad arguments
-constexpr int kExitPortFailed = 2;  // the serial port did not open
-constexpr int kExitIoFailed = 3;    // a file could not be read or written
+constexpr int kExitUsage = 1; // also CLI11's own code for bad arguments
+constexpr int kExitPortFailed = 2; // the serial port did not open
+constexpr int kExitIoFailed = 3; // a file could not be read or written
 constexpr int kExitScriptError = 4; // a script command raised the invalid-argument error
 
 // Ends the running sub-command with an exit code: throw cli::Exit(code) from a callback.

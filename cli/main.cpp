@@ -18,7 +18,10 @@ bool RegisterCommand(CommandSetup setup)
     return true;
 }
 
-const std::vector<CommandSetup>& RegisteredCommands() { return Registry(); }
+const std::vector<CommandSetup>& RegisteredCommands()
+{
+    return Registry();
+}
 
 } // namespace cli
 
