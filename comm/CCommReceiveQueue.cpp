@@ -54,6 +54,8 @@ CString CCommReceiveQueue::TakeAll()
     else
         out.assign(m_data, m_head, std::string::npos);
     m_data.clear();
+    // The next bytes then arrive without a run of small reallocations.
+    m_data.reserve(m_scratch.size());
     m_head = 0;
     return out;
 }
