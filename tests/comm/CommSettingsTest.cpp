@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 struct SettingsCase {
@@ -137,6 +139,39 @@ TEST(CommSettingsRefused, PortStaysOpenWithoutWatchThreadOrDtr)
         comm.SetPortOpen(FALSE);
         EXPECT_FALSE(comm.IsOpen());
     }
+}
+
+// On a real UART or converter every flag is kept, so the device itself is read back.
+TEST(CommHardware, SettingsOnARealPort)
+{
+    const char* port = std::getenv("VANTRIX_TEST_PORT");
+    if (!port || !*port)
+        GTEST_SKIP() << "set VANTRIX_TEST_PORT to a serial device to run this";
+    vtest::RecordingControl control;
+    CComm comm;
+    comm.SetTermiosControl(&control);
+    CCommParameter p;
+    p.m_strConnector = port;
+    p.m_nBaudRate = 14400;
+    p.m_nDataBits = 7;
+    p.m_nParity = 'E';
+    p.m_nStopBits = 2;
+    p.m_nFlowControl = 1;
+    ASSERT_TRUE(comm.Configure(p)) << comm.LastErrorText();
+    int fd = control.lastFd;
+    termios kept {};
+    ASSERT_EQ(tcgetattr(fd, &kept), 0);
+    EXPECT_EQ(kept.c_cflag & CSIZE, tcflag_t(CS7));
+    EXPECT_EQ(kept.c_cflag & (PARENB | PARODD | CMSPAR), tcflag_t(PARENB));
+    EXPECT_NE(kept.c_cflag & CSTOPB, 0u);
+    EXPECT_NE(kept.c_iflag & IXON, 0u);
+    unsigned speed = 0;
+    ASSERT_EQ(TermiosGetSpeed(fd, speed), 0);
+    EXPECT_NEAR(static_cast<double>(speed), 14400.0, 14400.0 * 0.03); // drivers round to their divisor
+    int bits = 0;
+    if (SystemTermiosControl().GetModemBits(fd, bits) == 0)
+        EXPECT_NE(bits & TIOCM_DTR, 0);
+    comm.SetPortOpen(FALSE);
 }
 
 } // namespace

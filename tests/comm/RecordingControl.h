@@ -21,11 +21,14 @@ public:
     bool simulateModem = false;
     std::atomic<int> modemBits { TIOCM_CTS | TIOCM_DSR };
     std::atomic<int> frameErrors { 0 };
+    // The descriptor the engine last asked about, for tests that read a real device back.
+    std::atomic<int> lastFd { -1 };
 
     int GetAttributes(int fd, termios& tio) override
     {
         int rc = SystemTermiosControl().GetAttributes(fd, tio);
         tio.c_cflag |= extraCflag;
+        lastFd = fd;
         Log("get");
         return rc;
     }
