@@ -166,16 +166,27 @@ void BM_EngineNotifyRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
 
-BENCHMARK(BM_PlainReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_EngineNotifyRead)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Medians of a few repetitions, so one burst of load on a shared machine does not decide the ratio.
+BENCHMARK(BM_PlainReadLoop)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineNotifyRead)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-// Prints the engine's throughput as a share of the plain loop's, from the same run.
+// Prints the engine's throughput as a share of the plain loop's (medians), from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
                 m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
