@@ -37,7 +37,14 @@ CComm::CComm()
     m_hWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // The watch thread waits on descriptors, so a set handshake must also wake it.
     if (m_hWake >= 0)
-        m_hHandshake.SetOnSet(&WakeFd, &m_hWake);
+        m_hHandshake.SetOnSet(&CComm::OnHandshakeSet, this);
+}
+
+void CComm::OnHandshakeSet(void* engine)
+{
+    auto* comm = static_cast<CComm*>(engine);
+    if (comm->m_bWakeOnHandshake.load())
+        WakeFd(&comm->m_hWake);
 }
 
 CComm::~CComm()

@@ -179,6 +179,10 @@ private:
     std::unique_ptr<CCommReceiveQueue> m_pReceive;
     std::unique_ptr<CWatchThread> m_pWatchThread;
     int m_hWake = -1; // eventfd that wakes the watch thread: stop, handshake set, queue drained
+    // Set by the watch thread while it waits for the handshake with notifications still to post; only
+    // then does setting the handshake wake it.
+    std::atomic<bool> m_bWakeOnHandshake { false };
+    static void OnHandshakeSet(void* engine);
     std::mutex m_writeMutex; // one writer at a time; a close waits for the write under way
     mutable std::mutex m_errorMutex;
     CommError m_error = CommError::None;

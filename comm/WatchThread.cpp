@@ -144,6 +144,13 @@ void CWatchThread::Loop()
             continue;
         }
 
+        // Woken by a set handshake only when there is something left to post; otherwise the next bytes
+        // or modem change wake it, and it finds the handshake set then.
+        bool wantHandshake = outstanding && pending != 0;
+        e.m_bWakeOnHandshake = wantHandshake;
+        if (wantHandshake && e.m_hHandshake.IsSet())
+            continue;
+
         pollfd fds[2] = { { e.m_hWake, POLLIN, 0 }, { watchingPort ? m_fd : -1, 0, 0 } };
         // A full queue leaves the rest in the kernel; a hang-up is reported all the same.
         if (watchingPort && !queue.Full())
