@@ -1,4 +1,4 @@
-// The capture's text on standard output, unbuffered so that a reader sees each line as it comes.
+// The capture's text on standard output, written at the end of every notification.
 #include "cli/CaptureOutput.h"
 
 #include <cerrno>
@@ -9,7 +9,15 @@ namespace cli {
 
 void CCaptureOutput::AppendDisplayText(const CString& text)
 {
+    m_strPending += text;
+    if (m_strPending.size() >= kFlushAt)
+        Flush();
+}
+
+void CCaptureOutput::Flush()
+{
     std::size_t done = 0;
+    const CString& text = m_strPending;
     while (!m_bFailed && done < text.size()) {
         const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
@@ -19,11 +27,13 @@ void CCaptureOutput::AppendDisplayText(const CString& text)
         else
             done += static_cast<std::size_t>(n);
     }
+    m_strPending.clear();
 }
 
 void CCaptureOutput::ReportError(const CString& message)
 {
     ++m_nErrors;
+    Flush(); // the text before the error comes first
     std::fprintf(stderr, "vantrix-cli capture: %s\n", message.c_str());
     std::fflush(stderr);
 }

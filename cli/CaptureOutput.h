@@ -1,5 +1,7 @@
 // CCaptureOutput: what `vantrix-cli capture` prints. The window's text goes to standard output as the
-// bytes the window shows, flushed as it is appended; errors go to standard error.
+// bytes the window shows; errors go to standard error. Texts appended while one notification is
+// handled are written together when it is done (Flush), so a reader sees every line as soon as the
+// bytes behind it were handled, without a system call per line.
 //
 // Threads: the capture loop's thread only.
 #pragma once
@@ -20,13 +22,19 @@ public:
 
     void AppendDisplayText(const CString& text) override;
     void ReportError(const CString& message) override;
+    // Writes what was appended since the last flush.
+    void Flush();
 
     // Standard output failed (a closed pipe, a full disk); nothing more is written to it.
     bool Failed() const { return m_bFailed; }
     std::size_t ErrorCount() const { return m_nErrors; }
 
 private:
+    // Above this much waiting text the write does not wait for the end of the notification.
+    static constexpr std::size_t kFlushAt = 64 * 1024;
+
     int m_fd;
+    CString m_strPending;
     bool m_bFailed = false;
     std::size_t m_nErrors = 0;
 };

@@ -70,6 +70,7 @@ int RunCapture(const CaptureArgs& args)
     pipeline.SetCommandFile(&commandFile);
     pipeline.SetDisplay(&output);
     pipeline.SetErrorSink(&output);
+    // Timer callbacks (delayed command lines) send only; the text they cause comes with notifications.
     pipeline.SetTimer(&loop);
     if (!args.cells.empty())
         pipeline.SetCellSink(&csv);
@@ -101,6 +102,7 @@ int RunCapture(const CaptureArgs& args)
         } else if (message == kEndOfTransmission) {
             comm.OnEndOfTransmission();
         }
+        output.Flush();
         // Bytes received (zero bytes too) or a file still going out keep the capture alive.
         if (port.BytesRead() != lastRead || comm.IsSendingFile())
             loop.NoteActivity();
@@ -121,6 +123,7 @@ int RunCapture(const CaptureArgs& args)
 
     // What arrived but was not notified yet still reaches the output.
     pipeline.ReceiveWaiting();
+    output.Flush();
     comm.StopTransmission();
     comm.SetPortOpen(FALSE);
     comm.JoinFileThread();

@@ -3,6 +3,8 @@
 
 #include "comm/CComm.h"
 
+#include <algorithm>
+
 WORD CCommPipelinePort::GetLastEvent() const
 {
     return m_comm.GetLastEvent();
@@ -15,7 +17,10 @@ WORD CCommPipelinePort::GetInputCount()
 
 CString CCommPipelinePort::ReadAvailable()
 {
-    return m_comm.ReadAvailable();
+    CString data(std::min(m_comm.GetInputCountFull(), kReadChunk), '\0');
+    data.resize(static_cast<std::size_t>(m_comm.ReadBytes(data.data(), static_cast<int>(data.size()))));
+    m_nBytesRead += data.size();
+    return data;
 }
 
 void CCommPipelinePort::SetHandshake()

@@ -7,6 +7,7 @@
 #include "instrument/PipelineCommandSender.h"
 #include "instrument/PipelinePort.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CComm;
@@ -20,9 +21,13 @@ public:
 
     WORD GetLastEvent() const override;
     WORD GetInputCount() override;
+    // What is waiting, at most kReadChunk at a time: the engine may hold megabytes after a flood,
+    // and one read of all of them would hold them twice.
     CString ReadAvailable() override;
     void SetHandshake() override;
     BOOL SendCommand(CString command) override;
+
+    static constexpr std::size_t kReadChunk = 1u << 20;
 
     // Bytes read through ReadAvailable, zero bytes included (the pipeline does not count those).
     std::uint64_t BytesRead() const { return m_nBytesRead; }

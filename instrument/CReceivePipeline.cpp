@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <thread>
@@ -114,9 +115,10 @@ void CReceivePipeline::Receive()
 
 void CReceivePipeline::RunPasses()
 {
-    // Each pass reads everything waiting with one read. Text left without a line end at the end of a
-    // pass goes to the window at once. Passes go on while bytes wait, up to a budget; what is left
-    // then arrived after the notification was posted, so the port notifies again for it.
+    // Each pass reads what waits with one read. Text left without a line end at the end of a pass goes
+    // to the window at once. Passes go on while bytes wait. With a timer, a flood is handled a budget
+    // at a time: the rest is taken up from the window's event loop, so the window stays live and no
+    // byte waits for a notification that may never come.
     std::size_t done = 0;
     for (;;) {
         CString data = m_pPort->ReadAvailable();
@@ -124,19 +126,74 @@ void CReceivePipeline::RunPasses()
         m_nTotalBytes += static_cast<DWORD>(n);
         if (m_bProgress && m_pProgress)
             m_pProgress->ShowReceivedCount(m_nTotalBytes);
-        for (char byte : data) {
+        const char* bytes = data.data();
+        std::size_t i = 0;
+        while (i < n) {
             // One failing string (or cell) costs only itself; the bytes after it are still processed.
             try {
-                OneByte(static_cast<signed char>(byte));
+                i += TakeOrdinaryRun(bytes + i, n - i);
+                if (i < n)
+                    OneByte(static_cast<signed char>(bytes[i++]));
             } catch (const std::exception& e) {
                 NoteError(e.what());
             }
         }
         FlushDisplay();
         done += n;
-        if (n == 0 || done >= kBytesPerNotification || m_pPort->GetInputCount() == 0)
+        if (n == 0 || m_pPort->GetInputCount() == 0)
             return;
+        if (done >= kBytesPerTurn && m_pTimer) {
+            ContinueLater();
+            return;
+        }
     }
+}
+
+void CReceivePipeline::ContinueLater()
+{
+    if (m_bContinuePending)
+        return;
+    m_bContinuePending = true;
+    std::weak_ptr<CReceivePipeline*> alive = m_pAlive;
+    m_pTimer->StartTimer(0, [alive] {
+        if (auto self = alive.lock()) {
+            (*self)->m_bContinuePending = false;
+            (*self)->ReceiveWaiting();
+        }
+    });
+}
+
+std::size_t CReceivePipeline::TakeOrdinaryRun(const char* bytes, std::size_t n)
+{
+    // Bytes that no step but collecting cares about are taken together, with the effect that One byte
+    // would have on each: in a registered string every byte but zero and the end character, in plain
+    // mode every byte but zero, CR, LF and the end character. The debug record takes bytes one by one.
+    if (m_bDebugConnection)
+        return 0;
+    const char end = static_cast<char>(m_chEnd);
+    std::size_t i = 0;
+    if (m_script.m_bRegisteredInputStrings != 0) {
+        if (!m_bInString)
+            return 0;
+        // The run ends at the end character or at a zero byte, whichever comes first.
+        const void* endAt = std::memchr(bytes, end, n);
+        i = endAt ? static_cast<std::size_t>(static_cast<const char*>(endAt) - bytes) : n;
+        if (const void* zeroAt = std::memchr(bytes, 0, i))
+            i = static_cast<std::size_t>(static_cast<const char*>(zeroAt) - bytes);
+        if (m_bStringSelected)
+            m_strReceived.append(bytes, i);
+        return i;
+    }
+    while (i < n && bytes[i] != 0 && bytes[i] != kCR && bytes[i] != kLF && bytes[i] != end)
+        ++i;
+    if (i == 0)
+        return 0;
+    m_strDisplay.append(bytes, i);
+    if (m_pExcel && m_driver.m_bExcel)
+        m_strExcel.append(bytes, i);
+    if (m_driver.m_bExcel && m_pDocument)
+        m_pDocument->SetModifiedFlag(FALSE);
+    return i;
 }
 
 void CReceivePipeline::OneByte(int c)
@@ -186,7 +243,7 @@ void CReceivePipeline::OneByte(int c)
         m_bStringSelected = FALSE;
         m_strOutput.clear();
         if (m_nInputIndex != -1 && !m_script.m_arrSequences.empty()) {
-            m_strOutput = m_strReceived;
+            m_strOutput.assign(m_strReceived);
             m_script.ExecuteSequence(m_nInputIndex, m_strOutput);
             if (m_strOutput.empty())
                 throw CInvalidArgException("The command sequence of input string "
@@ -317,9 +374,29 @@ void CReceivePipeline::FlushDisplay()
 {
     if (m_strDisplay.empty())
         return;
-    if (m_pDisplay)
-        m_pDisplay->AppendDisplayText(ConvertForDisplay(m_strDisplay, m_terminal.m_bShowControlChars));
+    if (m_pDisplay) {
+        // Most lines hold nothing to convert; they go out as they are, without a copy.
+        if (NeedsConversion(m_strDisplay, m_terminal.m_bShowControlChars))
+            m_pDisplay->AppendDisplayText(ConvertForDisplay(m_strDisplay, m_terminal.m_bShowControlChars));
+        else
+            m_pDisplay->AppendDisplayText(m_strDisplay);
+    }
     m_strDisplay.clear();
+}
+
+bool CReceivePipeline::NeedsConversion(const CString& text, BOOL showControlChars)
+{
+    if (showControlChars) {
+        for (char ch : text)
+            if (static_cast<unsigned char>(ch) < 32)
+                return true;
+        return false;
+    }
+    // Decoding changes only names in angle brackets, and ends the text at a code 0.
+    for (char ch : text)
+        if (ch == '<' || ch == 0)
+            return true;
+    return false;
 }
 
 CString CReceivePipeline::ConvertForDisplay(const CString& text, BOOL showControlChars)

@@ -56,7 +56,8 @@ public:
     void SetProgress(IPipelineProgress* progress) { m_pProgress = progress; }
     void SetDocument(IPipelineDocument* document) { m_pDocument = document; }
     void SetErrorSink(IPipelineErrorSink* errors) { m_pErrors = errors; }
-    // Without a timer a delay line of the command file blocks the calling thread for its delay.
+    // The window's timer: delay lines of the command file and the rest of a flood wait on it. Without
+    // one a delay line blocks the calling thread, and a flood is handled in one go.
     void SetTimer(IPipelineTimer* timer) { m_pTimer = timer; }
 
     // ---- Operations ------------------------------------------------------------------------------
@@ -66,7 +67,8 @@ public:
     // The receive routine: when the port's last event is "characters received", reads and processes
     // everything waiting. No handshake follows. Errors are reported before it returns; never throws.
     void OnReceive();
-    // Reads and processes everything waiting whatever the last event was (the capture's final drain).
+    // Reads and processes everything waiting whatever the last event was (the rest of a flood, the
+    // capture's final drain).
     void ReceiveWaiting();
     // Writes the complete cells of m_strExcel into the cell sink.
     void PutExcelText();
@@ -92,16 +94,19 @@ public:
     BOOL m_bProgress = FALSE; // profile value "Progress"
     BOOL m_bDebugConnection = FALSE; // profile value "DebugConnection"
 
-    // Work done in one notification before the rest is left for the next one, so that an instrument
-    // that never pauses cannot hold the window's thread for ever.
-    static constexpr std::size_t kBytesPerNotification = 1u << 20;
+    // Bytes handled in one turn of the window's event loop when a timer is set; the rest is taken up in
+    // the next turn, so that an instrument that never pauses cannot hold the window's thread for ever.
+    static constexpr std::size_t kBytesPerTurn = 1u << 20;
 
 private:
     void Receive();
     template <class Work> void Guarded(Work work);
     void RunPasses();
+    void ContinueLater();
     void WriteExcel();
+    std::size_t TakeOrdinaryRun(const char* bytes, std::size_t n);
     void OneByte(int c);
+    static bool NeedsConversion(const CString& text, BOOL showControlChars);
     void FlushDisplay();
     void SendCommandLine(CString line);
     void OnCommandDelayElapsed();
@@ -127,6 +132,7 @@ private:
     std::size_t m_nErrorsDropped = 0;
 
     // A delay line is being waited out; line ends that arrive meanwhile wait for their line in order.
+    bool m_bContinuePending = false;
     bool m_bCommandDelay = false;
     std::size_t m_nLineEndsWaiting = 0;
     // Timer callbacks hold a weak reference, so one that fires after the pipeline is gone does nothing.

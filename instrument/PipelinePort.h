@@ -1,8 +1,7 @@
 // The port as the receive pipeline reads it: the last event, the waiting bytes and the handshake.
 //
 // Contract: a port that has posted a received-characters notification posts another one, after the
-// handshake is set, for bytes that arrived after that notification was posted. The pipeline relies on
-// this when it leaves bytes waiting so that a flood cannot hold the window's thread for ever.
+// handshake is set, for bytes that arrived after that notification was posted.
 //
 // Threads: called on the window's thread only.
 #pragma once
@@ -17,7 +16,8 @@ public:
     virtual WORD GetLastEvent() const = 0;
     // Bytes waiting, clamped to 65535.
     virtual WORD GetInputCount() = 0;
-    // Everything waiting, zero bytes included; may be more than GetInputCount reports.
+    // What is waiting, zero bytes included, in the order received; a port may cap one read (the
+    // pipeline reads again while GetInputCount is not 0).
     virtual CString ReadAvailable() = 0;
     // Lets the watch thread go on after a notification.
     virtual void SetHandshake() = 0;

@@ -115,6 +115,21 @@ TEST_F(CaptureEndToEnd, BalanceRoundsGiveTheRewrittenLinesAndTheirRows)
     EXPECT_NE(capture.Err().find("Total Bytes: 72\n"), std::string::npos) << capture.Err();
 }
 
+TEST_F(CaptureEndToEnd, IdleTimeCountsFromTheLastReceivedByte)
+{
+    // Twelve rounds 150 ms apart take far longer than the idle limit, but no gap between them does.
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
+        { "--send", "S<SPC>1<CR><LF>", "--interval", "150", "--repeat", "12", "--linger", "60000" });
+    ASSERT_TRUE(sim.Ok());
+    CaptureProcess capture(m_dir, { Balance(), "--port", sim.SlavePath(), "--idle-exit", "1000" });
+    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+    std::string expected;
+    for (int i = 0; i < 12; ++i)
+        expected += "1\r\n";
+    EXPECT_EQ(capture.Out(), expected);
+    EXPECT_NE(capture.Err().find("Total Bytes: 60\n"), std::string::npos) << capture.Err();
+}
+
 TEST_F(CaptureEndToEnd, SendCarriesOutACommandAndTheAnswerIsShown)
 {
     const fs::path record = m_dir / "received.bin";

@@ -2,6 +2,7 @@
 // table of received blocks and what the window, the worksheet and the counters get.
 #include "tests/instrument/PipelineHarness.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -225,7 +226,9 @@ TEST(PipelineState, ExcelDriverKeepsTheDocumentUnmodified)
     Window w;
     w.m_driver.m_bExcel = TRUE;
     w.Notify({ "ab" });
-    EXPECT_EQ(w.m_rec.m_modified, (std::vector<BOOL> { FALSE, FALSE }));
+    ASSERT_FALSE(w.m_rec.m_modified.empty());
+    EXPECT_EQ(
+        std::count(w.m_rec.m_modified.begin(), w.m_rec.m_modified.end(), FALSE), w.m_rec.m_modified.size());
     Window plain;
     plain.Notify({ "ab" });
     EXPECT_TRUE(plain.m_rec.m_modified.empty());
@@ -262,19 +265,30 @@ TEST(PipelineNotification, DirectReceiveGivesNoHandshake)
     EXPECT_EQ(w.m_rec.Joined(), "abc");
 }
 
-TEST(PipelineNotification, AFloodIsLeftForTheNextNotificationAfterTheBudget)
+TEST(PipelineNotification, AFloodIsTakenUpAgainFromTheEventLoop)
 {
     Window w;
     const std::size_t block = 64 * 1024;
-    const std::size_t blocks = CReceivePipeline::kBytesPerNotification / block + 4;
+    const std::size_t blocks = CReceivePipeline::kBytesPerTurn / block + 4;
     for (std::size_t i = 0; i < blocks; ++i)
         w.m_port.m_blocks.push_back(CString(block - 1, 'x') + "\r");
     w.m_pipeline.OnComMessage(0, kComRxChar);
     EXPECT_EQ(w.m_port.m_nHandshakes, 1);
     EXPECT_FALSE(w.m_port.m_blocks.empty());
-    while (!w.m_port.m_blocks.empty())
-        w.m_pipeline.OnComMessage(0, kComRxChar);
+    // No further notification comes for bytes that were already waiting; the pipeline's own turn does.
+    ASSERT_EQ(w.m_rec.m_timers.size(), 1u);
+    EXPECT_EQ(w.m_rec.m_timers[0].first, 0u);
+    while (w.m_rec.FireTimer()) { }
+    EXPECT_TRUE(w.m_port.m_blocks.empty());
     EXPECT_EQ(w.m_pipeline.m_nTotalBytes, blocks * block);
+
+    // Without a timer the flood is handled in one go.
+    Window once;
+    once.m_pipeline.SetTimer(nullptr);
+    for (std::size_t i = 0; i < blocks; ++i)
+        once.m_port.m_blocks.push_back(CString(block, 'y'));
+    once.m_pipeline.OnComMessage(0, kComRxChar);
+    EXPECT_TRUE(once.m_port.m_blocks.empty());
 }
 
 TEST(PipelineDisplayText, ConversionFollowsTheControlCharacterSetting)

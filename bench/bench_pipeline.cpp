@@ -1,0 +1,309 @@
+// The headless capture against a plain read() loop: balance lines flooded through a pty into
+// `vantrix-cli capture` (registered mode, a three-command sequence, output to /dev/null), next to a
+// loop that only reads the same bytes from the same kind of pty. Also the peak memory of a plain-mode
+// capture of 1 GB (VANTRIX_BENCH_PLAIN_MB sets the size). Prints the ratios at the end.
+#include "records/DriverFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <pty.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kFloodBytes = 64u << 20;
+// The capture stops this long after the last byte; the time is taken off its measurement.
+constexpr int kIdleExitMs = 2000;
+
+// Balance lines of varying weights, cut at `bytes`.
+std::string BalanceLines(std::size_t bytes)
+{
+    std::string out;
+    out.reserve(bytes + 32);
+    char line[64];
+    for (unsigned i = 0; out.size() < bytes; ++i) {
+        std::snprintf(line, sizeof line, "S     %5u.%04u g\r\n", i % 100000, (i * 7919) % 10000);
+        out += line;
+    }
+    out.resize(bytes);
+    return out;
+}
+
+struct Pty {
+    int master = -1;
+    int slave = -1; // kept open, so nothing written before the reader opens the slave is lost
+    std::string path;
+
+    Pty()
+    {
+        termios raw {};
+        cfmakeraw(&raw);
+        char name[PATH_MAX];
+        if (openpty(&master, &slave, name, &raw, nullptr) == 0)
+            path = name;
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+};
+
+void WriteAll(int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n
+            = ::write(fd, data.data() + done, std::min<std::size_t>(data.size() - done, 1u << 16));
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR && errno != EAGAIN)
+            return;
+    }
+}
+
+fs::path BinDir()
+{
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+// The Balance sample, with the script switched on or off.
+fs::path DriverCopy(bool registered)
+{
+    CDriverParameter driver;
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    CScriptRecord script;
+    const char* samples = std::getenv("VANTRIX_SAMPLES_DIR");
+    const fs::path sample
+        = (samples ? fs::path(samples) : fs::path(__FILE__).parent_path() / "../../shared/samples")
+        / "Balance.tbb";
+    ReadInstrumentDriver(sample.string(), driver, comm, terminal, keys, script);
+    script.m_bRegisteredInputStrings = registered ? 1 : 0;
+    const fs::path path = fs::temp_directory_path()
+        / ("bench-pipeline-" + std::to_string(::getpid()) + (registered ? "-registered" : "-plain") + ".tbb");
+    WriteInstrumentDriver(path.string(), driver, comm, terminal, keys, script);
+    return path;
+}
+
+// VmHWM of a process in kB, 0 when it cannot be read.
+long PeakKb(pid_t pid)
+{
+    long kb = 0;
+    if (FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+                break;
+        std::fclose(status);
+    }
+    return kb;
+}
+
+struct CaptureRun {
+    double seconds = 0; // from the first byte written to the last byte handled
+    unsigned long long totalBytes = 0; // what the capture reported
+    long peakKb = 0;
+    bool ok = false;
+};
+
+// Runs `vantrix-cli capture` on a fresh pty, lets `flood` write into the master, and waits for the
+// capture to go idle and exit.
+CaptureRun RunCapture(const fs::path& driver, const std::function<void(int master)>& flood)
+{
+    CaptureRun run;
+    Pty pty;
+    if (pty.path.empty())
+        return run;
+    const fs::path errPath
+        = fs::temp_directory_path() / ("bench-pipeline-" + std::to_string(::getpid()) + ".err");
+    std::vector<std::string> args { (BinDir() / "vantrix-cli").string(), "capture", driver.string(), "--port",
+        pty.path, "--idle-exit", std::to_string(kIdleExitMs) };
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return run;
+    // Give the capture time to open the port, so the clock measures the flood, not the start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = Clock::now();
+    std::thread writer([&] { flood(pty.master); });
+    // The child's own peak: its rusage would count the memory of this process, which it shared until
+    // its exec. VmHWM only grows, so the last reading before the exit is the peak.
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        run.peakKb = std::max(run.peakKb, PeakKb(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto end = Clock::now();
+    writer.join();
+    run.seconds = std::chrono::duration<double>(end - start).count() - kIdleExitMs / 1000.0;
+    if (FILE* err = std::fopen(errPath.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, err))
+            std::sscanf(line, "Total Bytes: %llu", &run.totalBytes);
+        std::fclose(err);
+    }
+    fs::remove(errPath);
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+void BM_PlainReadLoop(benchmark::State& state)
+{
+    const std::string data = BalanceLines(kFloodBytes);
+    for (auto _ : state) {
+        Pty pty;
+        const int reader = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+        const auto start = Clock::now();
+        std::thread writer([&] { WriteAll(pty.master, data); });
+        std::vector<char> buffer(1 << 16);
+        std::size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(reader, buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        writer.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        ::close(reader);
+        if (got != data.size())
+            state.SkipWithError("the read loop lost bytes");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
+void BM_CaptureRegistered(benchmark::State& state)
+{
+    const std::string data = BalanceLines(kFloodBytes);
+    const fs::path driver = DriverCopy(true);
+    for (auto _ : state) {
+        const CaptureRun run = RunCapture(driver, [&](int master) { WriteAll(master, data); });
+        state.SetIterationTime(run.seconds > 0 ? run.seconds : 1e-9);
+        if (!run.ok || run.totalBytes != data.size()) {
+            state.SkipWithError(("capture counted " + std::to_string(run.totalBytes) + " bytes").c_str());
+            break;
+        }
+        state.counters["peak_rss_MB"] = static_cast<double>(run.peakKb) / 1024.0;
+    }
+    fs::remove(driver);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
+void BM_CapturePlainPeakMemory(benchmark::State& state)
+{
+    const char* env = std::getenv("VANTRIX_BENCH_PLAIN_MB");
+    const std::size_t megabytes = env ? std::strtoul(env, nullptr, 10) : 1024;
+    // The 1 GB is written 64 MB at a time from the same block, so the benchmark itself stays small.
+    const std::string block = BalanceLines(kFloodBytes);
+    const fs::path driver = DriverCopy(false);
+    const std::size_t total = megabytes << 20;
+    for (auto _ : state) {
+        const CaptureRun run = RunCapture(driver, [&](int master) {
+            for (std::size_t sent = 0; sent < total; sent += block.size())
+                WriteAll(master, total - sent >= block.size() ? block : block.substr(0, total - sent));
+        });
+        state.SetIterationTime(run.seconds > 0 ? run.seconds : 1e-9);
+        state.counters["peak_rss_MB"] = static_cast<double>(run.peakKb) / 1024.0;
+        if (!run.ok || run.totalBytes != total) {
+            state.SkipWithError(("capture counted " + std::to_string(run.totalBytes) + " bytes").c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
+    fs::remove(driver);
+}
+
+BENCHMARK(BM_PlainReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_CaptureRegistered)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_CapturePlainPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Keeps the bytes-per-second (median of the repetitions) and the peak memory of every benchmark.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            const auto rate = run.counters.find("bytes_per_second");
+            const bool single = run.run_type == Run::RT_Iteration && !m_rates.count(name);
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (rate != run.counters.end() && (single || median))
+                m_rates[name] = rate->second.value;
+            const auto peak = run.counters.find("peak_rss_MB");
+            if (peak != run.counters.end() && run.run_type == Run::RT_Iteration)
+                m_peak[name] = std::max(m_peak[name], peak->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Rate(const std::string& name) const
+    {
+        const auto it = m_rates.find(name);
+        return it == m_rates.end() ? 0.0 : it->second;
+    }
+    double Peak(const std::string& name) const
+    {
+        const auto it = m_peak.find(name);
+        return it == m_peak.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_rates;
+    std::map<std::string, double> m_peak;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double plain = reporter.Rate("BM_PlainReadLoop");
+    const double capture = reporter.Rate("BM_CaptureRegistered");
+    std::printf("\nTargets: capture at least 0.50 of the plain read loop; plain-mode capture below 64 MB\n");
+    if (plain > 0 && capture > 0)
+        std::printf("capture (registered, 3 commands) / plain read loop: %.1f / %.1f MB/s = %.2f\n",
+            capture / (1 << 20), plain / (1 << 20), capture / plain);
+    if (reporter.Peak("BM_CapturePlainPeakMemory") > 0)
+        std::printf("plain-mode capture peak memory: %.1f MB (registered flood: %.1f MB)\n",
+            reporter.Peak("BM_CapturePlainPeakMemory"), reporter.Peak("BM_CaptureRegistered"));
+    benchmark::Shutdown();
+    return 0;
+}
