@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -69,39 +71,36 @@ std::thread StartWriter(int master)
     });
 }
 
-void BM_PlainReadLoop(benchmark::State& state)
+// One plain run: poll() and read() on the slave until every byte is in; seconds, or a negative value
+// when bytes were lost.
+double PlainRun()
 {
-    for (auto _ : state) {
-        Pty pty;
-        int fd = open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        termios t {};
-        tcgetattr(fd, &t);
-        cfmakeraw(&t);
-        t.c_cc[VMIN] = 0;
-        t.c_cc[VTIME] = 0;
-        tcsetattr(fd, TCSANOW, &t);
-        std::string received;
-        received.reserve(kBytes);
-        char buf[65536];
-        auto start = Clock::now();
-        std::thread writer = StartWriter(pty.master);
-        while (received.size() < kBytes) {
-            pollfd p { fd, POLLIN, 0 };
-            if (poll(&p, 1, 5000) <= 0)
-                break;
-            ssize_t n;
-            while ((n = read(fd, buf, sizeof buf)) > 0)
-                received.append(buf, static_cast<std::size_t>(n));
-        }
-        auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        writer.join();
-        close(fd);
-        benchmark::DoNotOptimize(received.data());
-        state.SetIterationTime(elapsed);
-        if (received.size() != kBytes)
-            state.SkipWithError("bytes lost");
+    Pty pty;
+    int fd = open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios t {};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+    std::string received;
+    received.reserve(kBytes);
+    char buf[65536];
+    auto start = Clock::now();
+    std::thread writer = StartWriter(pty.master);
+    while (received.size() < kBytes) {
+        pollfd p { fd, POLLIN, 0 };
+        if (poll(&p, 1, 5000) <= 0)
+            break;
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0)
+            received.append(buf, static_cast<std::size_t>(n));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+    auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    writer.join();
+    close(fd);
+    benchmark::DoNotOptimize(received.data());
+    return received.size() == kBytes ? elapsed : -1.0;
 }
 
 // The window's side: a queue of notifications that one thread takes one by one.
@@ -131,39 +130,76 @@ private:
     std::deque<std::intptr_t> m_posts;
 };
 
-void BM_EngineNotifyRead(benchmark::State& state)
+// One run through the engine, handled as a window does: notification, ReadAvailable, handshake.
+double EngineRun()
+{
+    Pty pty;
+    QueueTarget target;
+    CComm comm;
+    comm.Create(&target);
+    CCommParameter p;
+    p.m_strConnector = pty.path;
+    p.m_nFlowControl = 0;
+    if (!comm.Configure(p))
+        return -1.0;
+    std::size_t received = 0;
+    auto start = Clock::now();
+    std::thread writer = StartWriter(pty.master);
+    std::intptr_t lParam = 0;
+    while (received < kBytes && target.Next(lParam)) {
+        if ((lParam & kComRxChar) && comm.GetLastEvent() == kEventRxChar && comm.GetInputCount() >= 1) {
+            CString data = comm.ReadAvailable();
+            received += data.size();
+            benchmark::DoNotOptimize(data.data());
+        }
+        comm.m_hHandshake.Set();
+    }
+    auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    writer.join();
+    return received == kBytes ? elapsed : -1.0;
+}
+
+template <double (*Run)()> void BM_Throughput(benchmark::State& state)
 {
     for (auto _ : state) {
-        Pty pty;
-        QueueTarget target;
-        CComm comm;
-        comm.Create(&target);
-        CCommParameter p;
-        p.m_strConnector = pty.path;
-        p.m_nFlowControl = 0;
-        if (!comm.Configure(p)) {
-            state.SkipWithError("configure failed");
+        double seconds = Run();
+        if (seconds < 0) {
+            state.SkipWithError("bytes lost");
             return;
         }
-        std::size_t received = 0;
-        auto start = Clock::now();
-        std::thread writer = StartWriter(pty.master);
-        std::intptr_t lParam = 0;
-        while (received < kBytes && target.Next(lParam)) {
-            if ((lParam & kComRxChar) && comm.GetLastEvent() == kEventRxChar && comm.GetInputCount() >= 1) {
-                CString data = comm.ReadAvailable();
-                received += data.size();
-                benchmark::DoNotOptimize(data.data());
-            }
-            comm.m_hHandshake.Set();
-        }
-        auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        writer.join();
-        state.SetIterationTime(elapsed);
-        if (received != kBytes)
-            state.SkipWithError("bytes lost");
+        state.SetIterationTime(seconds);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+
+void BM_PlainReadLoop(benchmark::State& state)
+{
+    BM_Throughput<PlainRun>(state);
+}
+void BM_EngineNotifyRead(benchmark::State& state)
+{
+    BM_Throughput<EngineRun>(state);
+}
+
+// The two runs taken in turns, so both see the same load on a shared machine; the median of the
+// per-pair ratios is the figure that counts.
+double g_pairedRatio = 0;
+
+void BM_PairedRatio(benchmark::State& state)
+{
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double plain = PlainRun();
+        double engine = EngineRun();
+        if (plain < 0 || engine < 0) {
+            state.SkipWithError("bytes lost");
+            return;
+        }
+        ratios.push_back(plain / engine);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    g_pairedRatio = ratios[ratios.size() / 2];
+    state.counters["ratio"] = g_pairedRatio;
 }
 
 // Medians of a few repetitions, so one burst of load on a shared machine does not decide the ratio.
@@ -179,6 +215,8 @@ BENCHMARK(BM_EngineNotifyRead)
     ->MinTime(1.0)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_PairedRatio)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // Prints the engine's throughput as a share of the plain loop's (medians), from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -199,9 +237,10 @@ public:
             return;
         double mb = static_cast<double>(kBytes) / 1e6;
         // Adjusted times are in the benchmark's unit (ms).
-        std::printf(
-            "plain read loop: %.1f MB/s, engine: %.1f MB/s, ratio engine/plain: %.2f (target >= 0.80)\n",
-            mb / (plain->second / 1e3), mb / (engine->second / 1e3), plain->second / engine->second);
+        std::printf("plain read loop: %.1f MB/s, engine: %.1f MB/s (medians), ratio engine/plain: %.2f; "
+                    "median ratio of paired runs: %.2f (target >= 0.80)\n",
+            mb / (plain->second / 1e3), mb / (engine->second / 1e3), plain->second / engine->second,
+            g_pairedRatio);
     }
 
 private:
