@@ -105,7 +105,7 @@ void CReceivePipeline::Receive()
     const WORD event = m_pPort->GetLastEvent();
     if (event == kEventBreak || event == kEventOverrun) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        m_pPort->ReadAvailable();
+        while (m_pPort->GetInputCount() > 0 && !m_pPort->ReadAvailable().empty()) { }
         return;
     }
     if (event != kEventRxChar || m_pPort->GetInputCount() == 0)

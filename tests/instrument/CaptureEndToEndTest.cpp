@@ -32,7 +32,7 @@ std::string Slurp(const fs::path& path)
 // `vantrix-cli capture ...` as a child whose standard output and error go to files.
 class CaptureProcess {
 public:
-    CaptureProcess(const fs::path& dir, std::vector<std::string> args)
+    CaptureProcess(const fs::path& dir, std::vector<std::string> args, const std::string& driverDir = {})
         : m_out(dir / "capture.out")
         , m_err(dir / "capture.err")
     {
@@ -42,11 +42,21 @@ public:
         for (std::string& a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("VANTRIX_DRIVER_DIR=", 0) != 0)
+                env.emplace_back(*e);
+        if (!driverDir.empty())
+            env.push_back("VANTRIX_DRIVER_DIR=" + driverDir);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&m_pid, VANTRIX_CLI_PATH, &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&m_pid, VANTRIX_CLI_PATH, &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -143,6 +153,25 @@ TEST_F(CaptureEndToEnd, SendCarriesOutACommandAndTheAnswerIsShown)
     sim.Signal(SIGTERM);
     sim.Wait(5s);
     EXPECT_EQ(Slurp(record), "P\r");
+}
+
+TEST_F(CaptureEndToEnd, ACommandFileAnswersEveryLineInOrder)
+{
+    std::ofstream(m_dir / "commands.txt") << "D200\nMEAS?\nSTATUS?\n";
+    const fs::path record = m_dir / "received.bin";
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
+        { "--send", "S<SPC>0<CR><LF>", "--repeat", "1", "--linger", "60000", "--answer",
+            "MEAS?<CR>=S<SPC>1<CR><LF>", "--answer", "STATUS?<CR>=S<SPC>2<CR><LF>", "--record",
+            record.string() });
+    ASSERT_TRUE(sim.Ok());
+    CaptureProcess capture(m_dir,
+        { Balance(), "--port", sim.SlavePath(), "--send", "^$Ecommands.txt^$E", "--idle-exit", "1500" },
+        m_dir.string());
+    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+    // The first line waits out the delay and asks for MEAS?, its answer for STATUS?, the last one
+    // finds the end of the file and sends the line end alone.
+    EXPECT_EQ(capture.Out(), "0\r\n1\r\n2\r\n");
+    EXPECT_EQ(Slurp(record), "MEAS?\rSTATUS?\r\r");
 }
 
 TEST_F(CaptureEndToEnd, AFloodArrivesWholeAndCounted)
