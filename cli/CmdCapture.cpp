@@ -121,8 +121,13 @@ int RunCapture(const CaptureArgs& args)
         idle = std::chrono::milliseconds(*args.idleExitMs);
     loop.Run(handler, deadline, idle);
 
-    // What arrived but was not notified yet still reaches the output.
-    pipeline.ReceiveWaiting();
+    // What arrived but was not handled yet still reaches the output (a slice at a time, as in the loop).
+    while (comm.GetInputCountFull() > 0 && !output.Failed()) {
+        const std::uint64_t before = port.BytesRead();
+        pipeline.ReceiveWaiting();
+        if (port.BytesRead() == before)
+            break;
+    }
     output.Flush();
     comm.StopTransmission();
     comm.SetPortOpen(FALSE);

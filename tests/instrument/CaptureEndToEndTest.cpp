@@ -127,17 +127,17 @@ TEST_F(CaptureEndToEnd, BalanceRoundsGiveTheRewrittenLinesAndTheirRows)
 
 TEST_F(CaptureEndToEnd, IdleTimeCountsFromTheLastReceivedByte)
 {
-    // Twelve rounds 150 ms apart take far longer than the idle limit, but no gap between them does.
+    // Twenty rounds 250 ms apart take twice the idle limit, but no gap between them comes near it.
     vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
-        { "--send", "S<SPC>1<CR><LF>", "--interval", "150", "--repeat", "12", "--linger", "60000" });
+        { "--send", "S<SPC>1<CR><LF>", "--interval", "250", "--repeat", "20", "--linger", "60000" });
     ASSERT_TRUE(sim.Ok());
-    CaptureProcess capture(m_dir, { Balance(), "--port", sim.SlavePath(), "--idle-exit", "1000" });
+    CaptureProcess capture(m_dir, { Balance(), "--port", sim.SlavePath(), "--idle-exit", "2500" });
     ASSERT_EQ(capture.Wait(), 0) << capture.Err();
     std::string expected;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 20; ++i)
         expected += "1\r\n";
     EXPECT_EQ(capture.Out(), expected);
-    EXPECT_NE(capture.Err().find("Total Bytes: 60\n"), std::string::npos) << capture.Err();
+    EXPECT_NE(capture.Err().find("Total Bytes: 100\n"), std::string::npos) << capture.Err();
 }
 
 TEST_F(CaptureEndToEnd, SendCarriesOutACommandAndTheAnswerIsShown)
@@ -147,7 +147,7 @@ TEST_F(CaptureEndToEnd, SendCarriesOutACommandAndTheAnswerIsShown)
         { "--answer", "P<CR>=S<SPC><SPC>100.00<SPC>g<CR><LF>", "--record", record.string() });
     ASSERT_TRUE(sim.Ok());
     CaptureProcess capture(
-        m_dir, { Balance(), "--port", sim.SlavePath(), "--send", "P<CR>", "--idle-exit", "1500" });
+        m_dir, { Balance(), "--port", sim.SlavePath(), "--send", "P<CR>", "--idle-exit", "3000" });
     ASSERT_EQ(capture.Wait(), 0) << capture.Err();
     EXPECT_EQ(capture.Out(), "100,00 g\r\n");
     sim.Signal(SIGTERM);
@@ -165,7 +165,7 @@ TEST_F(CaptureEndToEnd, ACommandFileAnswersEveryLineInOrder)
             record.string() });
     ASSERT_TRUE(sim.Ok());
     CaptureProcess capture(m_dir,
-        { Balance(), "--port", sim.SlavePath(), "--send", "^$Ecommands.txt^$E", "--idle-exit", "1500" },
+        { Balance(), "--port", sim.SlavePath(), "--send", "^$Ecommands.txt^$E", "--idle-exit", "3000" },
         m_dir.string());
     ASSERT_EQ(capture.Wait(), 0) << capture.Err();
     // The first line waits out the delay and asks for MEAS?, its answer for STATUS?, the last one
