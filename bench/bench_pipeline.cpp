@@ -2,10 +2,13 @@
 // `vantrix-cli capture` (registered mode, a three-command sequence, output to /dev/null), next to a
 // loop that only reads the same bytes from the same kind of pty. Also the peak memory of a plain-mode
 // capture of 1 GB (VANTRIX_BENCH_PLAIN_MB sets the size). Prints the ratios at the end.
+#include "instrument/CReceivePipeline.h"
 #include "records/DriverFiles.h"
+#include "script/CScript.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -179,28 +182,117 @@ CaptureRun RunCapture(const fs::path& driver, const std::function<void(int maste
     return run;
 }
 
+// Seconds that a plain read() loop on a fresh pty takes for `data`; negative when bytes went missing.
+double PlainReadOnce(const std::string& data)
+{
+    Pty pty;
+    const int reader = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+    const auto start = Clock::now();
+    std::thread writer([&] { WriteAll(pty.master, data); });
+    std::vector<char> buffer(1 << 16);
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(reader, buffer.data(), buffer.size());
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    writer.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(reader);
+    return got == data.size() ? seconds : -1;
+}
+
 void BM_PlainReadLoop(benchmark::State& state)
 {
     const std::string data = BalanceLines(kFloodBytes);
     for (auto _ : state) {
-        Pty pty;
-        const int reader = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY);
-        const auto start = Clock::now();
-        std::thread writer([&] { WriteAll(pty.master, data); });
-        std::vector<char> buffer(1 << 16);
-        std::size_t got = 0;
-        while (got < data.size()) {
-            const ssize_t n = ::read(reader, buffer.data(), buffer.size());
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-            benchmark::DoNotOptimize(buffer.data());
-        }
-        writer.join();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        ::close(reader);
-        if (got != data.size())
+        const double seconds = PlainReadOnce(data);
+        if (seconds < 0) {
             state.SkipWithError("the read loop lost bytes");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
+// The plain loop and the capture one after the other, five times: the median of the ratios of each
+// pair, which a machine busy with other work disturbs least.
+void BM_PairedRatio(benchmark::State& state)
+{
+    const std::string data = BalanceLines(kFloodBytes);
+    const fs::path driver = DriverCopy(true);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double plain = PlainReadOnce(data);
+        const CaptureRun run = RunCapture(driver, [&](int master) { WriteAll(master, data); });
+        if (plain <= 0 || !run.ok || run.totalBytes != data.size() || run.seconds <= 0) {
+            state.SkipWithError("a run lost bytes");
+            break;
+        }
+        ratios.push_back(plain / run.seconds);
+        state.SetIterationTime(run.seconds);
+    }
+    fs::remove(driver);
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+    }
+}
+
+// The pipeline alone, fed from memory in 1 MiB passes: what it costs without the pty and the engine.
+class MemoryPort : public IPipelinePort {
+public:
+    explicit MemoryPort(const std::string& data)
+        : m_data(data)
+    {
+    }
+    WORD GetLastEvent() const override { return 2; }
+    WORD GetInputCount() override
+    {
+        return static_cast<WORD>(std::min<std::size_t>(m_data.size() - m_at, 0xFFFF));
+    }
+    CString ReadAvailable() override
+    {
+        const std::size_t n = std::min<std::size_t>(m_data.size() - m_at, 1u << 20);
+        CString block = m_data.substr(m_at, n);
+        m_at += n;
+        return block;
+    }
+    void SetHandshake() override { }
+
+private:
+    const std::string& m_data;
+    std::size_t m_at = 0;
+};
+
+class NullDisplay : public IPipelineDisplay {
+public:
+    void AppendDisplayText(const CString& text) override { m_nBytes += text.size(); }
+    std::size_t m_nBytes = 0;
+};
+
+void BM_PipelineInMemory(benchmark::State& state)
+{
+    const std::string data = BalanceLines(kFloodBytes);
+    CDriverParameter driver;
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    CScript script;
+    ReadInstrumentDriver(DriverCopy(true).string(), driver, comm, terminal, keys, script);
+    for (auto _ : state) {
+        MemoryPort port(data);
+        NullDisplay display;
+        CReceivePipeline pipeline(script, terminal, driver);
+        pipeline.SetPort(&port);
+        pipeline.SetDisplay(&display);
+        pipeline.OnComMessage(0, 4);
+        benchmark::DoNotOptimize(display.m_nBytes);
+        if (pipeline.m_nTotalBytes != data.size())
+            state.SkipWithError("the pipeline lost bytes");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
@@ -247,11 +339,13 @@ void BM_CapturePlainPeakMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlainReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PipelineInMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_CaptureRegistered)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
+BENCHMARK(BM_PairedRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CapturePlainPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Keeps the bytes-per-second (median of the repetitions) and the peak memory of every benchmark.
@@ -266,6 +360,9 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (rate != run.counters.end() && (single || median))
                 m_rates[name] = rate->second.value;
+            const auto ratio = run.counters.find("ratio");
+            if (ratio != run.counters.end())
+                m_pairedRatio = ratio->second.value;
             const auto peak = run.counters.find("peak_rss_MB");
             if (peak != run.counters.end() && run.run_type == Run::RT_Iteration)
                 m_peak[name] = std::max(m_peak[name], peak->second.value);
@@ -277,6 +374,7 @@ public:
         const auto it = m_rates.find(name);
         return it == m_rates.end() ? 0.0 : it->second;
     }
+    double PairedRatio() const { return m_pairedRatio; }
     double Peak(const std::string& name) const
     {
         const auto it = m_peak.find(name);
@@ -286,6 +384,7 @@ public:
 private:
     std::map<std::string, double> m_rates;
     std::map<std::string, double> m_peak;
+    double m_pairedRatio = 0;
 };
 
 } // namespace
@@ -301,6 +400,12 @@ int main(int argc, char** argv)
     if (plain > 0 && capture > 0)
         std::printf("capture (registered, 3 commands) / plain read loop: %.1f / %.1f MB/s = %.2f\n",
             capture / (1 << 20), plain / (1 << 20), capture / plain);
+    if (reporter.PairedRatio() > 0)
+        std::printf("capture / plain read loop, median of paired runs: %.2f\n", reporter.PairedRatio());
+    if (plain > 0 && reporter.Rate("BM_PipelineInMemory") > 0)
+        std::printf("pipeline alone, from memory / plain read loop: %.1f / %.1f MB/s = %.2f\n",
+            reporter.Rate("BM_PipelineInMemory") / (1 << 20), plain / (1 << 20),
+            reporter.Rate("BM_PipelineInMemory") / plain);
     if (reporter.Peak("BM_CapturePlainPeakMemory") > 0)
         std::printf("plain-mode capture peak memory: %.1f MB (registered flood: %.1f MB)\n",
             reporter.Peak("BM_CapturePlainPeakMemory"), reporter.Peak("BM_CaptureRegistered"));
