@@ -5,6 +5,23 @@
 
 #include <algorithm>
 
+CCommPipelinePort::CCommPipelinePort(CComm& comm, std::size_t budgetPerTurn)
+    : m_comm(comm)
+    , m_nBudget(budgetPerTurn)
+    , m_nLeft(budgetPerTurn)
+{
+}
+
+std::size_t CCommPipelinePort::Waiting()
+{
+    return m_comm.GetInputCountFull();
+}
+
+std::size_t CCommPipelinePort::ReadLimit() const
+{
+    return m_nBudget == 0 ? kReadChunk : std::min(m_nLeft, kReadChunk);
+}
+
 WORD CCommPipelinePort::GetLastEvent() const
 {
     return m_comm.GetLastEvent();
@@ -12,14 +29,17 @@ WORD CCommPipelinePort::GetLastEvent() const
 
 WORD CCommPipelinePort::GetInputCount()
 {
-    return m_comm.GetInputCount();
+    return static_cast<WORD>(std::min<std::size_t>(m_comm.GetInputCount(), ReadLimit()));
 }
 
 CString CCommPipelinePort::ReadAvailable()
 {
-    CString data(std::min(m_comm.GetInputCountFull(), kReadChunk), '\0');
-    data.resize(static_cast<std::size_t>(m_comm.ReadBytes(data.data(), static_cast<int>(data.size()))));
+    CString data(std::min(m_comm.GetInputCountFull(), ReadLimit()), '\0');
+    const int n = data.empty() ? 0 : m_comm.ReadBytes(data.data(), static_cast<int>(data.size()));
+    data.resize(static_cast<std::size_t>(std::max(n, 0)));
     m_nBytesRead += data.size();
+    if (m_nBudget != 0)
+        m_nLeft -= data.size();
     return data;
 }
 

@@ -57,7 +57,7 @@ CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QS
     , m_app(app)
     , m_frame(frame)
     , m_document(*this, title)
-    , m_port(m_comm)
+    , m_port(m_comm, CCommPipelinePort::kWindowTurnBudget)
     , m_pipeline(m_script, m_terminal, m_driver)
 {
     m_pipeline.SetPort(&m_port);

@@ -11,7 +11,7 @@
 
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
-#include "instrument/CBoundedPipelinePort.h"
+#include "instrument/CCommPipelinePort.h"
 #include "instrument/CCommView.h"
 #include "instrument/CReceivePipeline.h"
 #include "instrument/CVantrixDoc.h"
@@ -115,7 +115,7 @@ private:
     CSharedAppState& m_app;
     IFrameServices& m_frame;
     CVantrixDoc m_document;
-    CBoundedPipelinePort m_port;
+    CCommPipelinePort m_port;
     CReceivePipeline m_pipeline;
     FileChooser m_chooseFile;
     SerialNumberPrompt m_askSerialNumber;

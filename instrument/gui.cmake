@@ -3,7 +3,6 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
 
 add_library(vantrix_instrument STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/CBoundedPipelinePort.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CCommView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CSerialNumberDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CVantrixDoc.cpp
