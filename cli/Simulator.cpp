@@ -25,8 +25,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Self-pipe for SIGINT / SIGTERM: the handler only writes a byte.
-int g_stopPipe[2] = { -1, -1 };
+// Self-pipe for SIGINT / SIGTERM: the handler only writes a byte. Its ends are set before the handlers
+// are installed and cleared before they are closed, so the handler never writes to a stale descriptor.
+volatile std::sig_atomic_t g_stopRead = -1;
+volatile std::sig_atomic_t g_stopWrite = -1;
+
+void OnStopSignal(int)
+{
+    // The interrupted code may be about to read errno.
+    int saved = errno;
+    Simulator::RequestStop();
+    errno = saved;
+}
 
 constexpr std::size_t kOutputChunk = 64 * 1024;
 constexpr std::size_t kMaxQueuedRounds = 1024 * 1024;
@@ -94,6 +104,7 @@ Simulator::Simulator(SimulatorOptions options)
 
 Simulator::~Simulator()
 {
+    RemoveStopHandlers();
     if (m_linked)
         ::unlink(m_options.linkPath.c_str());
     if (m_master >= 0)
@@ -102,8 +113,45 @@ Simulator::~Simulator()
         ::close(m_slave);
 }
 
+bool Simulator::InstallStopHandlers()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        m_error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    g_stopRead = fds[0];
+    g_stopWrite = fds[1];
+    struct sigaction sa { };
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, &m_oldSigint);
+    ::sigaction(SIGTERM, &sa, &m_oldSigterm);
+    m_handlersInstalled = true;
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+void Simulator::RemoveStopHandlers()
+{
+    if (!m_handlersInstalled)
+        return;
+    ::sigaction(SIGINT, &m_oldSigint, nullptr);
+    ::sigaction(SIGTERM, &m_oldSigterm, nullptr);
+    m_handlersInstalled = false;
+    int readEnd = g_stopRead;
+    int writeEnd = g_stopWrite;
+    g_stopRead = -1;
+    g_stopWrite = -1;
+    ::close(readEnd);
+    ::close(writeEnd);
+}
+
 bool Simulator::Open()
 {
+    // Before the slave's path is printed: whoever reads it may stop the simulator at once.
+    if (!InstallStopHandlers())
+        return false;
     termios raw {};
     cfmakeraw(&raw);
     raw.c_cflag |= CLOCAL | CREAD;
@@ -147,9 +195,10 @@ bool Simulator::Open()
 
 void Simulator::RequestStop()
 {
-    if (g_stopPipe[1] >= 0) {
+    int fd = g_stopWrite;
+    if (fd >= 0) {
         char c = 1;
-        [[maybe_unused]] ssize_t n = ::write(g_stopPipe[1], &c, 1);
+        [[maybe_unused]] ssize_t n = ::write(fd, &c, 1);
     }
 }
 
@@ -222,17 +271,10 @@ std::size_t Simulator::SlaveInputWaiting() const
 
 int Simulator::Run()
 {
-    if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        m_error = std::string("pipe: ") + std::strerror(errno);
+    if (!m_handlersInstalled) {
+        m_error = "the simulator is not open";
         return 1;
     }
-    struct sigaction sa { };
-    sa.sa_handler = [](int) { RequestStop(); };
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
     const bool hasWork = !m_options.sends.empty() || m_options.floodBytes > 0;
     const bool endless = !hasWork || (m_options.repeat == 0 && !m_options.sends.empty());
     int roundsLeft = m_options.sends.empty() ? 0 : m_options.repeat;
@@ -282,7 +324,7 @@ int Simulator::Run()
         if (doneAt)
             timeout = timeout < 0 ? 20 : std::min(timeout, 20);
         pollfd fds[2] = { { m_master, static_cast<short>(POLLIN | (m_out.empty() ? 0 : POLLOUT)), 0 },
-            { g_stopPipe[0], POLLIN, 0 } };
+            { static_cast<int>(g_stopRead), POLLIN, 0 } };
         int rc = ::poll(fds, 2, timeout);
         if (rc < 0 && errno != EINTR) {
             m_error = std::string("poll: ") + std::strerror(errno);
@@ -297,9 +339,6 @@ int Simulator::Run()
                 Received(buf, static_cast<std::size_t>(n));
         }
     }
-    ::close(g_stopPipe[0]);
-    ::close(g_stopPipe[1]);
-    g_stopPipe[0] = g_stopPipe[1] = -1;
     return status;
 }
 

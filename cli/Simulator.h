@@ -4,6 +4,7 @@
 
 #include "records/Types.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -43,13 +44,14 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // Opens the pty (raw), makes the link; false with the reason in Error().
+    // Installs the SIGINT / SIGTERM handlers, opens the pty (raw), makes the link; false with the reason
+    // in Error(). A stop signal from then on ends Run cleanly, even one that comes before Run.
     bool Open();
     const std::string& SlavePath() const { return m_slavePath; }
     const std::string& Error() const { return m_error; }
 
     // Runs until the rounds and the flood are done and the linger time has passed, or until
-    // RequestStop (async-signal-safe). Returns the exit code.
+    // RequestStop (async-signal-safe). Returns the exit code. Needs a successful Open.
     int Run();
     static void RequestStop();
 
@@ -57,6 +59,8 @@ public:
     std::uint64_t BytesReceived() const { return m_received; }
 
 private:
+    bool InstallStopHandlers();
+    void RemoveStopHandlers();
     void Queue(const std::string& bytes);
     bool FlushOutput();
     void Received(const char* data, std::size_t size);
@@ -77,6 +81,9 @@ private:
     std::uint64_t m_sent = 0;
     std::uint64_t m_received = 0;
     bool m_linked = false;
+    bool m_handlersInstalled = false;
+    struct sigaction m_oldSigint { };
+    struct sigaction m_oldSigterm { };
 };
 
 } // namespace cli

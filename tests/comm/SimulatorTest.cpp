@@ -130,6 +130,15 @@ TEST(Simulator, StopsCleanlyOnSignals)
         EXPECT_EQ(sim.Wait(10s), 0);
         EXPECT_FALSE(fs::is_symlink(link));
     }
+    // Whoever reads the path may stop the simulator at once: the handlers are in place by then.
+    for (int i = 0; i < 20; ++i) {
+        std::string link = TempPath("early-stop-link");
+        vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, { "--link", link });
+        ASSERT_TRUE(sim.Ok());
+        sim.Signal(SIGTERM);
+        ASSERT_EQ(sim.Wait(10s), 0) << "round " << i;
+        EXPECT_FALSE(fs::is_symlink(link));
+    }
 }
 
 TEST(Simulator, RefusesAMalformedAnswer)
