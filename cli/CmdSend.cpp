@@ -1,11 +1,11 @@
 // vantrix-cli send: opens a port and carries out command strings as a function key does, file
 // transmissions and serial-number records included, with the progress on standard error.
 #include "cli/CommandRegistry.h"
+#include "cli/Simulator.h"
 #include "comm/CComm.h"
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
 #include "records/DriverFiles.h"
-#include "script/CParse.h"
 
 #include <algorithm>
 #include <cctype>
@@ -177,7 +177,8 @@ int RunSend(const SendArgs& args)
         return cli::kExitPortFailed;
     }
     for (const std::string& command : args.commands) {
-        comm.SendCommand(CParse::Decode(command));
+        // The simulator's decoding: <NUL> is a zero byte, where the script's would end the command there.
+        comm.SendCommand(cli::DecodeNotation(command));
         // The next command's special commands run only after the file: during it they would be held back.
         WaitForEndOfTransmission(comm, target);
     }

@@ -44,11 +44,12 @@ TEST(CliSend, CommandsSerialNumberAndFile)
     std::string content = Pattern(10000);
     std::string path = dir.Write("data.bin", content);
     MasterReader reader(pty.Master());
-    CliResult r = RunCli({ "send", pty.SlavePath(), "--serial-number", "1234", "A<CR>", "X^$S0x1F00^$S",
+    CliResult r = RunCli({ "send", pty.SlavePath(), "--serial-number", "1234", "A<NUL>1<CR>", "X^$S0x1F00^$S",
                              "^$F" + path + "^$FB" },
         dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::string expected = "A\rXS30900001F00000004D201" + content + "B";
+    // A zero byte is sent like any other, and what follows it too.
+    std::string expected = std::string("A\0", 2) + "1\rXS30900001F00000004D201" + content + "B";
     ASSERT_TRUE(reader.WaitFor(expected.size(), 10s)) << reader.Size();
     reader.WaitQuiet();
     EXPECT_TRUE(reader.Data() == expected) << "received " << reader.Size() << " of " << expected.size();
