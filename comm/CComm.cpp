@@ -38,6 +38,8 @@ CComm::CComm()
     // The watch thread waits on descriptors, so a set handshake must also wake it.
     if (m_hWake >= 0)
         m_hHandshake.SetOnSet(&CComm::OnHandshakeSet, this);
+    else
+        m_nWakeError = errno; // Create reports it; errno will have changed by then
 }
 
 void CComm::OnHandshakeSet(void* engine)
@@ -59,11 +61,15 @@ BOOL CComm::Create(INotifyTarget* target)
 {
     m_pNotifyTarget = target;
     if (m_hWake < 0) {
-        SetError(CommError::Resource,
-            std::string("Cannot create the engine's wake-up event: ") + std::strerror(errno));
+        SetError(CommError::Resource, WakeErrorText());
         return FALSE;
     }
     return TRUE;
+}
+
+std::string CComm::WakeErrorText() const
+{
+    return std::string("Cannot create the engine's wake-up event: ") + std::strerror(m_nWakeError);
 }
 
 bool CComm::SelectsFtdi(const std::string& connector)
@@ -213,6 +219,12 @@ bool CComm::OpenPort()
 {
     if (IsOpen())
         return true;
+    // Without its wake-up event the watch thread could never be told to stop, and the close would wait
+    // for it for ever.
+    if (m_hWake < 0) {
+        SetError(CommError::Resource, WakeErrorText());
+        return false;
+    }
     std::string path;
     if (!ResolveDevice(path))
         return false;

@@ -179,6 +179,8 @@ private:
     std::unique_ptr<CCommReceiveQueue> m_pReceive;
     std::unique_ptr<CWatchThread> m_pWatchThread;
     int m_hWake = -1; // eventfd that wakes the watch thread: stop, handshake set, queue drained
+    int m_nWakeError = 0; // errno of the failed eventfd
+    std::string WakeErrorText() const;
     // Set by the watch thread while it waits for the handshake with notifications still to post; only
     // then does setting the handshake wake it.
     std::atomic<bool> m_bWakeOnHandshake { false };
