@@ -96,7 +96,9 @@ void CFileSender::Run(CString path)
             for (;;) {
                 std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
                 std::size_t written = n > 0 ? m_engine.WriteLine(chunk, n) : 0;
-                if (written < n)
+                // What a stop cut off the chunk was given up on request; a close or a failed device is a
+                // loss.
+                if (written < n && !m_engine.m_bStopTransmission.load())
                     m_engine.m_nFileUnwritten += n - written;
                 // Counted per chunk, whatever the chunk held: the window's percentages rely on it.
                 sent += kChunkSize;

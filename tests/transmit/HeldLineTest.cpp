@@ -86,6 +86,8 @@ TEST_F(HeldLineTest, StopEndsAHeldFile)
     reader.WaitQuiet();
     EXPECT_TRUE(reader.Data() == content.substr(0, reader.Size()));
     EXPECT_EQ(m_comm.GetDroppedWriteCount(), 0u);
+    EXPECT_TRUE(m_status.m_reports.empty())
+        << "the operator's stop is reported as bytes that could not go out";
 }
 
 TEST_F(HeldLineTest, CloseEndsAHeldFile)
