@@ -265,9 +265,11 @@ void CComm::ClosePort()
 {
     if (!IsOpen())
         return;
+    m_bClosing = true;
     StopWatchThread();
     InterruptWrites(); // a writer waiting for a held line lets go before the close takes the lock
     std::lock_guard lock(m_writeMutex);
+    m_bClosing = false;
     int fd = m_hComm.exchange(-1);
     Control().SetModemBits(fd, TIOCM_DTR, false);
     ::tcflush(fd, TCIOFLUSH);

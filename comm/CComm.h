@@ -186,6 +186,9 @@ private:
     std::atomic<bool> m_bWakeOnHandshake { false };
     static void OnHandshakeSet(void* engine);
     std::mutex m_writeMutex; // one writer at a time; a close waits for the write under way
+    // Set while ClosePort runs. A writer that took m_writeMutex just before the close did (and so after its
+    // InterruptWrites) would otherwise wait for a held line with the close waiting for it.
+    std::atomic<bool> m_bClosing { false };
     mutable std::mutex m_errorMutex;
     CommError m_error = CommError::None;
     std::string m_strError;

@@ -49,7 +49,8 @@ bool CComm::WaitForLine(
 {
     for (;;) {
         // Stop Transmission and a close end the wait at once; what the line took of the chunk stays sent.
-        if (m_nCloseCount.load() != closeCount || (fileThread && m_bStopTransmission.load()))
+        if (m_bClosing.load() || m_nCloseCount.load() != closeCount
+            || (fileThread && m_bStopTransmission.load()))
             return false;
         int timeout = kHeldSliceMs;
         if (!fileThread) {
