@@ -320,8 +320,10 @@ CString CComm::ReadAvailable()
 {
     if (!IsOpen())
         return {};
-    bool wasFull = m_pReceive->Full();
-    CString data = m_pReceive->TakeAll();
+    // Whether the take freed a full queue is decided inside the take: a separate look before it can miss
+    // the watch thread filling the queue in between, which then waits for room that nobody announces.
+    bool wasFull = false;
+    CString data = m_pReceive->TakeAll(&wasFull);
     if (wasFull)
         WakeFd(&m_hWake); // the watch thread stopped reading while the queue was full
     return data;
@@ -331,8 +333,8 @@ int CComm::ReadBytes(char* buffer, int count)
 {
     if (!IsOpen() || count <= 0)
         return 0;
-    bool wasFull = m_pReceive->Full();
-    int n = static_cast<int>(m_pReceive->Take(buffer, static_cast<std::size_t>(count)));
+    bool wasFull = false;
+    int n = static_cast<int>(m_pReceive->Take(buffer, static_cast<std::size_t>(count), &wasFull));
     if (wasFull)
         WakeFd(&m_hWake);
     return n;

@@ -45,9 +45,11 @@ CCommReceiveQueue::PumpResult CCommReceiveQueue::Pump(int fd, std::size_t& added
     }
 }
 
-CString CCommReceiveQueue::TakeAll()
+CString CCommReceiveQueue::TakeAll(bool* wasFull)
 {
     std::lock_guard lock(m_mutex);
+    if (wasFull)
+        *wasFull = SizeLocked() >= m_limit;
     CString out;
     if (m_head == 0)
         out.swap(m_data);
@@ -60,9 +62,11 @@ CString CCommReceiveQueue::TakeAll()
     return out;
 }
 
-std::size_t CCommReceiveQueue::Take(char* buffer, std::size_t count)
+std::size_t CCommReceiveQueue::Take(char* buffer, std::size_t count, bool* wasFull)
 {
     std::lock_guard lock(m_mutex);
+    if (wasFull)
+        *wasFull = SizeLocked() >= m_limit;
     std::size_t n = std::min(count, SizeLocked());
     if (n == 0)
         return 0;

@@ -28,8 +28,10 @@ public:
     // Called by one thread only.
     PumpResult Pump(int fd, std::size_t& added);
 
-    CString TakeAll();
-    std::size_t Take(char* buffer, std::size_t count);
+    // wasFull (when given) tells whether the queue stood at its limit right before this take, decided
+    // under the same lock: only then is the pumping thread waiting for room, and it must be woken.
+    CString TakeAll(bool* wasFull = nullptr);
+    std::size_t Take(char* buffer, std::size_t count, bool* wasFull = nullptr);
     std::size_t Size() const;
     bool Full() const;
     void Clear();

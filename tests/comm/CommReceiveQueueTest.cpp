@@ -30,10 +30,15 @@ TEST(CommReceiveQueue, AFullQueueLeavesTheRestOnTheLine)
         if (result == CCommReceiveQueue::PumpResult::Full) {
             EXPECT_TRUE(queue.Full());
             char head[10];
-            std::size_t n = queue.Take(head, sizeof head); // a partial take frees room, too
+            bool wasFull = false;
+            std::size_t n = queue.Take(head, sizeof head, &wasFull); // a partial take frees room, too
+            EXPECT_TRUE(wasFull)
+                << "the take that frees a full queue must say so, or the pump is never woken";
             got.append(head, n);
         }
-        got += queue.TakeAll();
+        bool wasFull = true;
+        got += queue.TakeAll(&wasFull);
+        EXPECT_FALSE(wasFull);
         if (result == CCommReceiveQueue::PumpResult::Drained)
             vtest::WaitReadable(fd, std::chrono::milliseconds(100));
     }
