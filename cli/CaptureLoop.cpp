@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace cli {
 
@@ -83,7 +84,7 @@ void CCaptureLoop::StartTimer(unsigned long milliseconds, std::function<void()> 
 }
 
 CCaptureLoop::End CCaptureLoop::Run(const Handler& handler, std::optional<Clock::time_point> deadline,
-    std::optional<std::chrono::milliseconds> idle)
+    std::optional<std::chrono::milliseconds> idle, const std::function<void()>& afterTimer)
 {
     m_bStop = false;
     m_lastActivity = Clock::now();
@@ -102,15 +103,22 @@ CCaptureLoop::End CCaptureLoop::Run(const Handler& handler, std::optional<Clock:
             if (m_bStop)
                 return End::Stopped;
         }
+        // Only the timers due now: one that a callback starts waits for the next round, so a chain of
+        // timers (the rest of a flood) cannot keep the deadline, the idle limit and the stop signals out.
         Clock::time_point now = Clock::now();
+        std::vector<std::function<void()>> due;
         while (!m_timers.empty() && m_timers.begin()->first <= now) {
-            auto callback = std::move(m_timers.begin()->second);
+            due.push_back(std::move(m_timers.begin()->second));
             m_timers.erase(m_timers.begin());
+        }
+        for (auto& callback : due) {
             callback();
+            if (afterTimer)
+                afterTimer();
             if (m_bStop)
                 return End::Stopped;
-            now = Clock::now();
         }
+        now = Clock::now();
         if (deadline && now >= *deadline)
             return End::Deadline;
         if (idle && now >= m_lastActivity + *idle)

@@ -41,9 +41,10 @@ public:
     enum class End { Stopped, Signal, Deadline, Idle };
 
     // Dispatches notifications and timers until Stop, a stop signal, `deadline` or `idle` without a
-    // call of NoteActivity.
+    // call of NoteActivity. `afterTimer`, when given, runs after every timer callback, as the handler's
+    // own tail runs after every notification.
     End Run(const Handler& handler, std::optional<Clock::time_point> deadline,
-        std::optional<std::chrono::milliseconds> idle);
+        std::optional<std::chrono::milliseconds> idle, const std::function<void()>& afterTimer = {});
     // Ends Run after the current handler (window's thread only).
     void Stop() { m_bStop = true; }
     // Received bytes were handled: the idle time starts again.

@@ -70,7 +70,7 @@ int RunCapture(const CaptureArgs& args)
     pipeline.SetCommandFile(&commandFile);
     pipeline.SetDisplay(&output);
     pipeline.SetErrorSink(&output);
-    // Timer callbacks (delayed command lines) send only; the text they cause comes with notifications.
+    // The loop's timers serve delayed command lines and the rest of a flood.
     pipeline.SetTimer(&loop);
     if (!args.cells.empty())
         pipeline.SetCellSink(&csv);
@@ -90,6 +90,17 @@ int RunCapture(const CaptureArgs& args)
 
     bool connectionLost = false;
     std::uint64_t lastRead = 0;
+    // After every notification and every timer callback (the rest of a flood, a delayed command line):
+    // the text goes out at once; bytes received (zero bytes too) or a file still going out keep the
+    // capture alive.
+    const auto afterWork = [&] {
+        output.Flush();
+        if (port.BytesRead() != lastRead || comm.IsSendingFile())
+            loop.NoteActivity();
+        lastRead = port.BytesRead();
+        if (output.Failed())
+            loop.Stop();
+    };
     const auto handler = [&](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
         if (message == kComMessage) {
             pipeline.OnComMessage(wParam, lParam);
@@ -102,13 +113,7 @@ int RunCapture(const CaptureArgs& args)
         } else if (message == kEndOfTransmission) {
             comm.OnEndOfTransmission();
         }
-        output.Flush();
-        // Bytes received (zero bytes too) or a file still going out keep the capture alive.
-        if (port.BytesRead() != lastRead || comm.IsSendingFile())
-            loop.NoteActivity();
-        lastRead = port.BytesRead();
-        if (output.Failed())
-            loop.Stop();
+        afterWork();
     };
 
     std::optional<cli::CCaptureLoop::Clock::time_point> deadline;
@@ -119,10 +124,12 @@ int RunCapture(const CaptureArgs& args)
     std::optional<std::chrono::milliseconds> idle;
     if (args.idleExitMs)
         idle = std::chrono::milliseconds(*args.idleExitMs);
-    loop.Run(handler, deadline, idle);
+    loop.Run(handler, deadline, idle, afterWork);
 
-    // What arrived but was not handled yet still reaches the output (a slice at a time, as in the loop).
-    while (comm.GetInputCountFull() > 0 && !output.Failed()) {
+    // What had arrived when the capture stopped still reaches the output (a slice at a time, as in the
+    // loop). Only that much: an instrument that never pauses would keep the queue full for ever.
+    const std::uint64_t arrived = port.BytesRead() + comm.GetInputCountFull();
+    while (port.BytesRead() < arrived && comm.GetInputCountFull() > 0 && !output.Failed()) {
         const std::uint64_t before = port.BytesRead();
         pipeline.ReceiveWaiting();
         if (port.BytesRead() == before)

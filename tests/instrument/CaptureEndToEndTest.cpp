@@ -218,6 +218,32 @@ TEST_F(CaptureEndToEnd, SigtermEndsTheCaptureWithTheCount)
     EXPECT_NE(capture.Err().find("Total Bytes: "), std::string::npos);
 }
 
+TEST_F(CaptureEndToEnd, AnInstrumentThatNeverPausesStillEndsTheCapture)
+{
+    // The simulator floods for far longer than the test runs; the time limit and SIGTERM must both end
+    // the capture all the same, with what it handled counted.
+    for (const bool bySignal : { false, true }) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "--seconds");
+        vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, { "--flood", "1000000000000" });
+        ASSERT_TRUE(sim.Ok());
+        std::vector<std::string> args { Balance(), "--port", sim.SlavePath() };
+        if (!bySignal) {
+            args.push_back("--seconds");
+            args.push_back("1");
+        }
+        CaptureProcess capture(m_dir, args);
+        if (bySignal) {
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (capture.Out().size() < (1u << 20) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(20ms);
+            capture.Signal(SIGTERM);
+        }
+        ASSERT_EQ(capture.Wait(60s), 0) << capture.Err();
+        EXPECT_NE(capture.Err().find("Total Bytes: "), std::string::npos) << capture.Err();
+        EXPECT_FALSE(capture.Out().empty());
+    }
+}
+
 TEST_F(CaptureEndToEnd, APortThatDoesNotOpenExitsWithTwoAndSaysWhy)
 {
     CaptureProcess capture(m_dir, { Balance(), "--port", (m_dir / "no-such-device").string() });
