@@ -3,6 +3,7 @@
 #include "comm/CComm.h"
 #include "records/CCommParameter.h"
 #include "tests/comm/RecordingControl.h"
+#include "tests/support/PortParameter.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -15,15 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-CCommParameter On(const std::string& connector)
-{
-    CCommParameter p;
-    p.m_strConnector = connector;
-    p.m_nPort = -1;
-    p.m_nFlowControl = 0;
-    return p;
-}
 
 // Waits until the engine's queue holds count bytes (the watch thread drains the line also while a
 // notification is outstanding).
@@ -48,7 +40,7 @@ struct Engine {
         comm.SetTermiosControl(control);
         comm.Create(&target);
     }
-    bool Connect() { return pty.Ok() && comm.Configure(On(pty.SlavePath())); }
+    bool Connect() { return pty.Ok() && comm.Configure(vtest::PortParameter(pty.SlavePath())); }
 };
 
 TEST(CommNotify, OneNotificationPerBatchAndEveryByteRead)
@@ -174,7 +166,7 @@ TEST(CommNotify, CloseWhileWaitingForAnEventPostsNothing)
     ASSERT_EQ(closing.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(e.target.All().size(), 0u);
     // A closed engine configures again.
-    EXPECT_TRUE(e.comm.Configure(On(e.pty.SlavePath())));
+    EXPECT_TRUE(e.comm.Configure(vtest::PortParameter(e.pty.SlavePath())));
 }
 
 TEST(CommNotify, WithoutTargetNothingIsPostedAndNothingWaits)
@@ -182,7 +174,7 @@ TEST(CommNotify, WithoutTargetNothingIsPostedAndNothingWaits)
     vtest::PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     CComm comm;
-    ASSERT_TRUE(comm.Configure(On(pty.SlavePath())));
+    ASSERT_TRUE(comm.Configure(vtest::PortParameter(pty.SlavePath())));
     ASSERT_TRUE(pty.WriteMaster("ab"));
     ASSERT_TRUE(WaitForQueued(comm, 2));
     ASSERT_TRUE(pty.WriteMaster("cd"));
@@ -234,7 +226,7 @@ TEST(CommNotify, DeviceGoneIsToldOnceWithoutSpinning)
     // The device is back (a new pty stands for it): the same engine connects again.
     vtest::PtyPair back;
     ASSERT_TRUE(back.Ok());
-    ASSERT_TRUE(e.comm.Configure(On(back.SlavePath()))) << e.comm.LastErrorText();
+    ASSERT_TRUE(e.comm.Configure(vtest::PortParameter(back.SlavePath()))) << e.comm.LastErrorText();
     ASSERT_TRUE(back.WriteMaster("hello"));
     auto again = e.target.Next();
     ASSERT_TRUE(again);

@@ -1,7 +1,7 @@
 // vantrix-cli simulate end to end, with the engine on the other side of its pty.
 #include "cli/Simulator.h"
 #include "comm/CComm.h"
-#include "records/CCommParameter.h"
+#include "tests/support/PortParameter.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/SimulatorProcess.h"
 
@@ -35,15 +35,6 @@ std::string ReceiveUntil(
         comm.m_hHandshake.Set();
     }
     return got;
-}
-
-CCommParameter On(const std::string& path)
-{
-    CCommParameter p;
-    p.m_strConnector = path;
-    p.m_nPort = -1;
-    p.m_nFlowControl = 0;
-    return p;
 }
 
 std::string TempPath(const char* name)
@@ -86,7 +77,7 @@ TEST(Simulator, RoundsBeforeTheOpenAnswersAndRecord)
     vtest::RecordingTarget target;
     CComm comm;
     comm.Create(&target);
-    ASSERT_TRUE(comm.Configure(On(link))) << comm.LastErrorText();
+    ASSERT_TRUE(comm.Configure(vtest::PortParameter(link))) << comm.LastErrorText();
     const std::string round = std::string("S  12.5\tg\r") + '\0';
     EXPECT_EQ(ReceiveUntil(comm, target, 3 * round.size()), round + round + round);
 
@@ -111,7 +102,7 @@ TEST(Simulator, FloodArrivesWholeThroughTheEngine)
     vtest::RecordingTarget target;
     CComm comm;
     comm.Create(&target);
-    ASSERT_TRUE(comm.Configure(On(sim.SlavePath()))) << comm.LastErrorText();
+    ASSERT_TRUE(comm.Configure(vtest::PortParameter(sim.SlavePath()))) << comm.LastErrorText();
     std::string got = ReceiveUntil(comm, target, kBytes, 60s);
     EXPECT_EQ(got.size(), kBytes);
     EXPECT_TRUE(got == cli::FloodText(kBytes));

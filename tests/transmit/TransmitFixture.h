@@ -7,6 +7,7 @@
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
 #include "records/CCommParameter.h"
+#include "tests/support/PortParameter.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -115,14 +116,7 @@ protected:
         ASSERT_TRUE(m_comm.Configure(Parameter(0))) << m_comm.LastErrorText();
     }
 
-    CCommParameter Parameter(int flowControl)
-    {
-        CCommParameter p;
-        p.m_strConnector = m_pty.SlavePath();
-        p.m_nPort = -1;
-        p.m_nFlowControl = flowControl;
-        return p;
-    }
+    CCommParameter Parameter(int flowControl) { return PortParameter(m_pty.SlavePath(), flowControl); }
 
     // Handles posts as the window does until the end of transmission was handled (true) or the timeout
     // elapsed (false). Received bytes are read and the handshake set; progress goes to OnSendProgress.
