@@ -4,6 +4,7 @@
 #include "comm/CComm.h"
 #include "records/Trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -92,9 +93,20 @@ void CFileSender::Run(CString path)
             std::intptr_t total
                 = ::fstat(::fileno(file), &st) == 0 ? static_cast<std::intptr_t>(st.st_size) : 0;
             std::uintptr_t sent = 0;
+            std::uintmax_t read = 0;
             char chunk[kChunkSize];
             for (;;) {
                 std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+                read += n;
+                if (n < sizeof chunk && std::ferror(file)) {
+                    // A file that cannot be read to its end must not pass for sent: what was not read
+                    // counts as not written (at least one byte, when the length says nothing).
+                    TraceLine("comm", "cannot read the file to send: " + path);
+                    auto length = static_cast<std::uintmax_t>(std::max<std::intptr_t>(total, 0));
+                    m_engine.m_nFileUnwritten += length > read ? length - read : 1;
+                    if (n == 0)
+                        break;
+                }
                 std::size_t written = n > 0 ? m_engine.WriteLine(chunk, n) : 0;
                 // What a stop cut off the chunk was given up on request; a close or a failed device is a
                 // loss.

@@ -75,6 +75,18 @@ TEST_F(FileSendTest, MissingFileEndsAtOnce)
     EXPECT_FALSE(m_comm.IsSendingFile());
 }
 
+// A file that cannot be read (here a directory) does not pass for sent: nothing is counted as progress
+// and the bytes that never went out are reported at the end.
+TEST_F(FileSendTest, UnreadableFileIsReportedNotSent)
+{
+    ASSERT_EQ(m_comm.StartFileSend(m_dir.Path()), TRUE);
+    ASSERT_TRUE(PumpUntilEnd());
+    EXPECT_TRUE(m_progress.empty());
+    ASSERT_EQ(m_status.m_reports.size(), 1u);
+    EXPECT_GT(m_status.m_reports.front().unwritten, 0u);
+    EXPECT_FALSE(m_comm.IsSendingFile());
+}
+
 TEST_F(FileSendTest, EmptyPathChangesNothing)
 {
     EXPECT_EQ(m_comm.StartFileSend(""), FALSE);
