@@ -245,9 +245,14 @@ bool Simulator::FlushOutput()
 void Simulator::Received(const char* data, std::size_t size)
 {
     m_received += size;
-    if (m_record) {
+    if (m_record && !m_recordFailed) {
         m_record->write(data, static_cast<std::streamsize>(size));
         m_record->flush();
+        // A record with holes would pass for what the other side sent; Run ends with an error instead.
+        if (!*m_record) {
+            m_recordFailed = true;
+            m_error = "Cannot write " + m_options.recordPath + ": " + std::strerror(errno);
+        }
     }
     if (m_options.answers.empty())
         return;
@@ -337,6 +342,10 @@ int Simulator::Run()
             ssize_t n;
             while ((n = ::read(m_master, buf, sizeof buf)) > 0)
                 Received(buf, static_cast<std::size_t>(n));
+            if (m_recordFailed) {
+                status = 1;
+                break;
+            }
         }
     }
     return status;

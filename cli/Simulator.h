@@ -78,6 +78,7 @@ private:
     std::string m_tail; // last bytes received, as long as the longest request
     std::size_t m_longestRequest = 0;
     std::unique_ptr<std::ofstream> m_record;
+    bool m_recordFailed = false;
     std::uint64_t m_sent = 0;
     std::uint64_t m_received = 0;
     bool m_linked = false;

@@ -132,6 +132,18 @@ TEST(Simulator, StopsCleanlyOnSignals)
     }
 }
 
+TEST(Simulator, ARecordThatCannotBeWrittenEndsWithAnError)
+{
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, { "--record", "/dev/full" });
+    ASSERT_TRUE(sim.Ok());
+    vtest::RecordingTarget target;
+    CComm comm;
+    comm.Create(&target);
+    ASSERT_TRUE(comm.Configure(vtest::PortParameter(sim.SlavePath()))) << comm.LastErrorText();
+    comm.Send("lost");
+    EXPECT_EQ(sim.Wait(20s), 3);
+}
+
 TEST(Simulator, RefusesAMalformedAnswer)
 {
     vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, { "--answer", "no-equals-sign" });
