@@ -198,6 +198,8 @@ BOOL CVantrixView::ConfigurePort()
 
 BOOL CVantrixView::OnConnectDisconnect()
 {
+    // Whatever a lost device left unread goes with the port that is closed or opened again here.
+    m_bConnectionLost = false;
     if (m_comm.IsOpen())
         m_comm.SetPortOpen(FALSE);
     else
@@ -239,6 +241,7 @@ void CVantrixView::ReplayDebugRecord()
 
 void CVantrixView::OnConnectionLost()
 {
+    m_bConnectionLost = false;
     const QString device = PathText(m_comm.GetDevicePath());
     m_comm.SetPortOpen(FALSE);
     EnableView(true);
@@ -270,8 +273,9 @@ void CVantrixView::OnNotify(unsigned message, std::uintptr_t wParam, std::intptr
         // The pipeline sets the handshake whatever happens, so the watch thread always goes on.
         m_port.NewTurn();
         m_pipeline.OnComMessage(wParam, lParam);
+        // The port is closed only once everything the device sent before it went has been shown.
         if (lParam == kComConnectionLost)
-            OnConnectionLost();
+            m_bConnectionLost = true;
         ScheduleDrain();
         break;
     case kSendProgress:
@@ -288,8 +292,13 @@ void CVantrixView::OnNotify(unsigned message, std::uintptr_t wParam, std::intptr
 
 void CVantrixView::ScheduleDrain()
 {
-    if (m_bDrainPosted || m_bDestroyed || !m_comm.IsOpen() || m_port.Waiting() == 0)
+    if (m_bDrainPosted || m_bDestroyed || !m_comm.IsOpen())
         return;
+    if (m_port.Waiting() == 0) {
+        if (m_bConnectionLost)
+            OnConnectionLost();
+        return;
+    }
     m_bDrainPosted = true;
     // Queued behind what waits already (paint, input, timers), so the window stays responsive.
     QMetaObject::invokeMethod(

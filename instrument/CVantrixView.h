@@ -122,4 +122,6 @@ private:
     QPointer<QMessageBox> m_pErrorBox;
     bool m_bDestroyed = false;
     bool m_bDrainPosted = false;
+    // The device went away; the port closes once the bytes it sent before are handled.
+    bool m_bConnectionLost = false;
 };

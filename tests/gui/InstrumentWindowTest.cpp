@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -300,6 +302,36 @@ TEST_F(InstrumentWindowTest, LostConnectionIsShownAndLeavesTheWindowDisconnected
     EXPECT_FALSE(view->m_comm.IsOpen());
     EXPECT_TRUE(view->IsViewEnabled());
     EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+    CloseWindow(view);
+}
+
+TEST_F(InstrumentWindowTest, WhatTheDeviceSentBeforeItWentIsShownInFull)
+{
+    CVantrixView* view = Connect([](vtest::InstrumentRecords& r) {
+        r.script.m_bRegisteredInputStrings = FALSE;
+        r.terminal.m_bReceiveCrLf = FALSE;
+    });
+    ASSERT_NE(view, nullptr);
+    // Far more than the window takes in one turn, and the line goes away right after it.
+    std::string burst;
+    QString expected;
+    for (int i = 0; burst.size() < 200000; ++i) {
+        const std::string line = "L" + std::to_string(100000 + i);
+        burst += line + "\r";
+        expected += QString::fromStdString(line) + QLatin1Char('\n');
+    }
+    ASSERT_TRUE(m_pty.WriteMaster(burst, 30s));
+    // The engine holds the whole burst (the window has not had a turn yet) before the line goes.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (view->m_comm.GetInputCountFull() < burst.size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    m_pty.CloseSlave();
+    m_pty.CloseMaster();
+    EXPECT_TRUE(vtest::WaitUntil(
+        [&] { return m_frame->GetPaneText(0).contains(QStringLiteral("Connection lost")); }, 30s));
+    EXPECT_FALSE(view->m_comm.IsOpen());
+    EXPECT_EQ(view->DocumentText().size(), expected.size());
+    EXPECT_TRUE(view->DocumentText() == expected);
     CloseWindow(view);
 }
 
