@@ -51,6 +51,9 @@ void CComm::OnHandshakeSet(void* engine)
 
 CComm::~CComm()
 {
+    // Nothing is told about an engine that is going away: its threads drop what they would post from
+    // here on, and a post under way ends before the threads are joined below.
+    m_pNotifyTarget = nullptr;
     SetPortOpen(FALSE);
     m_hHandshake.SetOnSet(nullptr, nullptr);
     if (m_hWake >= 0)

@@ -51,7 +51,9 @@ public:
 
     // ---- Port layer -----------------------------------------------------------------------------
     // Records the window that receives this engine's notifications (null: notifications are dropped
-    // without waiting). FALSE when the engine's wake-up descriptor could not be created.
+    // without waiting). FALSE when the engine's wake-up descriptor could not be created; such an engine
+    // opens no port. The target must outlive the engine: the destructor drops every later post and joins
+    // the threads, so a post under way may still reach the target while the engine is destroyed.
     BOOL Create(INotifyTarget* target);
 
     // Chooses the back end, reopens the port, applies the line settings, starts the watch thread and

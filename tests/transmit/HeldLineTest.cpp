@@ -3,6 +3,7 @@
 #include "tests/transmit/MasterReader.h"
 #include "tests/transmit/TransmitFixture.h"
 
+#include <memory>
 #include <poll.h>
 #include <thread>
 
@@ -16,9 +17,11 @@ constexpr char kXon = 0x11;
 class HeldLineTest : public TransmitFixture {
 protected:
     // The device holds the line with XOFF, as an instrument does when its buffer is full.
-    void HoldWithXoff()
+    void HoldWithXoff(CComm* comm = nullptr)
     {
-        ASSERT_TRUE(m_comm.Configure(Parameter(1))) << m_comm.LastErrorText();
+        if (!comm)
+            comm = &m_comm;
+        ASSERT_TRUE(comm->Configure(Parameter(1))) << comm->LastErrorText();
         ASSERT_TRUE(m_pty.WriteMaster(std::string(1, kXoff)));
         // The tty takes the stop character on its input side; wait until a write finds the line stopped.
         for (int i = 0; i < 500; ++i) {
@@ -101,6 +104,22 @@ TEST_F(HeldLineTest, CloseEndsAHeldFile)
     EXPECT_EQ(m_nEnds, 1);
     // The port opens again at once: nothing holds the old descriptor.
     EXPECT_TRUE(m_comm.Configure(Parameter(0))) << m_comm.LastErrorText();
+}
+
+// An engine destroyed during a file posts nothing more: no end of transmission reaches a window that
+// would call back into the engine that is gone.
+TEST_F(HeldLineTest, DestroyedEngineEndsItsFileWithoutPosting)
+{
+    m_comm.SetPortOpen(FALSE); // the line is the new engine's alone
+    RecordingTarget target;
+    auto engine = std::make_unique<CComm>();
+    ASSERT_TRUE(engine->Create(&target));
+    HoldWithXoff(engine.get());
+    ASSERT_EQ(engine->StartFileSend(m_dir.Write("f", Pattern(200000))), TRUE);
+    std::this_thread::sleep_for(200ms); // the file thread waits for the line
+    engine.reset();
+    for (const Posted& p : target.All())
+        EXPECT_NE(p.message, kEndOfTransmission);
 }
 
 // A send from the window's thread into a line that takes nothing more returns within its bound; what did
