@@ -104,13 +104,14 @@ Simulator::Simulator(SimulatorOptions options)
 
 Simulator::~Simulator()
 {
-    RemoveStopHandlers();
     if (m_linked)
         ::unlink(m_options.linkPath.c_str());
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)
         ::close(m_slave);
+    // Last: a stop signal during the clean-up must not end the process before the link is gone.
+    RemoveStopHandlers();
 }
 
 bool Simulator::InstallStopHandlers()
