@@ -92,7 +92,7 @@ void CReceivePipeline::OnReceive()
 void CReceivePipeline::ReceiveWaiting()
 {
     Guarded([this] {
-        if (m_pPort && m_pPort->GetInputCount() > 0)
+        if (m_pPort && !m_bReceiving && m_pPort->GetInputCount() > 0)
             RunPasses();
     });
     ReportErrors();
@@ -100,7 +100,9 @@ void CReceivePipeline::ReceiveWaiting()
 
 void CReceivePipeline::Receive()
 {
-    if (!m_pPort)
+    // A receive that runs while another one is under way (sending a command-file line ran the event
+    // loop) reads nothing: the pass under way still holds earlier bytes and takes the new ones next.
+    if (!m_pPort || m_bReceiving)
         return;
     const WORD event = m_pPort->GetLastEvent();
     if (event == kEventBreak || event == kEventOverrun) {
@@ -119,6 +121,11 @@ void CReceivePipeline::RunPasses()
     // to the window at once. Passes go on while bytes wait. With a timer, a flood is handled a budget
     // at a time: the rest is taken up from the window's event loop, so the window stays live and no
     // byte waits for a notification that may never come.
+    m_bReceiving = true;
+    struct EndOfReceive {
+        bool& receiving;
+        ~EndOfReceive() { receiving = false; }
+    } endOfReceive { m_bReceiving };
     std::size_t done = 0;
     for (;;) {
         CString data = m_pPort->ReadAvailable();

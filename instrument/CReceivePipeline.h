@@ -74,6 +74,8 @@ public:
     void PutExcelText();
     // Sends the next line of the command file (a "D" line first waits out its delay).
     void SendNextCommandLine();
+    // A receive is under way (sending a command-file line may run the window's event loop meanwhile).
+    bool IsReceiving() const { return m_bReceiving; }
 
     // The form in which a text reaches the window: control characters encoded as names when they are
     // shown, names decoded into control characters otherwise.
@@ -133,6 +135,7 @@ private:
 
     // A delay line is being waited out; line ends that arrive meanwhile wait for their line in order.
     bool m_bContinuePending = false;
+    bool m_bReceiving = false;
     bool m_bCommandDelay = false;
     std::size_t m_nLineEndsWaiting = 0;
     // Timer callbacks hold a weak reference, so one that fires after the pipeline is gone does nothing.

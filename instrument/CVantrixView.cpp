@@ -292,7 +292,8 @@ void CVantrixView::OnNotify(unsigned message, std::uintptr_t wParam, std::intptr
 
 void CVantrixView::ScheduleDrain()
 {
-    if (m_bDrainPosted || m_bDestroyed || !m_comm.IsOpen())
+    // A receive under way (its command line opened a dialog) schedules the rest when it ends.
+    if (m_bDrainPosted || m_bDestroyed || !m_comm.IsOpen() || m_pipeline.IsReceiving())
         return;
     if (m_port.Waiting() == 0) {
         if (m_bConnectionLost)

@@ -93,6 +93,34 @@ TEST_F(CommandFile, RegisteredLineEndsAnswerOnlyWhenTheOutputEndsALine)
     EXPECT_EQ(w.m_rec.m_sent, (std::vector<CString> { "A\r", "B\r" }));
 }
 
+TEST_F(CommandFile, ALineWhoseSendingRunsTheEventLoopKeepsTheReceivedOrder)
+{
+    // Sending a line may run the window's event loop (the serial number dialog of "^$S"), which
+    // delivers the next notification while the pass that sent the line still holds bytes.
+    struct NestingSender : IPipelineCommandSender {
+        BOOL SendCommand(CString command) override
+        {
+            m_sent.push_back(std::move(command));
+            if (m_sent.size() == 1) {
+                m_w->m_port.m_blocks.push_back("C\r");
+                m_w->m_pipeline.OnComMessage(0, kComRxChar);
+            }
+            return TRUE;
+        }
+        Window* m_w = nullptr;
+        std::vector<CString> m_sent;
+    };
+    Window w;
+    Open(w, "N^$S1^$S\nX\nY\n");
+    NestingSender sender;
+    sender.m_w = &w;
+    w.m_pipeline.SetCommandSender(&sender);
+    w.Notify({ "A\rB\r" });
+    EXPECT_EQ(w.m_rec.Joined(), "A\r\nB\r\nC\r\n");
+    EXPECT_EQ(sender.m_sent, (std::vector<CString> { "N^$S1^$S\r", "X\r", "Y\r" }));
+    EXPECT_EQ(w.m_port.m_nHandshakes, 2);
+}
+
 TEST_F(CommandFile, ADelayThatOutlivesItsFileOrItsPipelineSendsNothing)
 {
     Window w;
