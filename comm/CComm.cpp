@@ -15,38 +15,23 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace {
-
-void WakeFd(void* context)
-{
-    int fd = *static_cast<int*>(context);
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
-}
-
-} // namespace
-
 CComm::CComm()
     : m_pReceive(std::make_unique<CCommReceiveQueue>())
 {
-    m_hWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // The watch thread waits on descriptors, so a set handshake must also wake it.
-    if (m_hWake >= 0)
+    if (m_wake.Ok())
         m_hHandshake.SetOnSet(&CComm::OnHandshakeSet, this);
-    else
-        m_nWakeError = errno; // Create reports it; errno will have changed by then
 }
 
 void CComm::OnHandshakeSet(void* engine)
 {
     auto* comm = static_cast<CComm*>(engine);
     if (comm->m_bWakeOnHandshake.load())
-        WakeFd(&comm->m_hWake);
+        comm->m_wake.Ring();
 }
 
 CComm::~CComm()
@@ -56,14 +41,12 @@ CComm::~CComm()
     m_pNotifyTarget = nullptr;
     SetPortOpen(FALSE);
     m_hHandshake.SetOnSet(nullptr, nullptr);
-    if (m_hWake >= 0)
-        ::close(m_hWake);
 }
 
 BOOL CComm::Create(INotifyTarget* target)
 {
     m_pNotifyTarget = target;
-    if (m_hWake < 0) {
+    if (!m_wake.Ok()) {
         SetError(CommError::Resource, WakeErrorText());
         return FALSE;
     }
@@ -72,7 +55,7 @@ BOOL CComm::Create(INotifyTarget* target)
 
 std::string CComm::WakeErrorText() const
 {
-    return std::string("Cannot create the engine's wake-up event: ") + std::strerror(m_nWakeError);
+    return std::string("Cannot create the engine's wake-up event: ") + std::strerror(m_wake.Error());
 }
 
 bool CComm::SelectsFtdi(const std::string& connector)
@@ -224,7 +207,7 @@ bool CComm::OpenPort()
         return true;
     // Without its wake-up event the watch thread could never be told to stop, and the close would wait
     // for it for ever.
-    if (m_hWake < 0) {
+    if (!m_wake.Ok()) {
         SetError(CommError::Resource, WakeErrorText());
         return false;
     }
@@ -305,8 +288,7 @@ void CComm::StopWatchThread()
         m_pWatchThread.reset();
     }
     // Leftover wake-ups would only cost the next thread one empty round; drop them.
-    std::uint64_t count;
-    [[maybe_unused]] ssize_t n = ::read(m_hWake, &count, sizeof count);
+    m_wake.Drain();
 }
 
 WORD CComm::GetInputCount()
@@ -328,7 +310,7 @@ CString CComm::ReadAvailable()
     bool wasFull = false;
     CString data = m_pReceive->TakeAll(&wasFull);
     if (wasFull)
-        WakeFd(&m_hWake); // the watch thread stopped reading while the queue was full
+        m_wake.Ring(); // the watch thread stopped reading while the queue was full
     return data;
 }
 
@@ -339,7 +321,7 @@ int CComm::ReadBytes(char* buffer, int count)
     bool wasFull = false;
     int n = static_cast<int>(m_pReceive->Take(buffer, static_cast<std::size_t>(count), &wasFull));
     if (wasFull)
-        WakeFd(&m_hWake);
+        m_wake.Ring();
     return n;
 }
 

@@ -13,6 +13,7 @@
 #include "comm/CCommError.h"
 #include "comm/CEvent.h"
 #include "comm/CLineLock.h"
+#include "comm/CWakeFd.h"
 #include "comm/NotifyTarget.h"
 #include "records/Types.h"
 
@@ -180,8 +181,7 @@ private:
     ITermiosControl* m_pControl = nullptr;
     std::unique_ptr<CCommReceiveQueue> m_pReceive;
     std::unique_ptr<CWatchThread> m_pWatchThread;
-    int m_hWake = -1; // eventfd that wakes the watch thread: stop, handshake set, queue drained
-    int m_nWakeError = 0; // errno of the failed eventfd
+    CWakeFd m_wake; // wakes the watch thread: stop, handshake set, queue drained
     std::string WakeErrorText() const;
     // Set by the watch thread while it waits for the handshake with notifications still to post; only
     // then does setting the handshake wake it.

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -22,7 +21,6 @@ thread_local const CComm* t_fileThreadEngine = nullptr;
 CFileSender::CFileSender(CComm& engine)
     : m_engine(engine)
 {
-    m_hWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 CFileSender::~CFileSender()
@@ -32,8 +30,6 @@ CFileSender::~CFileSender()
         Wake();
         m_thread.join();
     }
-    if (m_hWake >= 0)
-        ::close(m_hWake);
 }
 
 bool CFileSender::OnFileThreadOf(const CComm& engine)
@@ -62,18 +58,12 @@ void CFileSender::Join()
 
 void CFileSender::Wake()
 {
-    if (m_hWake < 0)
-        return;
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(m_hWake, &one, sizeof one);
+    m_wake.Ring();
 }
 
 void CFileSender::Drain()
 {
-    if (m_hWake < 0)
-        return;
-    std::uint64_t count;
-    [[maybe_unused]] ssize_t n = ::read(m_hWake, &count, sizeof count);
+    m_wake.Drain();
 }
 
 void CFileSender::Run(CString path)

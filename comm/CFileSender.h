@@ -4,6 +4,7 @@
 // Threads: Start, Wake, Join and the destructor belong to the window's thread; Run is the file thread.
 #pragma once
 
+#include "comm/CWakeFd.h"
 #include "records/Types.h"
 
 #include <thread>
@@ -28,7 +29,7 @@ public:
     // Wakes the thread when it waits for the line, so that it looks at the stop and close requests.
     void Wake();
     // The doorbell that Wake rings; the writer polls it beside the port.
-    int WakeFd() const { return m_hWake; }
+    int WakeFd() const { return m_wake.Fd(); }
     // Empties the doorbell after a wake-up.
     void Drain();
 
@@ -40,5 +41,5 @@ private:
 
     CComm& m_engine;
     std::thread m_thread;
-    int m_hWake = -1; // eventfd
+    CWakeFd m_wake;
 };

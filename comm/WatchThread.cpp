@@ -69,8 +69,7 @@ void CWatchThread::Stop()
 {
     if (!m_thread.joinable())
         return;
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(m_engine.m_hWake, &one, sizeof one);
+    m_engine.m_wake.Ring();
     // Releases a thread that waits for its handshake; the window may set it again, which is harmless.
     m_engine.m_hHandshake.Set();
     m_thread.join();
@@ -151,7 +150,7 @@ void CWatchThread::Loop()
         if (wantHandshake && e.m_hHandshake.IsSet())
             continue;
 
-        pollfd fds[2] = { { e.m_hWake, POLLIN, 0 }, { watchingPort ? m_fd : -1, 0, 0 } };
+        pollfd fds[2] = { { e.m_wake.Fd(), POLLIN, 0 }, { watchingPort ? m_fd : -1, 0, 0 } };
         // A full queue leaves the rest in the kernel; a hang-up is reported all the same.
         if (watchingPort && !queue.Full())
             fds[1].events = POLLIN;
@@ -163,10 +162,8 @@ void CWatchThread::Loop()
             TraceLine("comm", "watch thread poll failed");
             return;
         }
-        if (fds[0].revents & POLLIN) {
-            std::uint64_t count;
-            [[maybe_unused]] ssize_t n = ::read(e.m_hWake, &count, sizeof count);
-        }
+        if (fds[0].revents & POLLIN)
+            e.m_wake.Drain();
         if (fds[1].revents & POLLIN)
             drain();
         if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
