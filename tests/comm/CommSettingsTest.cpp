@@ -169,8 +169,9 @@ TEST(CommHardware, SettingsOnARealPort)
     ASSERT_EQ(TermiosGetSpeed(fd, speed), 0);
     EXPECT_NEAR(static_cast<double>(speed), 14400.0, 14400.0 * 0.03); // drivers round to their divisor
     int bits = 0;
-    if (SystemTermiosControl().GetModemBits(fd, bits) == 0)
+    if (SystemTermiosControl().GetModemBits(fd, bits) == 0) {
         EXPECT_NE(bits & TIOCM_DTR, 0);
+    }
     comm.SetPortOpen(FALSE);
 }
 
