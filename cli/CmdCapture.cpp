@@ -142,6 +142,9 @@ int RunCapture(const CaptureArgs& args)
 
     if (connectionLost)
         std::cerr << "capture: the connection to " << comm.GetDevicePath() << " was lost\n";
+    // The window shows these in its status bar; here they would otherwise pass without a word.
+    if (const std::uint64_t unsent = comm.GetDroppedWriteCount(); unsent > 0)
+        std::cerr << "capture: " << unsent << " bytes could not be sent (the line took nothing in time)\n";
     int status = cli::kExitOk;
     if (!args.cells.empty() && !csv.Close()) {
         std::cerr << "capture: writing " << args.cells << " failed\n";

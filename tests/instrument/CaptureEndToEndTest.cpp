@@ -244,6 +244,17 @@ TEST_F(CaptureEndToEnd, AnInstrumentThatNeverPausesStillEndsTheCapture)
     }
 }
 
+TEST_F(CaptureEndToEnd, BytesThatCouldNotBeSentAreReported)
+{
+    // Nobody reads the other end: the line takes a buffer's worth of the command and no more.
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    CaptureProcess capture(m_dir,
+        { Balance(), "--port", pty.SlavePath(), "--send", std::string(120000, 'x'), "--seconds", "1" });
+    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+    EXPECT_NE(capture.Err().find("bytes could not be sent"), std::string::npos) << capture.Err();
+}
+
 TEST_F(CaptureEndToEnd, APortThatDoesNotOpenExitsWithTwoAndSaysWhy)
 {
     CaptureProcess capture(m_dir, { Balance(), "--port", (m_dir / "no-such-device").string() });
