@@ -5,6 +5,7 @@
 #include "app/CFunctionKeyBar.h"
 #include "instrument/CommandIds.h"
 #include "instrument/Cp1252Text.h"
+#include "instrument/FileDialogFilter.h"
 #include "instrument/IChildView.h"
 #include "records/DriverDirectory.h"
 #include "res/Strings.h"
@@ -663,10 +664,7 @@ QString CMainFrame::ChooseOpenFile(unsigned filterId, const QString& title)
 {
     // "ext\nDescription (*.ext)|*.ext||": the default extension, then the filter.
     const QStringList parts = Cp1252ToQString(LoadString(filterId)).split(QLatin1Char('\n'));
-    QStringList filterParts = parts.value(1).split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    QStringList filters;
-    for (int i = 0; i + 1 < filterParts.size(); i += 2)
-        filters << filterParts[i];
+    const QStringList filters = FileDialogFilters(parts.value(1));
     const QString dir = PathText(DriverDirectory());
     if (m_chooseFile)
         return m_chooseFile(title, dir, filters.join(QStringLiteral(";;")));

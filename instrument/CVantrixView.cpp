@@ -5,6 +5,7 @@
 #include "instrument/CSharedAppState.h"
 #include "instrument/CommandIds.h"
 #include "instrument/Cp1252Text.h"
+#include "instrument/FileDialogFilter.h"
 #include "instrument/IFrameServices.h"
 #include "records/CInvalidArgException.h"
 #include "records/DriverDirectory.h"
@@ -34,20 +35,6 @@ QString PathText(const std::string& path)
 QString AppTitle()
 {
     return Cp1252ToQString(LoadString(strid::kAppTitle));
-}
-
-// "ext\nDescription (*.ext)|*.ext||" as the file dialog's name filters.
-QString DialogFilter(const CString& filter)
-{
-    const QStringList parts = Cp1252ToQString(filter).split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        // "*.*" means every file, which a Linux file dialog writes "*".
-        QString pattern = parts[i + 1];
-        pattern.replace(QLatin1String("*.*"), QLatin1String("*"));
-        filters << parts[i].section(QLatin1Char('('), 0, 0) + QLatin1Char('(') + pattern + QLatin1Char(')');
-    }
-    return filters.join(QStringLiteral(";;"));
 }
 
 } // namespace
@@ -426,8 +413,8 @@ void CVantrixView::OnSendFile()
     CString extension, filter;
     CParse parse("\n");
     parse.LoadTokens(strid::kAllFilesFilter, extension, filter);
-    const QString path
-        = ChooseFile(QStringLiteral("Send File"), PathText(DriverDirectory()), DialogFilter(filter), false);
+    const QString path = ChooseFile(QStringLiteral("Send File"), PathText(DriverDirectory()),
+        FileDialogFilters(Cp1252ToQString(filter)).join(QStringLiteral(";;")), false);
     if (path.isEmpty())
         return;
     const CString file = QFile::encodeName(path).toStdString();

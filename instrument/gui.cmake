@@ -8,6 +8,7 @@ add_library(vantrix_instrument STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CVantrixDoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CVantrixView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Cp1252Text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileDialogFilter.cpp
   # Headers with Q_OBJECT are listed so that AUTOMOC finds them.
   ${CMAKE_CURRENT_LIST_DIR}/CCommView.h
   ${CMAKE_CURRENT_LIST_DIR}/CSerialNumberDlg.h

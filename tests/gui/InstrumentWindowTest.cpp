@@ -246,9 +246,14 @@ TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
         f.write(content.data(), static_cast<qint64>(content.size()));
     }
     QString chosen = small;
-    view->SetFileChooser([&](const QString&, const QString&, const QString&) { return chosen; });
+    QString filter;
+    view->SetFileChooser([&](const QString&, const QString&, const QString& f) {
+        filter = f;
+        return chosen;
+    });
     EXPECT_FALSE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
     m_frame->OnCommand(cmd::kSendFile);
+    EXPECT_EQ(filter, QStringLiteral("All files (*)"));
     EXPECT_TRUE(view->m_bTransmitting);
     EXPECT_TRUE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
     EXPECT_EQ(m_pty.ReadMaster(content.size()), content);
