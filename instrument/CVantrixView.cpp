@@ -422,7 +422,15 @@ void CVantrixView::OnSendFile()
     QThread::msleep(1);
     QCoreApplication::processEvents();
     m_bTransmitting = TRUE;
-    m_comm.StartFileSend(file);
+    if (!m_comm.StartFileSend(file)) {
+        // No end-of-transmission message will come for this file; Stop stays enabled only for a
+        // transmission that does run (a "^$F" of a function key).
+        m_bTransmitting = m_comm.IsSendingFile() ? TRUE : FALSE;
+        m_frame.SetPaneText(IFrameServices::kMessagePane,
+            m_comm.IsSendingFile() ? QStringLiteral("%1 was not sent: another file is being sent.").arg(path)
+                                   : QStringLiteral("%1 was not sent.").arg(path));
+        return;
+    }
     m_frame.SetPaneText(IFrameServices::kMessagePane, Cp1252ToQString(LoadString(strid::kIdleMessage)));
 }
 

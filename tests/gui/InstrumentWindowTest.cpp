@@ -271,6 +271,12 @@ TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
     chosen = large;
     m_frame->OnCommand(cmd::kSendFile);
     EXPECT_TRUE(view->m_bTransmitting);
+    // A second file while the first one goes out is not sent, and says so.
+    chosen = small;
+    m_frame->OnCommand(cmd::kSendFile);
+    EXPECT_TRUE(m_frame->GetPaneText(0).contains(QStringLiteral("was not sent")))
+        << m_frame->GetPaneText(0).toStdString();
+    EXPECT_TRUE(view->m_bTransmitting);
     m_frame->OnCommand(cmd::kStopTransmission);
     EXPECT_TRUE(vtest::WaitUntil([&] { return !view->m_bTransmitting; }, 20s));
 
