@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -58,6 +59,9 @@ QString NormaliseLineEnds(const QString& text, bool& lastWasCr)
     }
     return out;
 }
+
+// Ends a widget line that the text goes on from; no byte of a driver text maps to it.
+constexpr QChar kContinued(0x200B);
 
 } // namespace
 
@@ -139,7 +143,7 @@ void CCommView::FlushDisplay()
         doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(m_strPending);
+    InsertBounded(cursor, m_strPending);
     m_strPending.clear();
     if (undo)
         doc->setUndoRedoEnabled(true);
@@ -161,19 +165,60 @@ void CCommView::TrimVisibleLines()
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::Start);
     cursor.setPosition(doc->findBlockByNumber(remove).position(), QTextCursor::KeepAnchor);
-    // The selection ends at the start of the first kept line, so it ends with that line end already.
-    m_strOverflow += cursor.selection().toPlainText();
-    if (!m_strOverflow.endsWith(QLatin1Char('\n')))
+    // The selection ends at the start of the first kept line, so it ends with that line end already,
+    // unless that line continues the last one moved out.
+    const QString moved = cursor.selection().toPlainText();
+    const bool continued = moved.endsWith(QString(kContinued) + QLatin1Char('\n'));
+    m_strOverflow += WithoutContinuation(moved);
+    if (!continued && !m_strOverflow.endsWith(QLatin1Char('\n')))
         m_strOverflow += QLatin1Char('\n');
     const bool modified = doc->isModified();
     cursor.removeSelectedText();
     doc->setModified(modified);
 }
 
+void CCommView::InsertBounded(QTextCursor& cursor, const QString& text)
+{
+    qsizetype lineLength = cursor.block().length() - 1;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype newline = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype end = newline < 0 ? text.size() : newline;
+        while (lineLength + (end - start) > kMaxLineLength) {
+            const qsizetype take = kMaxLineLength - lineLength;
+            cursor.insertText(text.mid(start, take) + kContinued + QLatin1Char('\n'));
+            start += take;
+            lineLength = 0;
+        }
+        if (newline < 0) {
+            cursor.insertText(text.mid(start));
+            return;
+        }
+        cursor.insertText(text.mid(start, newline + 1 - start));
+        start = newline + 1;
+        lineLength = 0;
+    }
+}
+
+QString CCommView::WithoutContinuation(QString text)
+{
+    // A mark whose line end was deleted by an edit is left out all the same.
+    text.replace(QString(kContinued) + QLatin1Char('\n'), QString());
+    text.remove(kContinued);
+    return text;
+}
+
+QMimeData* CCommView::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(WithoutContinuation(textCursor().selection().toPlainText()));
+    return data;
+}
+
 QString CCommView::DocumentText()
 {
     FlushDisplay();
-    return m_strOverflow + toPlainText();
+    return m_strOverflow + WithoutContinuation(toPlainText());
 }
 
 void CCommView::SetDocumentText(const QString& text)
@@ -182,7 +227,14 @@ void CCommView::SetDocumentText(const QString& text)
     m_strOverflow.clear();
     m_bLastWasCr = false;
     bool lastWasCr = false;
-    setPlainText(NormaliseLineEnds(text, lastWasCr));
+    QTextDocument* doc = document();
+    doc->clear();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+    InsertBounded(cursor, NormaliseLineEnds(text, lastWasCr));
+    doc->setUndoRedoEnabled(undo);
+    moveCursor(QTextCursor::Start);
     TrimVisibleLines();
 }
 

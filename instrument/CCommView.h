@@ -21,7 +21,9 @@
 #include <cstdint>
 #include <optional>
 
+class QMimeData;
 class QPrinter;
+class QTextCursor;
 
 class CCommView : public QPlainTextEdit, public INotifyTarget {
     Q_OBJECT
@@ -29,6 +31,10 @@ public:
     static constexpr int kMaxVisibleLines = 50000;
     // Lines moved out of the widget at a time once it holds kMaxVisibleLines + kTrimLines.
     static constexpr int kTrimLines = 5000;
+    // Longest line the widget holds as one line. A longer one (an instrument without line ends, or line
+    // ends shown as control-character names) goes on in the next widget line, behind an invisible mark
+    // that the text leaves out again, so each append lays out one short line instead of the whole text.
+    static constexpr int kMaxLineLength = 4096;
 
     explicit CCommView(QWidget* parent = nullptr);
     ~CCommView() override;
@@ -77,11 +83,17 @@ protected:
 
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Copying leaves out the marks of continued lines.
+    QMimeData* createMimeDataFromSelection() const override;
     // A typed character: sent when the port is open; shown only with local echo.
     void OnChar(unsigned c, QKeyEvent* event);
 
 private:
     void TrimVisibleLines();
+    // Inserts text (line ends "\n") at the cursor, continuing lines longer than kMaxLineLength.
+    static void InsertBounded(QTextCursor& cursor, const QString& text);
+    // The text without the marks of continued lines.
+    static QString WithoutContinuation(QString text);
 
     std::atomic<bool> m_bAcceptPosts { true };
     bool m_bViewEnabled = true;

@@ -3,10 +3,12 @@
 #include "instrument/CCommView.h"
 #include "tests/gui/GuiTestSupport.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,62 @@ TEST(CommViewTextTest, LineEndsJoinAcrossAppendsAndEveryLineSurvivesTheWidgetBou
     QFile saved(dir.filePath("all.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll().toStdString(), QString(expected).replace("\n", "\r\n").toStdString());
+}
+
+TEST(CommViewTextTest, ALongLineIsShortWidgetLinesButWholeInTheText)
+{
+    // Line ends shown as names never end a line: without a bound the widget would lay out the whole
+    // received text again at every append.
+    vtest::GuiApp();
+    TextView view;
+    QString expected;
+    for (int i = 0; i < 2000; ++i) {
+        view.AppendDisplayText("12.5 g<CR><LF>");
+        expected += QStringLiteral("12.5 g<CR><LF>");
+        if (i % 100 == 0)
+            view.FlushDisplay();
+    }
+    view.AppendDisplayText("\r\nend");
+    expected += QStringLiteral("\nend");
+    EXPECT_TRUE(view.DocumentText() == expected);
+    auto widgetLinesAreShort = [](const CCommView& v) {
+        for (QTextBlock b = v.document()->begin(); b.isValid(); b = b.next())
+            if (b.length() - 1 > CCommView::kMaxLineLength + 1)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(widgetLinesAreShort(view));
+    view.selectAll();
+    view.copy();
+    EXPECT_TRUE(QApplication::clipboard()->text() == expected);
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(view.SaveText(dir.filePath("long.txt"), error)) << error.toStdString();
+    QFile saved(dir.filePath("long.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), QString(expected).replace("\n", "\r\n").toStdString());
+    TextView opened;
+    ASSERT_TRUE(opened.LoadText(dir.filePath("long.txt"), error)) << error.toStdString();
+    EXPECT_TRUE(opened.DocumentText() == expected);
+    EXPECT_TRUE(widgetLinesAreShort(opened));
+
+    // A long line cut where the widget's oldest lines move out stays one line.
+    TextView trimmed;
+    QString all;
+    auto append = [&](const QString& text) {
+        trimmed.AppendDisplayText(text.toStdString());
+        trimmed.FlushDisplay();
+        all += text;
+    };
+    // Each time the widget passes kMaxVisibleLines + kTrimLines, its oldest lines down to kMaxVisibleLines
+    // move out: at 55001 lines the first 5001, at 60002 the next 5001, ending with widget line 10001.
+    for (int i = 0; i < 10001; ++i)
+        append(QStringLiteral("s%1\n").arg(i));
+    append(QString(5000, QLatin1Char('x')) + QLatin1Char('\n')); // widget lines 10001 and 10002
+    for (int i = 0; i < 49998; ++i)
+        append(QStringLiteral("t%1\n").arg(i));
+    EXPECT_LT(trimmed.document()->blockCount(), 60000);
+    EXPECT_TRUE(trimmed.DocumentText() == all);
 }
 
 TEST(CommViewTextTest, WindowFollowsNewLinesUnlessTheOperatorScrolledBack)
