@@ -4,12 +4,12 @@
 #include "cli/CaptureOutput.h"
 #include "cli/CommandRegistry.h"
 #include "cli/CsvWriter.h"
+#include "cli/Notation.h"
 #include "comm/CComm.h"
 #include "comm/CCommandFile.h"
 #include "instrument/CCommPipelinePort.h"
 #include "instrument/CReceivePipeline.h"
 #include "records/DriverFiles.h"
-#include "script/CParse.h"
 #include "script/CScript.h"
 
 #include <csignal>
@@ -86,7 +86,7 @@ int RunCapture(const CaptureArgs& args)
         return cli::kExitPortFailed;
     }
     for (const std::string& text : args.sends)
-        comm.SendCommand(CParse::Decode(text));
+        comm.SendCommand(cli::DecodeNotation(text));
 
     bool connectionLost = false;
     std::uint64_t lastRead = 0;

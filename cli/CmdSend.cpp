@@ -1,6 +1,7 @@
 // vantrix-cli send: opens a port and carries out command strings as a function key does, file
 // transmissions and serial-number records included, with the progress on standard error.
 #include "cli/CommandRegistry.h"
+#include "cli/Notation.h"
 #include "cli/Simulator.h"
 #include "comm/CComm.h"
 #include "comm/SerialNumberSource.h"

@@ -1,5 +1,6 @@
 // vantrix-cli simulate: an instrument on a new pseudo-terminal.
 #include "cli/CommandRegistry.h"
+#include "cli/Notation.h"
 #include "cli/Simulator.h"
 
 #include <cstdio>

@@ -2,8 +2,6 @@
 // lines and records what it receives.
 #include "cli/Simulator.h"
 
-#include "script/CParse.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -50,22 +48,6 @@ int MsUntil(Clock::time_point when)
 }
 
 } // namespace
-
-std::string DecodeNotation(const std::string& notation)
-{
-    // The script's decoding ends a text at its first zero byte, so <NUL> is taken apart here.
-    static const std::string kNul = "<NUL>";
-    std::string out;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t at = notation.find(kNul, start);
-        out += CParse::Decode(std::string_view(notation).substr(start, at - start));
-        if (at == std::string::npos)
-            return out;
-        out.push_back('\0');
-        start = at + kNul.size();
-    }
-}
 
 bool SplitAnswer(const std::string& text, std::string& request, std::string& reply)
 {

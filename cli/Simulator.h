@@ -26,9 +26,6 @@ struct SimulatorOptions {
     int lingerMs = 500;
 };
 
-// Control-code notation to raw bytes; unlike the script's decoding, <NUL> gives a zero byte here.
-std::string DecodeNotation(const std::string& notation);
-
 // Splits "REQUEST=REPLY" at the first '=' that follows at least one character; false when there is none.
 bool SplitAnswer(const std::string& text, std::string& request, std::string& reply);
 

@@ -146,13 +146,18 @@ TEST_F(CaptureEndToEnd, SendCarriesOutACommandAndTheAnswerIsShown)
     vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
         { "--answer", "P<CR>=S<SPC><SPC>100.00<SPC>g<CR><LF>", "--record", record.string() });
     ASSERT_TRUE(sim.Ok());
-    CaptureProcess capture(
-        m_dir, { Balance(), "--port", sim.SlavePath(), "--send", "P<CR>", "--idle-exit", "3000" });
+    CaptureProcess capture(m_dir,
+        { Balance(), "--port", sim.SlavePath(), "--send", "Z<NUL>1", "--send", "P<CR>", "--idle-exit",
+            "3000" });
     ASSERT_EQ(capture.Wait(), 0) << capture.Err();
     EXPECT_EQ(capture.Out(), "100,00 g\r\n");
     sim.Signal(SIGTERM);
     sim.Wait(5s);
-    EXPECT_EQ(Slurp(record), "P\r");
+    // Commands go out in order, a <NUL> as a zero byte.
+    EXPECT_EQ(Slurp(record),
+        std::string("Z\0"
+                    "1P\r",
+            5));
 }
 
 TEST_F(CaptureEndToEnd, ACommandFileAnswersEveryLineInOrder)
