@@ -110,27 +110,33 @@ void CVantrixView::OnInitialUpdate()
 
 void CVantrixView::LoadDriverFile()
 {
+    // The window keeps the path it was created from: its records go back there, whatever later
+    // windows do with the application's driver path.
+    m_strDriverPath = m_app.m_strLastUsedDriver;
     // A window made without a driver path (File New before any Connect Instrument) has no driver file.
-    if (m_app.m_strLastUsedDriver.empty())
+    if (m_strDriverPath.empty())
         return;
     const DriverFileResult result = ReadInstrumentDriver(
-        m_app.m_strLastUsedDriver, m_driver, m_commParameter, m_terminal, m_functionKeys, m_script);
+        m_strDriverPath, m_driver, m_commParameter, m_terminal, m_functionKeys, m_script);
     // A missing driver leaves the defaults, as intended for a new driver; a damaged one is worth a word.
-    if (result.status == DriverFileStatus::Damaged)
-        m_frame.SetPaneText(IFrameServices::kMessagePane, Cp1252ToQString(result.message));
+    if (result.status == DriverFileStatus::Damaged) {
+        m_bDriverDamaged = true;
+        m_frame.SetPaneText(IFrameServices::kMessagePane,
+            Cp1252ToQString(result.message) + QStringLiteral("; the driver file is left as it is"));
+    }
 }
 
 void CVantrixView::SaveDriverFile()
 {
-    if (m_app.m_strLastUsedDriver.empty())
+    if (m_strDriverPath.empty() || m_bDriverDamaged)
         return;
     const DriverFileResult result = WriteInstrumentDriver(
-        m_app.m_strLastUsedDriver, m_driver, m_commParameter, m_terminal, m_functionKeys, m_script);
+        m_strDriverPath, m_driver, m_commParameter, m_terminal, m_functionKeys, m_script);
     if (!result) {
         // The operator's changes to the driver would be lost without a word otherwise.
         QMessageBox::warning(m_frame.FrameWidget(), AppTitle(),
             QStringLiteral("The driver %1 could not be saved.\n%2")
-                .arg(PathText(m_app.m_strLastUsedDriver), Cp1252ToQString(result.message)));
+                .arg(PathText(m_strDriverPath), Cp1252ToQString(result.message)));
     }
 }
 

@@ -121,6 +121,10 @@ private:
     SerialNumberPrompt m_askSerialNumber;
     QPointer<QMessageBox> m_pErrorBox;
     bool m_bDestroyed = false;
+    // The driver this window was created from, and whether it could be read whole: a damaged driver is
+    // not written back, since the records would put defaults where the unread part of the file was.
+    CString m_strDriverPath;
+    bool m_bDriverDamaged = false;
     bool m_bDrainPosted = false;
     // The device went away; the port closes once the bytes it sent before are handled.
     bool m_bConnectionLost = false;

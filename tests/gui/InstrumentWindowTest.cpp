@@ -12,6 +12,7 @@
 #include "tests/gui/TestDriver.h"
 #include "tests/support/PtyPair.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -233,6 +234,29 @@ TEST_F(InstrumentWindowTest, DriverIsWrittenBackUnchangedOrWithEightKeys)
     EXPECT_TRUE(back.driver.m_bExcel); // kept as read
 }
 
+TEST_F(InstrumentWindowTest, DamagedDriverIsLeftAsItWasAndEachWindowKeepsItsOwnPath)
+{
+    CVantrixView* view = Connect();
+    ASSERT_NE(view, nullptr);
+    CloseWindow(view);
+    // Cut the driver inside its function-key record: reading stops there and the rest keeps defaults.
+    const std::string whole = ReadAll(m_driverPath);
+    const std::string damaged = whole.substr(0, whole.size() / 2);
+    {
+        QFile file(m_driverPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged.data(), static_cast<qint64>(damaged.size()));
+    }
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    // The application's path moves on; the window still belongs to the driver it was made from.
+    m_app.m_strLastUsedDriver = m_drivers.filePath("Other.tbb").toStdString();
+    CloseWindow(view);
+    EXPECT_EQ(ReadAll(m_driverPath), damaged);
+    EXPECT_FALSE(QFileInfo::exists(m_drivers.filePath("Other.tbb")));
+}
+
 TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
 {
     CVantrixView* view = Connect();
@@ -386,9 +410,8 @@ TEST_F(InstrumentWindowTest, ClosingShowsTotalBytesAndADriverThatCannotBeSaved)
     ASSERT_TRUE(m_pty.WriteMaster("0123456789"));
     EXPECT_TRUE(vtest::WaitUntil([&] { return view->Pipeline().m_nTotalBytes == 10; }));
     // The driver's folder goes away, so the driver cannot be written back.
-    QTemporaryDir gone;
-    const QString lost = gone.filePath("sub/Balance.tbb");
-    m_app.m_strLastUsedDriver = lost.toStdString();
+    const QString lost = m_driverPath;
+    ASSERT_TRUE(QDir(m_drivers.path()).removeRecursively());
     vtest::MessageBoxAnswerer answerer;
     CloseWindow(view);
     ASSERT_EQ(answerer.Texts().size(), 2) << answerer.Texts().join('|').toStdString();
