@@ -77,7 +77,15 @@ public:
         m_nUnwritten += unwritten;
     }
 
+    void ReportFileNotSent(const CString& reason) override
+    {
+        HideProgress();
+        std::cerr << "vantrix-cli: " << reason << "\n";
+        m_bFileNotSent = true;
+    }
+
     std::uint64_t m_nUnwritten = 0;
+    bool m_bFileNotSent = false;
 
 private:
     CString m_strMessage;
@@ -186,7 +194,7 @@ int RunSend(const SendArgs& args)
     if (!comm.WaitUntilSent(std::chrono::seconds(30)))
         std::cerr << "vantrix-cli: the device had not sent everything after 30 seconds\n";
     comm.SetPortOpen(FALSE);
-    return status.m_nUnwritten > 0 ? cli::kExitIoFailed : cli::kExitOk;
+    return status.m_nUnwritten > 0 || status.m_bFileNotSent ? cli::kExitIoFailed : cli::kExitOk;
 }
 
 const bool registered = cli::RegisterCommand([](CLI::App& root) {

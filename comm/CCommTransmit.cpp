@@ -177,12 +177,17 @@ BOOL CComm::OnEndOfTransmission()
 {
     // The thread posted this as its last act; joining it leaves no thread behind for the next file.
     JoinFileThread();
+    const std::string openError = m_pSendThread ? m_pSendThread->TakeOpenError() : std::string();
     m_bSendingFile = false;
     CString held;
     held.swap(m_strHeldBack);
     Transmit(held);
     if (m_pTransmitStatus) {
-        m_pTransmitStatus->ShowMessage(LoadString(strid::kIdleMessage));
+        // A file that did not open says so; the operator would otherwise take the idle prompt for success.
+        if (openError.empty())
+            m_pTransmitStatus->ShowMessage(LoadString(strid::kIdleMessage));
+        else
+            m_pTransmitStatus->ReportFileNotSent(openError);
         m_pTransmitStatus->HideProgress();
         if (std::uint64_t lost = m_nFileUnwritten.exchange(0); lost > 0)
             m_pTransmitStatus->ReportUnwritten(lost, lost, m_nDroppedWrites.load());

@@ -1,6 +1,8 @@
 // The file thread: chunks of 2048 bytes, one progress message per chunk, one end of transmission.
 #include "comm/CFileSender.h"
 
+#include <cstring>
+
 #include "comm/CComm.h"
 #include "records/Trace.h"
 
@@ -76,7 +78,8 @@ void CFileSender::Run(CString path)
     try {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (!file) {
-            TraceLine("comm", "cannot open the file to send: " + path);
+            m_strOpenError = "Cannot send file " + path + ": " + std::strerror(errno);
+            TraceLine("comm", m_strOpenError);
         } else {
             // The whole length: the low 32 bits of the original give nonsense percentages beyond 4 GB.
             struct stat st { };

@@ -4,6 +4,9 @@
 // Threads: Start, Wake, Join and the destructor belong to the window's thread; Run is the file thread.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "comm/CWakeFd.h"
 #include "records/Types.h"
 
@@ -36,10 +39,15 @@ public:
     // True on the file thread of `engine`: its writes wait for the line instead of giving bytes up.
     static bool OnFileThreadOf(const CComm& engine);
 
+    // Why the last file could not be opened (empty when it was); read on the window's thread after
+    // Join, which orders it after the file thread's write.
+    std::string TakeOpenError() { return std::exchange(m_strOpenError, {}); }
+
 private:
     void Run(CString path);
 
     CComm& m_engine;
     std::thread m_thread;
     CWakeFd m_wake;
+    std::string m_strOpenError;
 };

@@ -25,4 +25,6 @@ public:
     // `unwritten` of `total` bytes did not reach the line: the device held it past the window's bound,
     // failed, or the port closed during a file. `dropped` is the engine's count since the port opened.
     virtual void ReportUnwritten(std::uint64_t unwritten, std::uint64_t total, std::uint64_t dropped) = 0;
+    // At the end of a transmission whose file could not be opened: why, in place of the idle prompt.
+    virtual void ReportFileNotSent(const CString& reason) { ShowMessage(reason); }
 };

@@ -89,6 +89,13 @@ TEST(CliSend, SettingsFromADriver)
 
     CliResult missing = RunCli({ "send", pty.SlavePath(), "--settings", dir.Path() + "/none.tbb", "x" }, dir);
     EXPECT_EQ(missing.exitCode, 3) << missing.err;
+
+    // A file that does not open is no success.
+    CliResult noFile = RunCli({ "send", pty.SlavePath(), "^$F" + dir.Path() + "/none.txt^$F" }, dir);
+    EXPECT_EQ(noFile.exitCode, 3) << noFile.err;
+    EXPECT_NE(
+        noFile.err.find("Cannot send file " + dir.Path() + "/none.txt: No such file"), std::string::npos)
+        << noFile.err;
 }
 
 TEST(CliSend, PortThatDoesNotOpenExitsTwo)

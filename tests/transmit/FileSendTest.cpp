@@ -70,8 +70,12 @@ TEST_F(FileSendTest, MissingFileEndsAtOnce)
     ASSERT_TRUE(PumpUntilEnd());
     EXPECT_TRUE(m_progress.empty());
     EXPECT_EQ(m_pty.ReadMasterAvailable(1s, 150ms), "xy");
-    const std::vector<std::string> calls = { "show", "message For Help, press F1", "hide" };
-    EXPECT_EQ(m_status.m_calls, calls);
+    ASSERT_EQ(m_status.m_calls.size(), 3u);
+    EXPECT_EQ(m_status.m_calls[0], "show");
+    EXPECT_EQ(
+        m_status.m_calls[1].rfind("message Cannot send file " + m_dir.Path() + "/no-such-file: ", 0), 0u)
+        << m_status.m_calls[1];
+    EXPECT_EQ(m_status.m_calls[2], "hide");
     EXPECT_FALSE(m_comm.IsSendingFile());
 }
 
