@@ -3,6 +3,8 @@
 #include "comm/CComm.h"
 #include "records/CCommParameter.h"
 
+#include "bench/BenchPty.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,28 +31,7 @@ constexpr std::size_t kChunk = 4096;
 
 using Clock = std::chrono::steady_clock;
 
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-
-    Pty()
-    {
-        termios raw {};
-        cfmakeraw(&raw);
-        raw.c_cflag |= CLOCAL | CREAD;
-        char name[256] = {};
-        if (openpty(&master, &slave, name, &raw, nullptr) == 0)
-            path = name;
-    }
-    ~Pty()
-    {
-        if (master >= 0)
-            close(master);
-        if (slave >= 0)
-            close(slave);
-    }
-};
+using Pty = bench::Pty;
 
 // Writes kBytes of balance-like text into the master as fast as the pty takes it.
 std::thread StartWriter(int master)

@@ -3,6 +3,8 @@
 #include "comm/CComm.h"
 #include "records/CCommParameter.h"
 
+#include "bench/BenchPty.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -28,28 +30,7 @@ constexpr std::size_t kBytes = 16u << 20;
 
 using Clock = std::chrono::steady_clock;
 
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-
-    Pty()
-    {
-        termios raw {};
-        cfmakeraw(&raw);
-        raw.c_cflag |= CLOCAL | CREAD;
-        char name[256] = {};
-        if (openpty(&master, &slave, name, &raw, nullptr) == 0)
-            path = name;
-    }
-    ~Pty()
-    {
-        if (master >= 0)
-            close(master);
-        if (slave >= 0)
-            close(slave);
-    }
-};
+using Pty = bench::Pty;
 
 // The 16 MB file, written once per process.
 const std::string& FilePath()
