@@ -1,6 +1,6 @@
 // vantrix-cli simulate end to end, with the engine on the other side of its pty.
-#include "cli/Notation.h"
 #include "cli/Simulator.h"
+#include "cli/Notation.h"
 #include "comm/CComm.h"
 #include "tests/support/PortParameter.h"
 #include "tests/support/RecordingTarget.h"
