@@ -4,6 +4,7 @@
 #include "records/CCommParameter.h"
 
 #include "bench/BenchPty.h"
+#include "bench/BenchRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -200,32 +201,20 @@ BENCHMARK(BM_EngineNotifyRead)
 BENCHMARK(BM_PairedRatio)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // Prints the engine's throughput as a share of the plain loop's (medians), from the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class Reporter : public bench::RatioReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    Reporter()
+        : RatioReporter(true)
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        auto plain = m_seconds.find("BM_PlainReadLoop");
-        auto engine = m_seconds.find("BM_EngineNotifyRead");
-        if (plain == m_seconds.end() || engine == m_seconds.end() || engine->second <= 0)
-            return;
-        double mb = static_cast<double>(kBytes) / 1e6;
-        // Adjusted times are in the benchmark's unit (ms).
-        std::printf("plain read loop: %.1f MB/s, engine: %.1f MB/s (medians), ratio engine/plain: %.2f; "
-                    "median ratio of paired runs: %.2f (target >= 0.80)\n",
-            mb / (plain->second / 1e3), mb / (engine->second / 1e3), plain->second / engine->second,
-            g_pairedRatio);
+        if (auto rates = Rates("BM_PlainReadLoop", "BM_EngineNotifyRead", kBytes))
+            std::printf("plain read loop: %.1f MB/s, engine: %.1f MB/s (medians), ratio engine/plain: %.2f; "
+                        "median ratio of paired runs: %.2f (target >= 0.80)\n",
+                rates->first, rates->second, rates->second / rates->first, g_pairedRatio);
     }
-
-private:
-    std::map<std::string, double> m_seconds;
 };
 
 } // namespace
@@ -233,7 +222,7 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 #include "records/CCommParameter.h"
 
 #include "bench/BenchPty.h"
+#include "bench/BenchRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -177,31 +178,20 @@ BENCHMARK(BM_PlainWriteLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Mi
 BENCHMARK(BM_EngineFileSend)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Prints the engine's throughput as a share of the plain loop's, from the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class Reporter : public bench::RatioReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    Reporter()
+        : RatioReporter(false)
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        auto plain = m_seconds.find("BM_PlainWriteLoop");
-        auto engine = m_seconds.find("BM_EngineFileSend");
-        if (plain == m_seconds.end() || engine == m_seconds.end() || engine->second <= 0)
-            return;
-        double mb = static_cast<double>(kBytes) / 1e6;
-        // Adjusted times are in the benchmark's unit (ms).
-        std::printf("plain write loop: %.1f MB/s, engine file send: %.1f MB/s, ratio engine/plain: %.2f "
-                    "(target >= 0.50)\n",
-            mb / (plain->second / 1e3), mb / (engine->second / 1e3), plain->second / engine->second);
+        if (auto rates = Rates("BM_PlainWriteLoop", "BM_EngineFileSend", kBytes))
+            std::printf("plain write loop: %.1f MB/s, engine file send: %.1f MB/s, ratio engine/plain: %.2f "
+                        "(target >= 0.50)\n",
+                rates->first, rates->second, rates->second / rates->first);
     }
-
-private:
-    std::map<std::string, double> m_seconds;
 };
 
 } // namespace
@@ -209,7 +199,7 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
