@@ -17,6 +17,7 @@ namespace cli {
 namespace {
 
 std::atomic<int> g_hSignalWrite { -1 };
+constexpr long long kLongestWaitMs = 200;
 
 void OnStopSignal(int)
 {
@@ -129,10 +130,12 @@ CCaptureLoop::End CCaptureLoop::Run(const Handler& handler, std::optional<Clock:
             wake = wake ? std::min(*wake, m_lastActivity + *idle) : m_lastActivity + *idle;
         if (!m_timers.empty())
             wake = wake ? std::min(*wake, m_timers.begin()->first) : m_timers.begin()->first;
-        int timeout = -1;
+        // Never wait without end: a runtime that defers signal handlers to its next intercepted call
+        // (ThreadSanitizer does) would otherwise hold a stop signal that came just before poll().
+        int timeout = static_cast<int>(kLongestWaitMs);
         if (wake) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
-            timeout = static_cast<int>(std::clamp<long long>(wait, 0, 60'000));
+            timeout = static_cast<int>(std::clamp<long long>(wait, 0, kLongestWaitMs));
         }
         pollfd fds[2] = { { m_hWake, POLLIN, 0 }, { m_hSignalRead, POLLIN, 0 } };
         const int rc = ::poll(fds, 2, timeout);

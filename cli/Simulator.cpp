@@ -40,6 +40,7 @@ constexpr std::size_t kOutputChunk = 64 * 1024;
 constexpr std::size_t kMaxQueuedRounds = 1024 * 1024;
 // After the linger time, how long unread bytes may still wait for the other side before exit.
 constexpr auto kDrainGrace = std::chrono::seconds(5);
+constexpr int kLongestWaitMs = 200;
 
 int MsUntil(Clock::time_point when)
 {
@@ -311,6 +312,9 @@ int Simulator::Run()
             timeout = MsUntil(nextRound);
         if (doneAt)
             timeout = timeout < 0 ? 20 : std::min(timeout, 20);
+        // Never wait without end: a runtime that defers signal handlers to its next intercepted call
+        // (ThreadSanitizer does) would otherwise hold a stop signal that came just before poll().
+        timeout = timeout < 0 ? kLongestWaitMs : std::min(timeout, kLongestWaitMs);
         pollfd fds[2] = { { m_master, static_cast<short>(POLLIN | (m_out.empty() ? 0 : POLLOUT)), 0 },
             { static_cast<int>(g_stopRead), POLLIN, 0 } };
         int rc = ::poll(fds, 2, timeout);
