@@ -2,6 +2,7 @@
 // Balance driver on it, and its standard output and CSV file are compared with expected files.
 #include "tests/support/PtyPair.h"
 #include "tests/support/SimulatorProcess.h"
+#include "tests/support/Slowdown.h"
 
 #include <algorithm>
 #include <chrono>
@@ -243,7 +244,8 @@ TEST_F(CaptureEndToEnd, AnInstrumentThatNeverPausesStillEndsTheCapture)
                 std::this_thread::sleep_for(20ms);
             capture.Signal(SIGTERM);
         }
-        ASSERT_EQ(capture.Wait(60s), 0) << capture.Err();
+        // At the stop the capture still shows what the engine had queued, up to 16 MiB.
+        ASSERT_EQ(capture.Wait(vtest::kSlowdown * 60s), 0) << capture.Err();
         EXPECT_NE(capture.Err().find("Total Bytes: "), std::string::npos) << capture.Err();
         EXPECT_FALSE(capture.Out().empty());
     }
