@@ -1,12 +1,9 @@
-// The capture's event loop: poll() on an eventfd for notifications and a self-pipe for stop signals,
+// The capture's event loop: poll() on an eventfd for notifications and the stop signals' pipe,
 // with the nearest timer, deadline or idle limit as its timeout.
 #include "cli/CaptureLoop.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -14,58 +11,17 @@
 
 namespace cli {
 
-namespace {
-
-std::atomic<int> g_hSignalWrite { -1 };
-constexpr long long kLongestWaitMs = 200;
-
-void OnStopSignal(int)
-{
-    const int fd = g_hSignalWrite.load();
-    if (fd >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
-    }
-}
-
-void Drain(int fd)
-{
-    char buffer[64];
-    while (::read(fd, buffer, sizeof buffer) > 0) { }
-}
-
-} // namespace
-
-CCaptureLoop::CCaptureLoop()
-    : m_lastActivity(Clock::now())
+CCaptureLoop::CCaptureLoop(const CStopSignalPipe& stopSignals)
+    : m_stopSignals(stopSignals)
+    , m_lastActivity(Clock::now())
 {
     m_hWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-        m_hSignalRead = fds[0];
-        g_hSignalWrite = fds[1];
-    }
 }
 
 CCaptureLoop::~CCaptureLoop()
 {
-    const int write = g_hSignalWrite.exchange(-1);
-    if (write >= 0)
-        ::close(write);
-    if (m_hSignalRead >= 0)
-        ::close(m_hSignalRead);
     if (m_hWake >= 0)
         ::close(m_hWake);
-}
-
-void CCaptureLoop::CatchStopSignals()
-{
-    struct sigaction action { };
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 void CCaptureLoop::Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
@@ -130,23 +86,24 @@ CCaptureLoop::End CCaptureLoop::Run(const Handler& handler, std::optional<Clock:
             wake = wake ? std::min(*wake, m_lastActivity + *idle) : m_lastActivity + *idle;
         if (!m_timers.empty())
             wake = wake ? std::min(*wake, m_timers.begin()->first) : m_timers.begin()->first;
-        // Never wait without end: a runtime that defers signal handlers to its next intercepted call
-        // (ThreadSanitizer does) would otherwise hold a stop signal that came just before poll().
-        int timeout = static_cast<int>(kLongestWaitMs);
+        int timeout = CStopSignalPipe::kLongestWaitMs;
         if (wake) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
-            timeout = static_cast<int>(std::clamp<long long>(wait, 0, kLongestWaitMs));
+            timeout = static_cast<int>(std::clamp<long long>(wait, 0, CStopSignalPipe::kLongestWaitMs));
         }
-        pollfd fds[2] = { { m_hWake, POLLIN, 0 }, { m_hSignalRead, POLLIN, 0 } };
+        pollfd fds[2] = { { m_hWake, POLLIN, 0 }, { m_stopSignals.ReadFd(), POLLIN, 0 } };
         const int rc = ::poll(fds, 2, timeout);
         if (rc < 0 && errno != EINTR)
             return End::Stopped;
         if (rc > 0 && (fds[1].revents & POLLIN)) {
-            Drain(m_hSignalRead);
+            m_stopSignals.Drain();
             return End::Signal;
         }
-        if (rc > 0 && (fds[0].revents & POLLIN))
-            Drain(m_hWake);
+        if (rc > 0 && (fds[0].revents & POLLIN)) {
+            // One read takes the eventfd's whole count.
+            std::uint64_t count = 0;
+            [[maybe_unused]] ssize_t n = ::read(m_hWake, &count, sizeof count);
+        }
     }
 }
 

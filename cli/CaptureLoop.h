@@ -6,6 +6,7 @@
 // every handler and timer callback, runs on the thread that calls Run.
 #pragma once
 
+#include "cli/StopSignalPipe.h"
 #include "comm/NotifyTarget.h"
 #include "instrument/PipelineTimer.h"
 
@@ -24,15 +25,14 @@ public:
     using Clock = std::chrono::steady_clock;
     using Handler = std::function<void(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;
 
-    CCaptureLoop();
+    // Run ends when `stopSignals` becomes readable; it must outlive the loop.
+    explicit CCaptureLoop(const CStopSignalPipe& stopSignals);
     ~CCaptureLoop() override;
     CCaptureLoop(const CCaptureLoop&) = delete;
     CCaptureLoop& operator=(const CCaptureLoop&) = delete;
 
     // False when the wake-up descriptors could not be made.
-    bool Ok() const { return m_hWake >= 0 && m_hSignalRead >= 0; }
-    // Makes SIGINT and SIGTERM end Run (installed once per process).
-    void CatchStopSignals();
+    bool Ok() const { return m_hWake >= 0 && m_stopSignals.Ok(); }
 
     void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     void StartTimer(unsigned long milliseconds, std::function<void()> callback) override;
@@ -60,7 +60,7 @@ private:
     std::mutex m_mutex;
     std::deque<Posted> m_posted;
     int m_hWake = -1; // eventfd written by Post
-    int m_hSignalRead = -1; // self-pipe written by the signal handler
+    const CStopSignalPipe& m_stopSignals;
     std::multimap<Clock::time_point, std::function<void()>> m_timers;
     Clock::time_point m_lastActivity;
     bool m_bStop = false;

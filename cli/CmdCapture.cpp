@@ -45,18 +45,20 @@ int RunCapture(const CaptureArgs& args)
     if (!args.port.empty())
         commParameter.m_strConnector = args.port;
 
+    // Before everything that cleans up: a stop signal during the clean-up must not end the process.
+    cli::CStopSignalPipe stopSignals;
     cli::CCsvWriter csv;
     if (!args.cells.empty() && !csv.Open(args.cells)) {
         std::cerr << "capture: cannot create " << args.cells << "\n";
         return cli::kExitIoFailed;
     }
 
-    cli::CCaptureLoop loop;
+    cli::CCaptureLoop loop(stopSignals);
     if (!loop.Ok()) {
         std::cerr << "capture: cannot create the event loop's descriptors\n";
         return cli::kExitIoFailed;
     }
-    loop.CatchStopSignals();
+    stopSignals.Catch();
     // A reader that goes away ends the capture through a failed write, not through SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
 

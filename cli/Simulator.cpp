@@ -23,24 +23,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Self-pipe for SIGINT / SIGTERM: the handler only writes a byte. Its ends are set before the handlers
-// are installed and cleared before they are closed, so the handler never writes to a stale descriptor.
-volatile std::sig_atomic_t g_stopRead = -1;
-volatile std::sig_atomic_t g_stopWrite = -1;
-
-void OnStopSignal(int)
-{
-    // The interrupted code may be about to read errno.
-    int saved = errno;
-    Simulator::RequestStop();
-    errno = saved;
-}
-
 constexpr std::size_t kOutputChunk = 64 * 1024;
 constexpr std::size_t kMaxQueuedRounds = 1024 * 1024;
 // After the linger time, how long unread bytes may still wait for the other side before exit.
 constexpr auto kDrainGrace = std::chrono::seconds(5);
-constexpr int kLongestWaitMs = 200;
 
 int MsUntil(Clock::time_point when)
 {
@@ -93,49 +79,17 @@ Simulator::~Simulator()
         ::close(m_master);
     if (m_slave >= 0)
         ::close(m_slave);
-    // Last: a stop signal during the clean-up must not end the process before the link is gone.
-    RemoveStopHandlers();
-}
-
-bool Simulator::InstallStopHandlers()
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        m_error = std::string("pipe: ") + std::strerror(errno);
-        return false;
-    }
-    g_stopRead = fds[0];
-    g_stopWrite = fds[1];
-    struct sigaction sa { };
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &m_oldSigint);
-    ::sigaction(SIGTERM, &sa, &m_oldSigterm);
-    m_handlersInstalled = true;
-    std::signal(SIGPIPE, SIG_IGN);
-    return true;
-}
-
-void Simulator::RemoveStopHandlers()
-{
-    if (!m_handlersInstalled)
-        return;
-    ::sigaction(SIGINT, &m_oldSigint, nullptr);
-    ::sigaction(SIGTERM, &m_oldSigterm, nullptr);
-    m_handlersInstalled = false;
-    int readEnd = g_stopRead;
-    int writeEnd = g_stopWrite;
-    g_stopRead = -1;
-    g_stopWrite = -1;
-    ::close(readEnd);
-    ::close(writeEnd);
 }
 
 bool Simulator::Open()
 {
     // Before the slave's path is printed: whoever reads it may stop the simulator at once.
-    if (!InstallStopHandlers())
+    if (!m_stopSignals.Ok()) {
+        m_error = std::string("pipe: ") + std::strerror(m_stopSignals.ErrorCode());
         return false;
+    }
+    m_stopSignals.Catch();
+    std::signal(SIGPIPE, SIG_IGN);
     termios raw {};
     cfmakeraw(&raw);
     raw.c_cflag |= CLOCAL | CREAD;
@@ -175,15 +129,6 @@ bool Simulator::Open()
         }
     }
     return true;
-}
-
-void Simulator::RequestStop()
-{
-    int fd = g_stopWrite;
-    if (fd >= 0) {
-        char c = 1;
-        [[maybe_unused]] ssize_t n = ::write(fd, &c, 1);
-    }
 }
 
 void Simulator::Queue(const std::string& bytes)
@@ -260,7 +205,7 @@ std::size_t Simulator::SlaveInputWaiting() const
 
 int Simulator::Run()
 {
-    if (!m_handlersInstalled) {
+    if (!m_stopSignals.Caught()) {
         m_error = "the simulator is not open";
         return 1;
     }
@@ -312,11 +257,10 @@ int Simulator::Run()
             timeout = MsUntil(nextRound);
         if (doneAt)
             timeout = timeout < 0 ? 20 : std::min(timeout, 20);
-        // Never wait without end: a runtime that defers signal handlers to its next intercepted call
-        // (ThreadSanitizer does) would otherwise hold a stop signal that came just before poll().
-        timeout = timeout < 0 ? kLongestWaitMs : std::min(timeout, kLongestWaitMs);
+        constexpr int kLongest = CStopSignalPipe::kLongestWaitMs;
+        timeout = timeout < 0 ? kLongest : std::min(timeout, kLongest);
         pollfd fds[2] = { { m_master, static_cast<short>(POLLIN | (m_out.empty() ? 0 : POLLOUT)), 0 },
-            { static_cast<int>(g_stopRead), POLLIN, 0 } };
+            { m_stopSignals.ReadFd(), POLLIN, 0 } };
         int rc = ::poll(fds, 2, timeout);
         if (rc < 0 && errno != EINTR) {
             m_error = std::string("poll: ") + std::strerror(errno);

@@ -2,9 +2,9 @@
 // instrument for tests, benchmarks and the demo.
 #pragma once
 
+#include "cli/StopSignalPipe.h"
 #include "records/Types.h"
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -48,21 +48,21 @@ public:
     const std::string& Error() const { return m_error; }
 
     // Runs until the rounds and the flood are done and the linger time has passed, or until
-    // RequestStop (async-signal-safe). Returns the exit code. Needs a successful Open.
+    // a stop signal. Returns the exit code. Needs a successful Open.
     int Run();
-    static void RequestStop();
 
     std::uint64_t BytesSent() const { return m_sent; }
     std::uint64_t BytesReceived() const { return m_received; }
 
 private:
-    bool InstallStopHandlers();
-    void RemoveStopHandlers();
     void Queue(const std::string& bytes);
     bool FlushOutput();
     void Received(const char* data, std::size_t size);
     std::size_t SlaveInputWaiting() const;
 
+    // First, so it goes last: a stop signal during the clean-up must not end the process before the
+    // link is gone.
+    CStopSignalPipe m_stopSignals;
     SimulatorOptions m_options;
     int m_master = -1;
     int m_slave = -1; // kept open: nothing is lost before the other side opens the slave
@@ -79,9 +79,6 @@ private:
     std::uint64_t m_sent = 0;
     std::uint64_t m_received = 0;
     bool m_linked = false;
-    bool m_handlersInstalled = false;
-    struct sigaction m_oldSigint { };
-    struct sigaction m_oldSigterm { };
 };
 
 } // namespace cli
