@@ -2,7 +2,7 @@
 // `vantrix-cli capture` (registered mode, a three-command sequence, output to /dev/null), next to a
 // loop that only reads the same bytes from the same kind of pty. Also the peak memory of a plain-mode
 // capture of 1 GB (VANTRIX_BENCH_PLAIN_MB sets the size). Prints the ratios at the end.
-#include "instrument/CReceivePipeline.h"
+#include "pipeline/CReceivePipeline.h"
 #include "records/DriverFiles.h"
 #include "script/CScript.h"
 
@@ -268,9 +268,11 @@ private:
     std::size_t m_at = 0;
 };
 
-class NullDisplay : public IPipelineDisplay {
+// A host that only counts what the window would show.
+class CountingClient : public IPipelineClient {
 public:
     void AppendDisplayText(const CString& text) override { m_nBytes += text.size(); }
+    void ReportError(const CString&) override { }
     std::size_t m_nBytes = 0;
 };
 
@@ -285,12 +287,10 @@ void BM_PipelineInMemory(benchmark::State& state)
     ReadInstrumentDriver(DriverCopy(true).string(), driver, comm, terminal, keys, script);
     for (auto _ : state) {
         MemoryPort port(data);
-        NullDisplay display;
-        CReceivePipeline pipeline(script, terminal, driver);
-        pipeline.SetPort(&port);
-        pipeline.SetDisplay(&display);
+        CountingClient client;
+        CReceivePipeline pipeline(script, terminal, driver, port, client);
         pipeline.OnComMessage(0, 4);
-        benchmark::DoNotOptimize(display.m_nBytes);
+        benchmark::DoNotOptimize(client.m_nBytes);
         if (pipeline.m_nTotalBytes != data.size())
             state.SkipWithError("the pipeline lost bytes");
     }

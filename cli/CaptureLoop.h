@@ -8,7 +8,6 @@
 
 #include "cli/StopSignalPipe.h"
 #include "comm/NotifyTarget.h"
-#include "instrument/PipelineTimer.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +19,7 @@
 
 namespace cli {
 
-class CCaptureLoop : public INotifyTarget, public IPipelineTimer {
+class CCaptureLoop : public INotifyTarget {
 public:
     using Clock = std::chrono::steady_clock;
     using Handler = std::function<void(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;
@@ -35,7 +34,8 @@ public:
     bool Ok() const { return m_hWake >= 0 && m_stopSignals.Ok(); }
 
     void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
-    void StartTimer(unsigned long milliseconds, std::function<void()> callback) override;
+    // Runs `callback` from Run, `milliseconds` from now; timers of the same moment in the order started.
+    void StartTimer(unsigned long milliseconds, std::function<void()> callback);
 
     // Why Run returned.
     enum class End { Stopped, Signal, Deadline, Idle };

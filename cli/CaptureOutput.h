@@ -6,22 +6,22 @@
 // Threads: the capture loop's thread only.
 #pragma once
 
-#include "instrument/PipelineDisplay.h"
-#include "instrument/PipelineErrorSink.h"
+#include "records/Types.h"
 
 #include <cstddef>
 
 namespace cli {
 
-class CCaptureOutput : public IPipelineDisplay, public IPipelineErrorSink {
+class CCaptureOutput {
 public:
     explicit CCaptureOutput(int fd = 1)
         : m_fd(fd)
     {
     }
 
-    void AppendDisplayText(const CString& text) override;
-    void ReportError(const CString& message) override;
+    // The window's text, printed as it is; an error, printed on standard error at once.
+    void AppendDisplayText(const CString& text);
+    void ReportError(const CString& message);
     // Writes what was appended since the last flush.
     void Flush();
 

@@ -1,14 +1,12 @@
 // vantrix-cli capture: an instrument window without a window. The driver's port is opened, the
 // receive pipeline runs on the engine's notifications, and what the window would show is printed.
-#include "cli/CaptureLoop.h"
-#include "cli/CaptureOutput.h"
+#include "cli/CaptureClient.h"
 #include "cli/CommandRegistry.h"
-#include "cli/CsvWriter.h"
 #include "cli/Notation.h"
 #include "comm/CComm.h"
 #include "comm/CCommandFile.h"
-#include "instrument/CCommPipelinePort.h"
-#include "instrument/CReceivePipeline.h"
+#include "pipeline/CCommPipelinePort.h"
+#include "pipeline/CReceivePipeline.h"
 #include "records/DriverFiles.h"
 #include "script/CScript.h"
 
@@ -66,16 +64,9 @@ int RunCapture(const CaptureArgs& args)
     CCommandFile commandFile;
     CComm comm;
     CCommPipelinePort port(comm);
-    CReceivePipeline pipeline(script, terminal, driver);
-    pipeline.SetPort(&port);
-    pipeline.SetCommandSender(&port);
-    pipeline.SetCommandFile(&commandFile);
-    pipeline.SetDisplay(&output);
-    pipeline.SetErrorSink(&output);
     // The loop's timers serve delayed command lines and the rest of a flood.
-    pipeline.SetTimer(&loop);
-    if (!args.cells.empty())
-        pipeline.SetCellSink(&csv);
+    cli::CCaptureClient client(output, args.cells.empty() ? nullptr : &csv, comm, loop);
+    CReceivePipeline pipeline(script, terminal, driver, port, client, &commandFile);
     // The worksheet gets cells only when the driver asks for Excel, as in the window.
     if (!args.cells.empty() && !driver.m_bExcel)
         std::cerr << "capture: the driver does not use Excel; " << args.cells << " stays empty\n";

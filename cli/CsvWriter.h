@@ -7,7 +7,7 @@
 // Threads: the capture loop's thread only.
 #pragma once
 
-#include "instrument/PipelineCellSink.h"
+#include "records/Types.h"
 
 #include <cstdio>
 #include <string>
@@ -15,10 +15,10 @@
 
 namespace cli {
 
-class CCsvWriter : public IPipelineCellSink {
+class CCsvWriter {
 public:
     CCsvWriter() = default;
-    ~CCsvWriter() override;
+    ~CCsvWriter();
     CCsvWriter(const CCsvWriter&) = delete;
     CCsvWriter& operator=(const CCsvWriter&) = delete;
 
@@ -27,8 +27,10 @@ public:
     bool Close();
     bool Failed() const { return m_bFailed; }
 
-    void SetCell(WORD row, WORD column, const CString& text) override;
-    void EndRow(WORD row) override;
+    // The worksheet's cells as the receive pipeline writes them (row and column count from 1), and the
+    // end of a row, which writes it out.
+    void SetCell(WORD row, WORD column, const CString& text);
+    void EndRow(WORD row);
 
     // One field as RFC 4180 writes it: quoted when it holds a comma, a quote, CR or LF.
     static std::string Field(const CString& text);

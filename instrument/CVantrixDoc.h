@@ -2,13 +2,13 @@
 // modified state of the view's text, which it saves and opens as plain text.
 #pragma once
 
-#include "instrument/PipelineDocument.h"
+#include "records/Types.h"
 
 #include <QString>
 
 class CCommView;
 
-class CVantrixDoc : public IPipelineDocument {
+class CVantrixDoc {
 public:
     // `title` is the untitled name ("Vantri1").
     CVantrixDoc(CCommView& view, QString title);
@@ -22,9 +22,9 @@ public:
     bool OnOpenDocument(const QString& path, QString& error);
 
     bool IsModified() const;
-    // IPipelineDocument. Received text marks the document modified unless a window feeding a worksheet
-    // keeps clearing the flag; the clear takes effect after the text is shown.
-    void SetModifiedFlag(BOOL modified) override;
+    // Received text marks the document modified unless a window feeding a worksheet keeps clearing the
+    // flag; the clear takes effect after the text is shown.
+    void SetModifiedFlag(BOOL modified);
 
 private:
     void TakePath(const QString& path);

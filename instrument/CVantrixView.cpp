@@ -45,16 +45,8 @@ CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QS
     , m_frame(frame)
     , m_document(*this, title)
     , m_port(m_comm, CCommPipelinePort::kWindowTurnBudget)
-    , m_pipeline(m_script, m_terminal, m_driver)
+    , m_pipeline(m_script, m_terminal, m_driver, m_port, *this, &m_app.m_fileCommand)
 {
-    m_pipeline.SetPort(&m_port);
-    m_pipeline.SetCommandSender(&m_port);
-    m_pipeline.SetCommandFile(&m_app.m_fileCommand);
-    m_pipeline.SetDisplay(this);
-    m_pipeline.SetProgress(this);
-    m_pipeline.SetDocument(&m_document);
-    m_pipeline.SetErrorSink(this);
-    m_pipeline.SetTimer(this);
     m_pipeline.m_bDebugConnection = m_app.GetProfileInt("Settings", "DebugConnection", 0) != 0 ? TRUE : FALSE;
 }
 
@@ -333,10 +325,11 @@ void CVantrixView::ReportError(const CString& message)
     m_pErrorBox->show();
 }
 
-void CVantrixView::StartTimer(unsigned long milliseconds, std::function<void()> callback)
+bool CVantrixView::StartTimer(unsigned long milliseconds, std::function<void()> callback)
 {
     QTimer::singleShot(
         static_cast<int>(std::min<unsigned long>(milliseconds, INT_MAX)), this, std::move(callback));
+    return true;
 }
 
 // ---- Transmission status ---------------------------------------------------------------------------

@@ -11,11 +11,11 @@
 
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
-#include "instrument/CCommPipelinePort.h"
 #include "instrument/CCommView.h"
-#include "instrument/CReceivePipeline.h"
 #include "instrument/CVantrixDoc.h"
 #include "instrument/IChildView.h"
+#include "pipeline/CCommPipelinePort.h"
+#include "pipeline/CReceivePipeline.h"
 #include "records/CFunctionKeysParameter.h"
 
 #include <QPointer>
@@ -29,10 +29,7 @@ class QMessageBox;
 
 class CVantrixView : public CCommView,
                      public IChildView,
-                     public IPipelineDisplay,
-                     public IPipelineProgress,
-                     public IPipelineErrorSink,
-                     public IPipelineTimer,
+                     public IPipelineClient,
                      public ITransmitStatus,
                      public ISerialNumberSource {
     Q_OBJECT
@@ -72,14 +69,14 @@ public:
     void OnDestroy() override;
     QString DocumentTitle() const override { return m_document.GetTitle(); }
 
-    // IPipelineDisplay
+    // IPipelineClient: the window's text, pane 1, the document's flag, a modeless error box and a
+    // QTimer. No worksheet yet.
     void AppendDisplayText(const CString& text) override { CCommView::AppendDisplayText(text); }
-    // IPipelineProgress
     void ShowReceivedCount(DWORD totalBytes) override;
-    // IPipelineErrorSink
+    BOOL SendCommand(CString command) override { return m_comm.SendCommand(std::move(command)); }
+    void SetModifiedFlag(BOOL modified) override { m_document.SetModifiedFlag(modified); }
     void ReportError(const CString& message) override;
-    // IPipelineTimer
-    void StartTimer(unsigned long milliseconds, std::function<void()> callback) override;
+    bool StartTimer(unsigned long milliseconds, std::function<void()> callback) override;
 
     // ITransmitStatus
     void ShowMessage(const CString& text) override;

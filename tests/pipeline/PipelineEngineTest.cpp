@@ -1,9 +1,9 @@
 // The pipeline on the real engine and a real pty: every byte of a flood larger than one slice arrives,
 // through notifications and the pipeline's own turns, with the handshake given for every notification.
 #include "comm/CComm.h"
-#include "instrument/CCommPipelinePort.h"
+#include "pipeline/CCommPipelinePort.h"
 #include "records/CCommParameter.h"
-#include "tests/instrument/PipelineHarness.h"
+#include "tests/pipeline/PipelineHarness.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -24,14 +24,11 @@ struct EngineWindow {
     CDriverParameter driver;
     ptest::BlockPort unused;
     ptest::Recorder rec { unused };
-    CReceivePipeline pipeline { script, terminal, driver };
+    CReceivePipeline pipeline { script, terminal, driver, port, rec };
 
     EngineWindow()
     {
         terminal.m_bReceiveCrLf = FALSE;
-        pipeline.SetPort(&port);
-        pipeline.SetDisplay(&rec);
-        pipeline.SetTimer(&rec);
         comm.Create(&target);
     }
     bool Connect()

@@ -6,26 +6,20 @@
 // m_bRegisteredInputStrings is set, in registered mode: a string starts with a byte that selects an
 // input string and ends with the end character; only the rewritten output of a selected string is
 // passed on. The records are the window's own and are read at every byte, so Options may change them
-// between notifications. Every output goes through a small interface; a null one is simply not served
-// (a null cell sink stands for a window without an Excel object).
+// between notifications. The bytes come from the port interface (the input side); everything that goes
+// out goes to the one client (IPipelineClient), whose defaults do nothing.
 //
 // Errors: a script command that raises CInvalidArgException loses the string being rewritten, and a
-// cell that cannot be written after a TAB loses that cell; either is reported through the error sink
-// after the handshake, and the rest of the received data is processed normally. Nothing else is
-// reported: malformed data is data.
+// cell that cannot be written after a TAB loses that cell; either is reported to the client after the
+// handshake, and the rest of the received data is processed normally. Nothing else is reported:
+// malformed data is data.
 //
 // Threads: every member runs on the window's thread. OnComMessage is the handler of the engine's
 // notification and always sets the handshake, whatever happens inside.
 #pragma once
 
-#include "instrument/PipelineCellSink.h"
-#include "instrument/PipelineCommandSender.h"
-#include "instrument/PipelineDisplay.h"
-#include "instrument/PipelineDocument.h"
-#include "instrument/PipelineErrorSink.h"
-#include "instrument/PipelinePort.h"
-#include "instrument/PipelineProgress.h"
-#include "instrument/PipelineTimer.h"
+#include "pipeline/PipelineClient.h"
+#include "pipeline/PipelinePort.h"
 #include "records/CDriverParameter.h"
 #include "records/CTerminalParameter.h"
 #include "records/Types.h"
@@ -40,25 +34,13 @@ class CScript;
 
 class CReceivePipeline {
 public:
-    CReceivePipeline(CScript& script, const CTerminalParameter& terminal, const CDriverParameter& driver);
+    // The port, the client and the command file must outlive the pipeline. The command file is the
+    // application's file of "^$E" (its IsOpen() is m_bCommandFileOpen); null when the host has none.
+    CReceivePipeline(CScript& script, const CTerminalParameter& terminal, const CDriverParameter& driver,
+        IPipelinePort& port, IPipelineClient& client, CCommandFile* commandFile = nullptr);
     ~CReceivePipeline();
     CReceivePipeline(const CReceivePipeline&) = delete;
     CReceivePipeline& operator=(const CReceivePipeline&) = delete;
-
-    // ---- Collaborators (all optional) ----------------------------------------------------------
-    void SetPort(IPipelinePort* port) { m_pPort = port; }
-    void SetCommandSender(IPipelineCommandSender* sender) { m_pSender = sender; }
-    // The application's command file of "^$E"; its IsOpen() is m_bCommandFileOpen.
-    void SetCommandFile(CCommandFile* file) { m_pCommandFile = file; }
-    void SetDisplay(IPipelineDisplay* display) { m_pDisplay = display; }
-    // The window's Excel object (m_pExcel); cells are written only while m_driver.m_bExcel is set too.
-    void SetCellSink(IPipelineCellSink* cells) { m_pExcel = cells; }
-    void SetProgress(IPipelineProgress* progress) { m_pProgress = progress; }
-    void SetDocument(IPipelineDocument* document) { m_pDocument = document; }
-    void SetErrorSink(IPipelineErrorSink* errors) { m_pErrors = errors; }
-    // The window's timer: delay lines of the command file and the rest of a flood wait on it. Without
-    // one a delay line blocks the calling thread, and a flood is handled in one go.
-    void SetTimer(IPipelineTimer* timer) { m_pTimer = timer; }
 
     // ---- Operations ------------------------------------------------------------------------------
     // Handler of kComMessage: runs OnReceive when lParam has bit 4 (kComRxChar), then sets the port's
@@ -70,7 +52,7 @@ public:
     // Reads and processes everything waiting whatever the last event was (the rest of a flood, the
     // capture's final drain).
     void ReceiveWaiting();
-    // Writes the complete cells of m_strExcel into the cell sink.
+    // Writes the complete cells of m_strExcel into the client's worksheet.
     void PutExcelText();
     // Sends the next line of the command file (a "D" line first waits out its delay).
     void SendNextCommandLine();
@@ -96,15 +78,16 @@ public:
     BOOL m_bProgress = FALSE; // profile value "Progress"
     BOOL m_bDebugConnection = FALSE; // profile value "DebugConnection"
 
-    // Bytes handled in one turn of the window's event loop when a timer is set; the rest is taken up in
-    // the next turn, so that an instrument that never pauses cannot hold the window's thread for ever.
+    // Bytes handled in one turn of the window's event loop when the client has a timer; the rest is taken up
+    // in the next turn, so that an instrument that never pauses cannot hold the window's thread for ever.
     static constexpr std::size_t kBytesPerTurn = 1u << 20;
 
 private:
     void Receive();
     template <class Work> void Guarded(Work work);
     void RunPasses();
-    void ContinueLater();
+    bool ContinueLater();
+    bool WritesCells() const { return m_driver.m_bExcel && m_client.HasCells(); }
     void WriteExcel();
     std::size_t TakeOrdinaryRun(const char* bytes, std::size_t n);
     void OneByte(int c);
@@ -119,15 +102,9 @@ private:
     const CTerminalParameter& m_terminal;
     const CDriverParameter& m_driver;
 
-    IPipelinePort* m_pPort = nullptr;
-    IPipelineCommandSender* m_pSender = nullptr;
-    CCommandFile* m_pCommandFile = nullptr;
-    IPipelineDisplay* m_pDisplay = nullptr;
-    IPipelineCellSink* m_pExcel = nullptr;
-    IPipelineProgress* m_pProgress = nullptr;
-    IPipelineDocument* m_pDocument = nullptr;
-    IPipelineErrorSink* m_pErrors = nullptr;
-    IPipelineTimer* m_pTimer = nullptr;
+    IPipelinePort& m_port;
+    IPipelineClient& m_client;
+    CCommandFile* m_pCommandFile;
 
     CString m_strOutput; // output string of the string just completed
     std::vector<CString> m_arrErrors; // reported after the handshake

@@ -1,5 +1,4 @@
-// CCommPipelinePort: the window's port engine seen through the receive pipeline's port and
-// command-sender interfaces.
+// CCommPipelinePort: the window's port engine seen through the receive pipeline's port interface.
 //
 // Reads are bounded in two ways. Each read takes at most kReadChunk: the engine may hold megabytes
 // after a flood, and one read of all of them would hold them twice. With a budget per turn (the
@@ -11,15 +10,14 @@
 // Threads: the window's thread, like the engine operations it forwards to.
 #pragma once
 
-#include "instrument/PipelineCommandSender.h"
-#include "instrument/PipelinePort.h"
+#include "pipeline/PipelinePort.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class CComm;
 
-class CCommPipelinePort : public IPipelinePort, public IPipelineCommandSender {
+class CCommPipelinePort : public IPipelinePort {
 public:
     static constexpr std::size_t kReadChunk = 1u << 20;
     // The instrument window's budget per turn of its event loop: about 30 ms of work on a modest machine.
@@ -38,9 +36,6 @@ public:
     WORD GetInputCount() override;
     CString ReadAvailable() override;
     void SetHandshake() override;
-
-    // IPipelineCommandSender
-    BOOL SendCommand(CString command) override;
 
     // Bytes read through ReadAvailable, zero bytes included (the pipeline does not count those).
     std::uint64_t BytesRead() const { return m_nBytesRead; }

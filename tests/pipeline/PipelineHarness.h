@@ -1,10 +1,10 @@
 // A receive pipeline fed from memory: each block is what one read of the port returns, so a test
-// chooses the pass boundaries. The recorder serves every output interface and keeps what arrived.
+// chooses the pass boundaries. The recorder is the pipeline's client and keeps what arrived.
 #pragma once
 
 #include "comm/CCommandFile.h"
 #include "comm/NotifyTarget.h"
-#include "instrument/CReceivePipeline.h"
+#include "pipeline/CReceivePipeline.h"
 #include "records/CControlCode.h"
 #include "script/CScript.h"
 
@@ -51,13 +51,7 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-class Recorder : public IPipelineDisplay,
-                 public IPipelineCellSink,
-                 public IPipelineProgress,
-                 public IPipelineDocument,
-                 public IPipelineErrorSink,
-                 public IPipelineCommandSender,
-                 public IPipelineTimer {
+class Recorder : public IPipelineClient {
 public:
     explicit Recorder(const BlockPort& port)
         : m_port(port)
@@ -65,6 +59,7 @@ public:
     }
 
     void AppendDisplayText(const CString& text) override { m_appends.push_back(text); }
+    bool HasCells() const override { return m_bCells; }
     void SetCell(WORD row, WORD column, const CString& text) override
     {
         if (m_failColumn == column)
@@ -82,11 +77,16 @@ public:
     BOOL SendCommand(CString command) override
     {
         m_sent.push_back(std::move(command));
+        if (m_onSend)
+            m_onSend();
         return TRUE;
     }
-    void StartTimer(unsigned long milliseconds, std::function<void()> callback) override
+    bool StartTimer(unsigned long milliseconds, std::function<void()> callback) override
     {
+        if (!m_bTimer)
+            return false;
         m_timers.emplace_back(milliseconds, std::move(callback));
+        return true;
     }
 
     // Every append, joined with "|" so that the places where the window was updated show.
@@ -126,23 +126,16 @@ public:
     std::vector<CString> m_sent;
     std::vector<std::pair<unsigned long, std::function<void()>>> m_timers;
     WORD m_failColumn = 0;
+    // A host without a worksheet, or without an event loop for timers.
+    bool m_bCells = true;
+    bool m_bTimer = true;
+    // Runs after every recorded SendCommand (a sender that runs the window's event loop).
+    std::function<void()> m_onSend;
 };
 
 // The records of one instrument window and a pipeline wired to the recorder.
 struct Window {
-    Window()
-    {
-        m_terminal.m_bReceiveCrLf = FALSE;
-        m_pipeline.SetPort(&m_port);
-        m_pipeline.SetCommandSender(&m_rec);
-        m_pipeline.SetCommandFile(&m_commandFile);
-        m_pipeline.SetDisplay(&m_rec);
-        m_pipeline.SetCellSink(&m_rec);
-        m_pipeline.SetProgress(&m_rec);
-        m_pipeline.SetDocument(&m_rec);
-        m_pipeline.SetErrorSink(&m_rec);
-        m_pipeline.SetTimer(&m_rec);
-    }
+    Window() { m_terminal.m_bReceiveCrLf = FALSE; }
 
     // Registered mode with input strings and their sequences, all in control-code notation.
     void Register(CString endOfString, std::vector<std::pair<CString, CStringArray>> inputs)
@@ -169,7 +162,7 @@ struct Window {
     CCommandFile m_commandFile;
     BlockPort m_port;
     Recorder m_rec { m_port };
-    CReceivePipeline m_pipeline { m_script, m_terminal, m_driver };
+    CReceivePipeline m_pipeline { m_script, m_terminal, m_driver, m_port, m_rec, &m_commandFile };
 };
 
 } // namespace ptest

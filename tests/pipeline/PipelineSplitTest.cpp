@@ -1,7 +1,7 @@
 // One capture fed whole, byte by byte and split in two at every offset: the window's text, the cells,
 // the command-file answers and the counts must not depend on where the passes begin and end.
 #include "records/DriverFiles.h"
-#include "tests/instrument/PipelineHarness.h"
+#include "tests/pipeline/PipelineHarness.h"
 
 #include <cstdio>
 #include <filesystem>

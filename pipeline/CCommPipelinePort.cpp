@@ -1,5 +1,5 @@
-// The engine behind the receive pipeline's port interfaces.
-#include "instrument/CCommPipelinePort.h"
+// The engine behind the receive pipeline's port interface.
+#include "pipeline/CCommPipelinePort.h"
 
 #include "comm/CComm.h"
 
@@ -46,9 +46,4 @@ CString CCommPipelinePort::ReadAvailable()
 void CCommPipelinePort::SetHandshake()
 {
     m_comm.m_hHandshake.Set();
-}
-
-BOOL CCommPipelinePort::SendCommand(CString command)
-{
-    return m_comm.SendCommand(std::move(command));
 }

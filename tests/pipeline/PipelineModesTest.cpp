@@ -1,6 +1,6 @@
 // The receive pipeline byte by byte: plain and registered mode, cells, counts and the error path, as a
 // table of received blocks and what the window, the worksheet and the counters get.
-#include "tests/instrument/PipelineHarness.h"
+#include "tests/pipeline/PipelineHarness.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -284,7 +284,7 @@ TEST(PipelineNotification, AFloodIsTakenUpAgainFromTheEventLoop)
 
     // Without a timer the flood is handled in one go.
     Window once;
-    once.m_pipeline.SetTimer(nullptr);
+    once.m_rec.m_bTimer = false;
     for (std::size_t i = 0; i < blocks; ++i)
         once.m_port.m_blocks.push_back(CString(block, 'y'));
     once.m_pipeline.OnComMessage(0, kComRxChar);

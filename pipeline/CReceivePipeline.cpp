@@ -1,5 +1,5 @@
 // The receive pipeline of an instrument window: passes over the waiting bytes, one byte at a time.
-#include "instrument/CReceivePipeline.h"
+#include "pipeline/CReceivePipeline.h"
 
 #include "comm/CCommandFile.h"
 #include "comm/NotifyTarget.h"
@@ -49,11 +49,14 @@ unsigned long ParseDelay(const CString& line)
 
 } // namespace
 
-CReceivePipeline::CReceivePipeline(
-    CScript& script, const CTerminalParameter& terminal, const CDriverParameter& driver)
+CReceivePipeline::CReceivePipeline(CScript& script, const CTerminalParameter& terminal,
+    const CDriverParameter& driver, IPipelinePort& port, IPipelineClient& client, CCommandFile* commandFile)
     : m_script(script)
     , m_terminal(terminal)
     , m_driver(driver)
+    , m_port(port)
+    , m_client(client)
+    , m_pCommandFile(commandFile)
     , m_pAlive(std::make_shared<CReceivePipeline*>(this))
 {
 }
@@ -77,8 +80,7 @@ long CReceivePipeline::OnComMessage(std::uintptr_t, std::intptr_t lParam)
         Guarded([this] { Receive(); });
     // Set before anything is reported: a window that shows the error in a modal box must not hold the
     // watch thread meanwhile.
-    if (m_pPort)
-        m_pPort->SetHandshake();
+    m_port.SetHandshake();
     ReportErrors();
     return 1;
 }
@@ -92,7 +94,7 @@ void CReceivePipeline::OnReceive()
 void CReceivePipeline::ReceiveWaiting()
 {
     Guarded([this] {
-        if (m_pPort && !m_bReceiving && m_pPort->GetInputCount() > 0)
+        if (!m_bReceiving && m_port.GetInputCount() > 0)
             RunPasses();
     });
     ReportErrors();
@@ -102,15 +104,15 @@ void CReceivePipeline::Receive()
 {
     // A receive that runs while another one is under way (sending a command-file line ran the event
     // loop) reads nothing: the pass under way still holds earlier bytes and takes the new ones next.
-    if (!m_pPort || m_bReceiving)
+    if (m_bReceiving)
         return;
-    const WORD event = m_pPort->GetLastEvent();
+    const WORD event = m_port.GetLastEvent();
     if (event == kEventBreak || event == kEventOverrun) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        while (m_pPort->GetInputCount() > 0 && !m_pPort->ReadAvailable().empty()) { }
+        while (m_port.GetInputCount() > 0 && !m_port.ReadAvailable().empty()) { }
         return;
     }
-    if (event != kEventRxChar || m_pPort->GetInputCount() == 0)
+    if (event != kEventRxChar || m_port.GetInputCount() == 0)
         return;
     RunPasses();
 }
@@ -128,11 +130,11 @@ void CReceivePipeline::RunPasses()
     } endOfReceive { m_bReceiving };
     std::size_t done = 0;
     for (;;) {
-        CString data = m_pPort->ReadAvailable();
+        CString data = m_port.ReadAvailable();
         const std::size_t n = data.size();
         m_nTotalBytes += static_cast<DWORD>(n);
-        if (m_bProgress && m_pProgress)
-            m_pProgress->ShowReceivedCount(m_nTotalBytes);
+        if (m_bProgress)
+            m_client.ShowReceivedCount(m_nTotalBytes);
         const char* bytes = data.data();
         std::size_t i = 0;
         while (i < n) {
@@ -147,27 +149,25 @@ void CReceivePipeline::RunPasses()
         }
         FlushDisplay();
         done += n;
-        if (n == 0 || m_pPort->GetInputCount() == 0)
+        if (n == 0 || m_port.GetInputCount() == 0)
             return;
-        if (done >= kBytesPerTurn && m_pTimer) {
-            ContinueLater();
+        if (done >= kBytesPerTurn && ContinueLater())
             return;
-        }
     }
 }
 
-void CReceivePipeline::ContinueLater()
+bool CReceivePipeline::ContinueLater()
 {
     if (m_bContinuePending)
-        return;
-    m_bContinuePending = true;
+        return true;
     std::weak_ptr<CReceivePipeline*> alive = m_pAlive;
-    m_pTimer->StartTimer(0, [alive] {
+    m_bContinuePending = m_client.StartTimer(0, [alive] {
         if (auto self = alive.lock()) {
             (*self)->m_bContinuePending = false;
             (*self)->ReceiveWaiting();
         }
     });
+    return m_bContinuePending;
 }
 
 std::size_t CReceivePipeline::TakeOrdinaryRun(const char* bytes, std::size_t n)
@@ -196,10 +196,10 @@ std::size_t CReceivePipeline::TakeOrdinaryRun(const char* bytes, std::size_t n)
     if (i == 0)
         return 0;
     m_strDisplay.append(bytes, i);
-    if (m_pExcel && m_driver.m_bExcel)
+    if (WritesCells())
         m_strExcel.append(bytes, i);
-    if (m_driver.m_bExcel && m_pDocument)
-        m_pDocument->SetModifiedFlag(FALSE);
+    if (m_driver.m_bExcel)
+        m_client.SetModifiedFlag(FALSE);
     return i;
 }
 
@@ -214,7 +214,7 @@ void CReceivePipeline::OneByte(int c)
         m_arrDebug.push_back(static_cast<DWORD>(c));
 
     const bool registered = m_script.m_bRegisteredInputStrings != 0;
-    const bool excel = m_pExcel && m_driver.m_bExcel;
+    const bool excel = WritesCells();
     if (!registered) {
         m_strDisplay.push_back(static_cast<char>(c));
         if (excel) {
@@ -273,8 +273,8 @@ void CReceivePipeline::OneByte(int c)
     } else if (c == m_chEnd) {
         FlushDisplay();
     }
-    if (m_driver.m_bExcel && m_pDocument)
-        m_pDocument->SetModifiedFlag(FALSE);
+    if (m_driver.m_bExcel)
+        m_client.SetModifiedFlag(FALSE);
     if (c == kCR && m_terminal.m_bReceiveCrLf)
         c = kLF;
     if (c == kLF && m_pCommandFile && m_pCommandFile->IsOpen())
@@ -283,13 +283,13 @@ void CReceivePipeline::OneByte(int c)
 
 void CReceivePipeline::WriteExcel()
 {
-    // Whatever a cell sink throws, the line still reaches the window and the command file.
+    // Whatever the worksheet throws, the line still reaches the window and the command file.
     Guarded([this] { PutExcelText(); });
 }
 
 void CReceivePipeline::PutExcelText()
 {
-    if (!m_pExcel)
+    if (!m_client.HasCells())
         return;
     CParse().DecodeControlCodes(m_strExcel);
     CString cell;
@@ -299,7 +299,7 @@ void CReceivePipeline::PutExcelText()
             // A cell that cannot be written is reported and skipped; the walk goes on so that the
             // rest of the row lands in its own columns and m_strExcel is still emptied by its CR.
             try {
-                m_pExcel->SetCell(m_nExcelRow, m_nExcelColumn, cell);
+                m_client.SetCell(m_nExcelRow, m_nExcelColumn, cell);
             } catch (const std::exception& e) {
                 NoteError(e.what());
             }
@@ -309,8 +309,8 @@ void CReceivePipeline::PutExcelText()
             // A failed write at the end of a row is dropped; the row still advances.
             const WORD row = m_nExcelRow;
             try {
-                m_pExcel->SetCell(row, m_nExcelColumn, cell);
-                m_pExcel->EndRow(row);
+                m_client.SetCell(row, m_nExcelColumn, cell);
+                m_client.EndRow(row);
             } catch (const std::exception& e) {
                 TraceLine("pipeline", std::string("cell write at the end of a row failed: ") + e.what());
             }
@@ -336,15 +336,13 @@ void CReceivePipeline::SendNextCommandLine()
     CString line = m_pCommandFile->ReadLine();
     if (!line.empty() && line[0] == 'D') {
         const unsigned long delay = ParseDelay(line);
-        if (m_pTimer) {
-            m_bCommandDelay = true;
-            std::weak_ptr<CReceivePipeline*> alive = m_pAlive;
-            m_pTimer->StartTimer(delay, [alive] {
-                if (auto self = alive.lock())
-                    (*self)->OnCommandDelayElapsed();
-            });
+        std::weak_ptr<CReceivePipeline*> alive = m_pAlive;
+        m_bCommandDelay = m_client.StartTimer(delay, [alive] {
+            if (auto self = alive.lock())
+                (*self)->OnCommandDelayElapsed();
+        });
+        if (m_bCommandDelay)
             return;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         line = m_pCommandFile->ReadLine();
     }
@@ -373,21 +371,18 @@ void CReceivePipeline::SendCommandLine(CString line)
     line.push_back('\r');
     if (m_terminal.m_bTransmitCrLf)
         line.push_back('\n');
-    if (m_pSender)
-        m_pSender->SendCommand(std::move(line));
+    m_client.SendCommand(std::move(line));
 }
 
 void CReceivePipeline::FlushDisplay()
 {
     if (m_strDisplay.empty())
         return;
-    if (m_pDisplay) {
-        // Most lines hold nothing to convert; they go out as they are, without a copy.
-        if (NeedsConversion(m_strDisplay, m_terminal.m_bShowControlChars))
-            m_pDisplay->AppendDisplayText(ConvertForDisplay(m_strDisplay, m_terminal.m_bShowControlChars));
-        else
-            m_pDisplay->AppendDisplayText(m_strDisplay);
-    }
+    // Most lines hold nothing to convert; they go out as they are, without a copy.
+    if (NeedsConversion(m_strDisplay, m_terminal.m_bShowControlChars))
+        m_client.AppendDisplayText(ConvertForDisplay(m_strDisplay, m_terminal.m_bShowControlChars));
+    else
+        m_client.AppendDisplayText(m_strDisplay);
     m_strDisplay.clear();
 }
 
@@ -428,16 +423,14 @@ void CReceivePipeline::ReportErrors()
     errors.swap(m_arrErrors);
     const std::size_t dropped = m_nErrorsDropped;
     m_nErrorsDropped = 0;
-    if (!m_pErrors)
-        return;
-    // The sink must not throw, but one that does must not take the window's handler with it.
+    // The client must not throw, but one that does must not take the window's handler with it.
     try {
         for (const CString& message : errors)
-            m_pErrors->ReportError(message);
+            m_client.ReportError(message);
         if (dropped > 0)
-            m_pErrors->ReportError(
+            m_client.ReportError(
                 std::to_string(dropped) + " further errors of the same kind were not shown.");
     } catch (...) {
-        TraceLine("pipeline", "the error sink threw");
+        TraceLine("pipeline", "the client threw while an error was reported");
     }
 }

@@ -1,6 +1,6 @@
 // Command-file answers: one line per received line end, delay lines waited out without blocking the
 // window (through its timer) or by blocking it (without one), the line order kept either way.
-#include "tests/instrument/PipelineHarness.h"
+#include "tests/pipeline/PipelineHarness.h"
 
 #include <chrono>
 #include <filesystem>
@@ -57,7 +57,7 @@ TEST_F(CommandFile, DelayLineWaitsOnTheWindowsTimerAndKeepsTheOrder)
 TEST_F(CommandFile, WithoutATimerTheDelayBlocks)
 {
     Window w;
-    w.m_pipeline.SetTimer(nullptr);
+    w.m_rec.m_bTimer = false;
     Open(w, "D 300\nMEAS?\nSTATUS?\n");
     const auto start = std::chrono::steady_clock::now();
     w.Notify({ "1\r" });
@@ -97,27 +97,17 @@ TEST_F(CommandFile, ALineWhoseSendingRunsTheEventLoopKeepsTheReceivedOrder)
 {
     // Sending a line may run the window's event loop (the serial number dialog of "^$S"), which
     // delivers the next notification while the pass that sent the line still holds bytes.
-    struct NestingSender : IPipelineCommandSender {
-        BOOL SendCommand(CString command) override
-        {
-            m_sent.push_back(std::move(command));
-            if (m_sent.size() == 1) {
-                m_w->m_port.m_blocks.push_back("C\r");
-                m_w->m_pipeline.OnComMessage(0, kComRxChar);
-            }
-            return TRUE;
-        }
-        Window* m_w = nullptr;
-        std::vector<CString> m_sent;
-    };
     Window w;
     Open(w, "N^$S1^$S\nX\nY\n");
-    NestingSender sender;
-    sender.m_w = &w;
-    w.m_pipeline.SetCommandSender(&sender);
+    w.m_rec.m_onSend = [&w] {
+        if (w.m_rec.m_sent.size() == 1) {
+            w.m_port.m_blocks.push_back("C\r");
+            w.m_pipeline.OnComMessage(0, kComRxChar);
+        }
+    };
     w.Notify({ "A\rB\r" });
     EXPECT_EQ(w.m_rec.Joined(), "A\r\nB\r\nC\r\n");
-    EXPECT_EQ(sender.m_sent, (std::vector<CString> { "N^$S1^$S\r", "X\r", "Y\r" }));
+    EXPECT_EQ(w.m_rec.m_sent, (std::vector<CString> { "N^$S1^$S\r", "X\r", "Y\r" }));
     EXPECT_EQ(w.m_port.m_nHandshakes, 2);
 }
 
