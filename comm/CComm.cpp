@@ -2,7 +2,6 @@
 // reads from the receive queue and writes.
 #include "comm/CComm.h"
 
-#include "comm/CCommReceiveQueue.h"
 #include "comm/FtdiDevices.h"
 #include "comm/TermiosControl.h"
 #include "comm/TermiosSettings.h"
@@ -20,33 +19,23 @@
 #include <unistd.h>
 
 CComm::CComm()
-    : m_pReceive(std::make_unique<CCommReceiveQueue>())
+    : m_hHandshake(m_shared.m_hHandshake)
+    , m_transmitter(m_shared)
 {
-    // The watch thread waits on descriptors, so a set handshake must also wake it.
-    if (m_wake.Ok())
-        m_hHandshake.SetOnSet(&CComm::OnHandshakeSet, this);
-}
-
-void CComm::OnHandshakeSet(void* engine)
-{
-    auto* comm = static_cast<CComm*>(engine);
-    if (comm->m_bWakeOnHandshake.load())
-        comm->m_wake.Ring();
 }
 
 CComm::~CComm()
 {
     // Nothing is told about an engine that is going away: its threads drop what they would post from
     // here on, and a post under way ends before the threads are joined below.
-    m_pNotifyTarget = nullptr;
+    m_shared.m_pNotifyTarget = nullptr;
     SetPortOpen(FALSE);
-    m_hHandshake.SetOnSet(nullptr, nullptr);
 }
 
 BOOL CComm::Create(INotifyTarget* target)
 {
-    m_pNotifyTarget = target;
-    if (!m_wake.Ok()) {
+    m_shared.m_pNotifyTarget = target;
+    if (!m_shared.m_wake.Ok()) {
         SetError(CommError::Resource, WakeErrorText());
         return FALSE;
     }
@@ -55,7 +44,7 @@ BOOL CComm::Create(INotifyTarget* target)
 
 std::string CComm::WakeErrorText() const
 {
-    return std::string("Cannot create the engine's wake-up event: ") + std::strerror(m_wake.Error());
+    return std::string("Cannot create the engine's wake-up event: ") + std::strerror(m_shared.m_wake.Error());
 }
 
 bool CComm::SelectsFtdi(const std::string& connector)
@@ -145,14 +134,14 @@ BOOL CComm::Configure(const CCommParameter& parameter)
     }
     // Raised after the watch thread runs, so the first bytes an instrument sends on DTR are seen.
     // TIOCMBIS fails with ENOTTY on a pty; not fatal, so the engine runs on openpty() in tests.
-    Control().SetModemBits(m_hComm, TIOCM_DTR, true);
+    Control().SetModemBits(m_shared.m_hComm, TIOCM_DTR, true);
     SetError(CommError::None, {});
     return TRUE;
 }
 
 bool CComm::ApplySettings(const CCommParameter& parameter)
 {
-    int fd = m_hComm;
+    int fd = m_shared.m_hComm;
     termios current {};
     Control().GetAttributes(fd, current); // as on Windows, a failed read leaves zeros
     termios wanted {};
@@ -207,7 +196,7 @@ bool CComm::OpenPort()
         return true;
     // Without its wake-up event the watch thread could never be told to stop, and the close would wait
     // for it for ever.
-    if (!m_wake.Ok()) {
+    if (!m_shared.m_wake.Ok()) {
         SetError(CommError::Resource, WakeErrorText());
         return false;
     }
@@ -235,13 +224,13 @@ bool CComm::OpenPort()
         return false;
     }
     ::ioctl(fd, TIOCEXCL);
-    m_pReceive->Clear();
-    m_bConnectionLost = false;
-    m_nDroppedWrites = 0;
-    m_nLastEvent = 0;
+    m_shared.m_receive.Clear();
+    m_shared.m_bConnectionLost = false;
+    m_shared.m_nDroppedWrites = 0;
+    m_shared.m_nLastEvent = 0;
     {
-        std::lock_guard lock(m_writeMutex);
-        m_hComm = fd;
+        std::lock_guard lock(m_shared.m_writeMutex);
+        m_shared.m_hComm = fd;
     }
     SetError(CommError::None, {});
     return true;
@@ -251,29 +240,31 @@ void CComm::ClosePort()
 {
     if (!IsOpen())
         return;
-    m_bClosing = true;
+    m_shared.m_bClosing = true;
     StopWatchThread();
-    InterruptWrites(); // a writer waiting for a held line lets go before the close takes the lock
-    std::lock_guard lock(m_writeMutex);
-    m_bClosing = false;
-    int fd = m_hComm.exchange(-1);
+    m_transmitter
+        .InterruptWrites(); // a writer waiting for a held line lets go before the close takes the lock
+    std::lock_guard lock(m_shared.m_writeMutex);
+    m_shared.m_bClosing = false;
+    int fd = m_shared.m_hComm.exchange(-1);
     Control().SetModemBits(fd, TIOCM_DTR, false);
     ::tcflush(fd, TCIOFLUSH);
     // The exclusive flag belongs to the tty, not to this descriptor: clear it, or the next open of a tty
     // that someone else still holds open fails.
     ::ioctl(fd, TIOCNXCL);
     ::close(fd);
-    m_pReceive->Clear();
-    m_bConnectionLost = false;
+    m_shared.m_receive.Clear();
+    m_shared.m_bConnectionLost = false;
 }
 
 bool CComm::StartWatchThread()
 {
-    m_bActive = true;
-    m_hHandshake.Set();
-    auto thread = std::make_unique<CWatchThread>(*this, m_hComm.load());
+    m_shared.m_bActive = true;
+    m_shared.m_hHandshake.Set();
+    auto thread
+        = std::make_unique<CWatchThread>(m_shared, Control(), m_shared.m_hComm.load(), m_strDevicePath);
     if (!thread->Start()) {
-        m_bActive = false;
+        m_shared.m_bActive = false;
         return false;
     }
     m_pWatchThread = std::move(thread);
@@ -282,13 +273,13 @@ bool CComm::StartWatchThread()
 
 void CComm::StopWatchThread()
 {
-    m_bActive = false;
+    m_shared.m_bActive = false;
     if (m_pWatchThread) {
         m_pWatchThread->Stop();
         m_pWatchThread.reset();
     }
     // Leftover wake-ups would only cost the next thread one empty round; drop them.
-    m_wake.Drain();
+    m_shared.m_wake.Drain();
 }
 
 WORD CComm::GetInputCount()
@@ -298,7 +289,7 @@ WORD CComm::GetInputCount()
 
 std::size_t CComm::GetInputCountFull()
 {
-    return IsOpen() ? m_pReceive->Size() : 0;
+    return IsOpen() ? m_shared.m_receive.Size() : 0;
 }
 
 CString CComm::ReadAvailable()
@@ -308,9 +299,9 @@ CString CComm::ReadAvailable()
     // Whether the take freed a full queue is decided inside the take: a separate look before it can miss
     // the watch thread filling the queue in between, which then waits for room that nobody announces.
     bool wasFull = false;
-    CString data = m_pReceive->TakeAll(&wasFull);
+    CString data = m_shared.m_receive.TakeAll(&wasFull);
     if (wasFull)
-        m_wake.Ring(); // the watch thread stopped reading while the queue was full
+        m_shared.m_wake.Ring(); // the watch thread stopped reading while the queue was full
     return data;
 }
 
@@ -319,9 +310,9 @@ int CComm::ReadBytes(char* buffer, int count)
     if (!IsOpen() || count <= 0)
         return 0;
     bool wasFull = false;
-    int n = static_cast<int>(m_pReceive->Take(buffer, static_cast<std::size_t>(count), &wasFull));
+    int n = static_cast<int>(m_shared.m_receive.Take(buffer, static_cast<std::size_t>(count), &wasFull));
     if (wasFull)
-        m_wake.Ring();
+        m_shared.m_wake.Ring();
     return n;
 }
 

@@ -7,13 +7,15 @@
 // Threads: every operation belongs to the window's thread, except ReadBytes, WriteByte and Send, which
 // the file thread calls as well, and GetLastEvent / GetInputCount / IsOpen, which are safe anywhere.
 // The watch thread only drains the port into the engine's receive queue and posts notifications to the
-// engine's own target; it never calls the target while holding a lock of the engine.
+// engine's own target; it never calls the target while holding a lock of the engine. What the engine's
+// threads share with it is one CCommShared; the transmission side is a CCommTransmitter that the engine
+// owns and forwards to.
 #pragma once
 
 #include "comm/CCommError.h"
+#include "comm/CCommShared.h"
+#include "comm/CCommTransmitter.h"
 #include "comm/CEvent.h"
-#include "comm/CLineLock.h"
-#include "comm/CWakeFd.h"
 #include "comm/NotifyTarget.h"
 #include "records/Types.h"
 
@@ -28,22 +30,17 @@
 #include <string>
 
 class CCommParameter;
-class CCommReceiveQueue;
 class CWatchThread;
 class ITermiosControl;
-
-// Transmission collaborators (declared by the transmission side of comm/).
-class CTerminalParameter;
-class CCommandFile;
-class ITransmitStatus;
-class ISerialNumberSource;
-class IEchoSink;
-class CFileSender;
 
 // "COMn" names and the device paths they stand for, as the profile's "Ports" section gives them.
 using PortMap = std::map<std::string, std::string>;
 
 class CComm {
+    // Declared first: it is built before the handshake reference below binds to it, and the watch
+    // thread and the transmitter (declared after it) end before it goes.
+    CCommShared m_shared;
+
 public:
     CComm();
     ~CComm();
@@ -64,10 +61,10 @@ public:
     // TRUE opens m_strPort with the current back end; FALSE stops the watch thread, lowers DTR, purges
     // and closes. Closing a closed port does nothing.
     BOOL SetPortOpen(BOOL open);
-    BOOL IsOpen() const { return m_hComm.load() >= 0; }
+    BOOL IsOpen() const { return m_shared.m_hComm.load() >= 0; }
 
     // Low 16 bits of the last event code the watch thread recorded (kEvent* of NotifyTarget.h).
-    WORD GetLastEvent() const { return static_cast<WORD>(m_nLastEvent.load()); }
+    WORD GetLastEvent() const { return static_cast<WORD>(m_shared.m_nLastEvent.load()); }
 
     // Bytes waiting in the engine's receive queue, clamped to 65535; 0 while closed.
     WORD GetInputCount();
@@ -89,8 +86,8 @@ public:
     std::string LastErrorText() const;
 
     // The handshake: reset by the watch thread before each notification, set by the window when it has
-    // handled one. Created set.
-    CEvent m_hHandshake { true };
+    // handled one. Created set. (The event itself is part of the state shared with the watch thread.)
+    CEvent& m_hHandshake;
 
     // ---- Linux additions ------------------------------------------------------------------------
     // The "COMn" -> device path map (the profile's "Ports" section). Unmapped COMn opens /dev/ttyS(n-1).
@@ -107,57 +104,43 @@ public:
     // Device path that the last open used (or tried).
     const std::string& GetDevicePath() const { return m_strDevicePath; }
     // TRUE from the moment the watch thread saw the device go away until the port is closed.
-    bool IsConnectionLost() const { return m_bConnectionLost.load(); }
+    bool IsConnectionLost() const { return m_shared.m_bConnectionLost.load(); }
     // Bytes that a write gave up on since the port was opened.
-    std::uint64_t GetDroppedWriteCount() const { return m_nDroppedWrites.load(); }
+    std::uint64_t GetDroppedWriteCount() const { return m_shared.m_nDroppedWrites.load(); }
 
     // Tests replace the termios and modem-line calls (a pty has no modem lines). Null restores the
     // system's calls. Set it while the port is closed.
     void SetTermiosControl(ITermiosControl* control);
 
-    // ==== Transmission (typed text, command strings, files) =====================================
-    // This block belongs to the transmission side of comm/; its members are implemented in
-    // CCommTransmit.cpp and the files next to it. All of them run on the window's thread, except
-    // IsSendingFile (any thread) and WriteLine (any thread; the file thread writes through it).
-    //
-    // Writing: WriteLine is the one write path of the engine (port layer: Send and WriteBlock call it).
-    // It writes a block with as few write() calls as the device takes. On the file thread it waits while
-    // flow control holds the line and never gives a byte up; StopTransmission and closing the port end
-    // the wait. On any other thread it waits at most kWindowWriteBoundMs for the whole block and counts
-    // what it could not write (GetDroppedWriteCount), reported through ITransmitStatus. It takes
-    // m_writeMutex itself. ClosePort calls InterruptWrites() before it takes m_writeMutex, so a writer
-    // waiting for a held line lets go at once.
-    BOOL OnChar(unsigned c);
-    BOOL SendCommand(CString command);
-    BOOL StartFileSend(CString path);
-    BOOL OnSendProgress(std::uintptr_t sent, std::intptr_t total);
-    BOOL OnEndOfTransmission();
-    void StopTransmission();
-    bool IsSendingFile() const { return m_bSendingFile.load(); }
-    void SetTerminal(const CTerminalParameter* terminal);
-    void SetCommandFile(CCommandFile* commandFile);
-    void SetTransmitStatus(ITransmitStatus* status);
-    void SetSerialNumberSource(ISerialNumberSource* source);
-    void SetEchoSink(IEchoSink* sink);
+    // ---- Transmission (typed text, command strings, files): see CCommTransmitter ---------------
+    BOOL OnChar(unsigned c) { return m_transmitter.OnChar(c); }
+    BOOL SendCommand(CString command) { return m_transmitter.SendCommand(std::move(command)); }
+    BOOL StartFileSend(CString path) { return m_transmitter.StartFileSend(std::move(path)); }
+    BOOL OnSendProgress(std::uintptr_t sent, std::intptr_t total)
+    {
+        return m_transmitter.OnSendProgress(sent, total);
+    }
+    BOOL OnEndOfTransmission() { return m_transmitter.OnEndOfTransmission(); }
+    void StopTransmission() { m_transmitter.StopTransmission(); }
+    bool IsSendingFile() const { return m_transmitter.IsSendingFile(); }
+    void SetTerminal(const CTerminalParameter* terminal) { m_transmitter.SetTerminal(terminal); }
+    void SetCommandFile(CCommandFile* commandFile) { m_transmitter.SetCommandFile(commandFile); }
+    void SetTransmitStatus(ITransmitStatus* status) { m_transmitter.SetTransmitStatus(status); }
+    void SetSerialNumberSource(ISerialNumberSource* source) { m_transmitter.SetSerialNumberSource(source); }
+    void SetEchoSink(IEchoSink* sink) { m_transmitter.SetEchoSink(sink); }
     // Waits for the file thread to end (after the end of transmission was posted); for the command-line
     // tool and tests. Returns at once when no file thread runs.
-    void JoinFileThread();
+    void JoinFileThread() { m_transmitter.JoinFileThread(); }
 
-    static constexpr int kWindowWriteBoundMs = 250;
-    // Bytes written; fewer than size when the port closed, the device failed, a stop ended the wait, or
-    // (off the file thread) the bound elapsed.
-    std::size_t WriteLine(const char* data, std::size_t size);
-    // Makes a writer that waits for the line return at once (the port is closing).
-    void InterruptWrites();
+    static constexpr int kWindowWriteBoundMs = CCommTransmitter::kWindowWriteBoundMs;
+    // The engine's one write path (CCommTransmitter::WriteLine); any thread.
+    std::size_t WriteLine(const char* data, std::size_t size) { return m_transmitter.WriteLine(data, size); }
     // Waits until the device has sent everything written (its output queue is empty, then a short settle
     // for what the count cannot see), at most `timeout`; FALSE when bytes were still waiting or the port
     // is closed. Closing purges the output, so a program that sends and then closes calls this first.
-    BOOL WaitUntilSent(std::chrono::milliseconds timeout);
-    // ==== End of transmission block =============================================================
+    BOOL WaitUntilSent(std::chrono::milliseconds timeout) { return m_transmitter.WaitUntilSent(timeout); }
 
 private:
-    friend class CWatchThread;
-
     bool OpenPort();
     void ClosePort();
     bool ResolveDevice(std::string& path);
@@ -166,63 +149,18 @@ private:
     void StopWatchThread();
     void SetError(CommError error, const std::string& text);
     ITermiosControl& Control() const;
+    std::string WakeErrorText() const;
 
-    // ---- Port layer state -----------------------------------------------------------------------
     CString m_strPort;
     std::string m_strDevicePath;
     PortMap m_mapPorts;
     bool m_bUseFtdi = false;
-    std::atomic<int> m_hComm { -1 };
-    std::atomic<bool> m_bActive { false };
-    std::atomic<int> m_nLastEvent { 0 };
-    std::atomic<bool> m_bConnectionLost { false };
-    std::atomic<std::uint64_t> m_nDroppedWrites { 0 };
-    std::atomic<INotifyTarget*> m_pNotifyTarget { nullptr };
     ITermiosControl* m_pControl = nullptr;
-    std::unique_ptr<CCommReceiveQueue> m_pReceive;
     std::unique_ptr<CWatchThread> m_pWatchThread;
-    CWakeFd m_wake; // wakes the watch thread: stop, handshake set, queue drained
-    std::string WakeErrorText() const;
-    // Set by the watch thread while it waits for the handshake with notifications still to post; only
-    // then does setting the handshake wake it.
-    std::atomic<bool> m_bWakeOnHandshake { false };
-    static void OnHandshakeSet(void* engine);
-    std::mutex m_writeMutex; // one writer at a time; a close waits for the write under way
-    // Set while ClosePort runs. A writer that took m_writeMutex just before the close did (and so after its
-    // InterruptWrites) would otherwise wait for a held line with the close waiting for it.
-    std::atomic<bool> m_bClosing { false };
     mutable std::mutex m_errorMutex;
     CommError m_error = CommError::None;
     std::string m_strError;
 
-    // ==== Transmission state (transmission side of comm/) =======================================
-    friend class CFileSender;
-    bool WaitForLine(int fd, std::uint64_t closeCount, bool fileThread, bool wasActive,
-        std::chrono::steady_clock::time_point deadline);
-    void Transmit(const CString& text);
-    void ReportUnwritten(std::size_t unwritten, std::size_t size);
-
-    CString m_strFileName;
-    CString m_strHeldBack;
-    std::atomic<bool> m_bSendingFile { false };
-    std::time_t m_timeStart = 0;
-    std::atomic<bool> m_bStopTransmission { false };
-    std::atomic<std::uint64_t> m_nCloseCount { 0 }; // InterruptWrites calls so far
-    // One writer at a time, taken before m_writeMutex; timed, so a window-thread write waits for a file
-    // thread that holds the line no longer than its bound.
-    CLineLock m_lineLock;
-    std::atomic<std::uint64_t> m_nFileUnwritten { 0 }; // bytes of the running file that never went out
-    // When a write of the window's thread last ran out of its bound. Soon after, the window's writes do not
-    // wait again, so a command string of several parts blocks the window only once.
-    std::chrono::steady_clock::time_point m_timeWindowWriteHeld {};
-    const CTerminalParameter* m_pTerminal = nullptr;
-    CCommandFile* m_pCommandFile = nullptr;
-    ITransmitStatus* m_pTransmitStatus = nullptr;
-    ISerialNumberSource* m_pSerialNumberSource = nullptr;
-    IEchoSink* m_pEchoSink = nullptr;
     // Declared last: destroyed first, so the file thread has ended before anything it uses goes away.
-    // The deleter lives beside CFileSender, so the port layer needs no complete type of it.
-    static void DestroyFileSender(CFileSender* sender);
-    std::unique_ptr<CFileSender, void (*)(CFileSender*)> m_pSendThread { nullptr, &CComm::DestroyFileSender };
-    // ==== End of transmission state =============================================================
+    CCommTransmitter m_transmitter;
 };

@@ -1,6 +1,7 @@
 // The engine's one write path: whole blocks per write() call, waiting for a line that flow control holds.
-#include "comm/CComm.h"
+#include "comm/CCommTransmitter.h"
 
+#include "comm/CCommShared.h"
 #include "comm/CFileSender.h"
 #include "comm/TransmitStatus.h"
 #include "records/Trace.h"
@@ -31,26 +32,26 @@ int RemainingMs(Clock::time_point deadline)
 
 } // namespace
 
-void CComm::InterruptWrites()
+void CCommTransmitter::InterruptWrites()
 {
-    ++m_nCloseCount;
+    ++m_shared.m_nCloseCount;
     if (m_pSendThread)
         m_pSendThread->Wake();
 }
 
-void CComm::Transmit(const CString& text)
+void CCommTransmitter::Transmit(const CString& text)
 {
     if (!text.empty())
         WriteLine(text.data(), text.size());
 }
 
-bool CComm::WaitForLine(
+bool CCommTransmitter::WaitForLine(
     int fd, std::uint64_t closeCount, bool fileThread, bool wasActive, Clock::time_point deadline)
 {
     for (;;) {
         // Stop Transmission and a close end the wait at once; what the line took of the chunk stays sent.
-        if (m_bClosing.load() || m_nCloseCount.load() != closeCount
-            || (fileThread && m_bStopTransmission.load()))
+        if (m_shared.m_bClosing.load() || m_shared.m_nCloseCount.load() != closeCount
+            || (fileThread && m_shared.m_bStopTransmission.load()))
             return false;
         int timeout = kHeldSliceMs;
         if (!fileThread) {
@@ -70,23 +71,23 @@ bool CComm::WaitForLine(
         if (rc > 0 && (fds[1].revents & POLLIN))
             m_pSendThread->Drain();
         // Without InterruptWrites a close still shows: it clears the active flag before it waits for us.
-        if (fileThread && wasActive && !m_bActive.load())
+        if (fileThread && wasActive && !m_shared.m_bActive.load())
             return false;
     }
 }
 
-std::size_t CComm::WriteLine(const char* data, std::size_t size)
+std::size_t CCommTransmitter::WriteLine(const char* data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    const bool fileThread = CFileSender::OnFileThreadOf(*this);
+    const bool fileThread = CFileSender::OnFileThreadOf(m_shared);
     const auto now = Clock::now();
     auto deadline = now + std::chrono::milliseconds(kWindowWriteBoundMs);
     if (!fileThread && now - m_timeWindowWriteHeld < std::chrono::milliseconds(kHeldMemoryMs))
         deadline = now; // the line was held a moment ago: take what it takes now and wait no more
-    const std::uint64_t closeCount = m_nCloseCount.load();
+    const std::uint64_t closeCount = m_shared.m_nCloseCount.load();
 
-    if (!m_lineLock.Acquire(fileThread ? std::nullopt : std::optional(deadline))) {
+    if (!m_shared.m_lineLock.Acquire(fileThread ? std::nullopt : std::optional(deadline))) {
         m_timeWindowWriteHeld = Clock::now();
         ReportUnwritten(size, size);
         return 0;
@@ -94,13 +95,13 @@ std::size_t CComm::WriteLine(const char* data, std::size_t size)
     std::size_t written = 0;
     bool failed = false;
     {
-        std::lock_guard port(m_writeMutex);
-        int fd = m_hComm;
+        std::lock_guard port(m_shared.m_writeMutex);
+        int fd = m_shared.m_hComm;
         if (fd < 0) {
-            m_lineLock.Release();
+            m_shared.m_lineLock.Release();
             return 0; // a closed port takes nothing, and that is no loss
         }
-        const bool wasActive = m_bActive.load();
+        const bool wasActive = m_shared.m_bActive.load();
         while (written < size) {
             ssize_t n = ::write(fd, data + written, size - written);
             if (n > 0) {
@@ -118,7 +119,7 @@ std::size_t CComm::WriteLine(const char* data, std::size_t size)
             break;
         }
     }
-    m_lineLock.Release();
+    m_shared.m_lineLock.Release();
     std::size_t unwritten = size - written;
     if (unwritten > 0) {
         TraceLine("comm", std::to_string(unwritten) + " of " + std::to_string(size) + " bytes not written");
@@ -129,26 +130,26 @@ std::size_t CComm::WriteLine(const char* data, std::size_t size)
                 m_timeWindowWriteHeld = Clock::now();
             ReportUnwritten(unwritten, size);
         } else if (failed)
-            m_nDroppedWrites += unwritten;
+            m_shared.m_nDroppedWrites += unwritten;
     }
     return written;
 }
 
-void CComm::ReportUnwritten(std::size_t unwritten, std::size_t size)
+void CCommTransmitter::ReportUnwritten(std::size_t unwritten, std::size_t size)
 {
-    m_nDroppedWrites += unwritten;
+    m_shared.m_nDroppedWrites += unwritten;
     if (m_pTransmitStatus)
-        m_pTransmitStatus->ReportUnwritten(unwritten, size, m_nDroppedWrites.load());
+        m_pTransmitStatus->ReportUnwritten(unwritten, size, m_shared.m_nDroppedWrites.load());
 }
 
-BOOL CComm::WaitUntilSent(std::chrono::milliseconds timeout)
+BOOL CCommTransmitter::WaitUntilSent(std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         int waiting = 0;
         {
-            std::lock_guard port(m_writeMutex);
-            int fd = m_hComm;
+            std::lock_guard port(m_shared.m_writeMutex);
+            int fd = m_shared.m_hComm;
             if (fd < 0)
                 return FALSE;
             // A pty hands bytes over to its master at once and reports 0 here.

@@ -1,42 +1,43 @@
 // The file thread: chunks of 2048 bytes, one progress message per chunk, one end of transmission.
 #include "comm/CFileSender.h"
 
-#include <cstring>
-
-#include "comm/CComm.h"
+#include "comm/CCommShared.h"
+#include "comm/CCommTransmitter.h"
 #include "records/Trace.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace {
 
-thread_local const CComm* t_fileThreadEngine = nullptr;
+thread_local const CCommShared* t_fileThreadEngine = nullptr;
 
 } // namespace
 
-CFileSender::CFileSender(CComm& engine)
-    : m_engine(engine)
+CFileSender::CFileSender(CCommShared& shared, CCommTransmitter& line)
+    : m_shared(shared)
+    , m_line(line)
 {
 }
 
 CFileSender::~CFileSender()
 {
     if (m_thread.joinable()) {
-        m_engine.m_bStopTransmission = true;
+        m_shared.m_bStopTransmission = true;
         Wake();
         m_thread.join();
     }
 }
 
-bool CFileSender::OnFileThreadOf(const CComm& engine)
+bool CFileSender::OnFileThreadOf(const CCommShared& shared)
 {
-    return t_fileThreadEngine == &engine;
+    return t_fileThreadEngine == &shared;
 }
 
 bool CFileSender::Start(const CString& path)
@@ -70,11 +71,7 @@ void CFileSender::Drain()
 
 void CFileSender::Run(CString path)
 {
-    t_fileThreadEngine = &m_engine;
-    auto post = [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-        if (INotifyTarget* target = m_engine.m_pNotifyTarget.load())
-            target->Post(message, wParam, lParam);
-    };
+    t_fileThreadEngine = &m_shared;
     try {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (!file) {
@@ -96,20 +93,20 @@ void CFileSender::Run(CString path)
                     // counts as not written (at least one byte, when the length says nothing).
                     TraceLine("comm", "cannot read the file to send: " + path);
                     auto length = static_cast<std::uintmax_t>(std::max<std::intptr_t>(total, 0));
-                    m_engine.m_nFileUnwritten += length > read ? length - read : 1;
+                    m_shared.m_nFileUnwritten += length > read ? length - read : 1;
                     if (n == 0)
                         break;
                 }
-                std::size_t written = n > 0 ? m_engine.WriteLine(chunk, n) : 0;
+                std::size_t written = n > 0 ? m_line.WriteLine(chunk, n) : 0;
                 // What a stop cut off the chunk was given up on request; a close or a failed device is a
                 // loss.
-                if (written < n && !m_engine.m_bStopTransmission.load())
-                    m_engine.m_nFileUnwritten += n - written;
+                if (written < n && !m_shared.m_bStopTransmission.load())
+                    m_shared.m_nFileUnwritten += n - written;
                 // Counted per chunk, whatever the chunk held: the window's percentages rely on it.
                 sent += kChunkSize;
-                post(kSendProgress, sent, total);
+                m_shared.Post(kSendProgress, sent, total);
                 // A short write means the port closed, the device failed or a stop ended the wait.
-                if (written < n || m_engine.m_bStopTransmission.load() || n < kChunkSize)
+                if (written < n || m_shared.m_bStopTransmission.load() || n < kChunkSize)
                     break;
             }
             std::fclose(file);
@@ -117,5 +114,5 @@ void CFileSender::Run(CString path)
     } catch (...) {
         TraceLine("comm", "file thread ended by an exception");
     }
-    post(kEndOfTransmission, 0, 0);
+    m_shared.Post(kEndOfTransmission, 0, 0);
 }

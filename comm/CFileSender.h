@@ -1,24 +1,29 @@
 // The file thread of one engine: reads the file in chunks of 2048 bytes, writes each through the
 // engine's one write path and posts the progress and the end of the transmission.
 //
-// Threads: Start, Wake, Join and the destructor belong to the window's thread; Run is the file thread.
+// Errors: a file that does not open is kept for TakeOpenError; bytes that never went out are added to
+// the shared m_nFileUnwritten. The thread posts its end of transmission whatever happened.
+//
+// Threads: Start, Wake, Join and the destructor belong to the window's thread; Run is the file thread,
+// which touches only the engine's shared state and its write path.
 #pragma once
-
-#include <string>
-#include <utility>
 
 #include "comm/CWakeFd.h"
 #include "records/Types.h"
 
+#include <string>
 #include <thread>
+#include <utility>
 
-class CComm;
+struct CCommShared;
+class CCommTransmitter;
 
 class CFileSender {
 public:
     static constexpr std::size_t kChunkSize = 2048;
 
-    explicit CFileSender(CComm& engine);
+    // `line` is the write path that every chunk goes through.
+    CFileSender(CCommShared& shared, CCommTransmitter& line);
     // Stops a running transmission and waits for the thread.
     ~CFileSender();
     CFileSender(const CFileSender&) = delete;
@@ -36,8 +41,9 @@ public:
     // Empties the doorbell after a wake-up.
     void Drain();
 
-    // True on the file thread of `engine`: its writes wait for the line instead of giving bytes up.
-    static bool OnFileThreadOf(const CComm& engine);
+    // True on the file thread of the engine whose state is `shared`: its writes wait for the line
+    // instead of giving bytes up.
+    static bool OnFileThreadOf(const CCommShared& shared);
 
     // Why the last file could not be opened (empty when it was); read on the window's thread after
     // Join, which orders it after the file thread's write.
@@ -46,7 +52,8 @@ public:
 private:
     void Run(CString path);
 
-    CComm& m_engine;
+    CCommShared& m_shared;
+    CCommTransmitter& m_line;
     std::thread m_thread;
     CWakeFd m_wake;
     std::string m_strOpenError;

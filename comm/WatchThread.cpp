@@ -1,8 +1,7 @@
 // The loop of the watch thread: poll() on the port and the wake-up eventfd, one notification at a time.
 #include "comm/WatchThread.h"
 
-#include "comm/CComm.h"
-#include "comm/CCommReceiveQueue.h"
+#include "comm/CCommShared.h"
 #include "comm/TermiosControl.h"
 #include "records/Trace.h"
 
@@ -12,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -44,9 +44,11 @@ constexpr Notification kOrder[] = {
 
 } // namespace
 
-CWatchThread::CWatchThread(CComm& engine, int fd)
-    : m_engine(engine)
+CWatchThread::CWatchThread(CCommShared& shared, ITermiosControl& control, int fd, std::string devicePath)
+    : m_shared(shared)
+    , m_control(control)
     , m_fd(fd)
+    , m_strDevicePath(std::move(devicePath))
 {
 }
 
@@ -69,9 +71,9 @@ void CWatchThread::Stop()
 {
     if (!m_thread.joinable())
         return;
-    m_engine.m_wake.Ring();
+    m_shared.m_wake.Ring();
     // Releases a thread that waits for its handshake; the window may set it again, which is harmless.
-    m_engine.m_hHandshake.Set();
+    m_shared.m_hHandshake.Set();
     m_thread.join();
 }
 
@@ -88,9 +90,8 @@ void CWatchThread::Run()
 
 void CWatchThread::Loop()
 {
-    CComm& e = m_engine;
-    ITermiosControl& control = e.Control();
-    CCommReceiveQueue& queue = *e.m_pReceive;
+    ITermiosControl& control = m_control;
+    CCommReceiveQueue& queue = m_shared.m_receive;
 
     int modemBits = 0;
     bool haveModem = control.GetModemBits(m_fd, modemBits) == 0;
@@ -101,15 +102,15 @@ void CWatchThread::Loop()
     unsigned pending = 0;
     bool outstanding = false; // a notification was posted and its handshake is not set yet
     bool watchingPort = true;
-    e.m_nLastEvent = 0;
+    m_shared.m_nLastEvent = 0;
 
     auto lose = [&] {
         if (!watchingPort)
             return;
         watchingPort = false;
-        e.m_bConnectionLost = true;
+        m_shared.m_bConnectionLost = true;
         pending |= kPendingLost;
-        TraceLine("comm", "device gone: " + e.m_strDevicePath);
+        TraceLine("comm", "device gone: " + m_strDevicePath);
     };
     auto drain = [&] {
         std::size_t added = 0;
@@ -120,8 +121,8 @@ void CWatchThread::Loop()
             lose();
     };
 
-    while (e.m_bActive.load()) {
-        if (outstanding && e.m_hHandshake.IsSet())
+    while (m_shared.m_bActive.load()) {
+        if (outstanding && m_shared.m_hHandshake.IsSet())
             outstanding = false;
         if (!outstanding && pending != 0) {
             for (const Notification& n : kOrder) {
@@ -131,10 +132,10 @@ void CWatchThread::Loop()
                 // Bytes that the window already took with an earlier notification need no second one.
                 if (n.bit == kPendingRx && queue.Size() == 0)
                     break;
-                e.m_hHandshake.Reset();
-                INotifyTarget* target = e.m_pNotifyTarget.load();
+                m_shared.m_hHandshake.Reset();
+                INotifyTarget* target = m_shared.m_pNotifyTarget.load();
                 if (target) {
-                    e.m_nLastEvent = n.eventCode;
+                    m_shared.m_nLastEvent = n.eventCode;
                     outstanding = true;
                     target->Post(kComMessage, static_cast<std::uintptr_t>(m_fd), n.lParam);
                 }
@@ -146,11 +147,11 @@ void CWatchThread::Loop()
         // Woken by a set handshake only when there is something left to post; otherwise the next bytes
         // or modem change wake it, and it finds the handshake set then.
         bool wantHandshake = outstanding && pending != 0;
-        e.m_bWakeOnHandshake = wantHandshake;
-        if (wantHandshake && e.m_hHandshake.IsSet())
+        m_shared.m_bWakeOnHandshake = wantHandshake;
+        if (wantHandshake && m_shared.m_hHandshake.IsSet())
             continue;
 
-        pollfd fds[2] = { { e.m_wake.Fd(), POLLIN, 0 }, { watchingPort ? m_fd : -1, 0, 0 } };
+        pollfd fds[2] = { { m_shared.m_wake.Fd(), POLLIN, 0 }, { watchingPort ? m_fd : -1, 0, 0 } };
         // A full queue leaves the rest in the kernel; a hang-up is reported all the same.
         if (watchingPort && !queue.Full())
             fds[1].events = POLLIN;
@@ -163,7 +164,7 @@ void CWatchThread::Loop()
             return;
         }
         if (fds[0].revents & POLLIN)
-            e.m_wake.Drain();
+            m_shared.m_wake.Drain();
         if (fds[1].revents & POLLIN)
             drain();
         if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {

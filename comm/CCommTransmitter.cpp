@@ -1,7 +1,8 @@
 // Transmission: typed characters, command strings with their special commands, and file sending with
 // its progress, all on the window's thread; the file thread itself is CFileSender.
-#include "comm/CComm.h"
+#include "comm/CCommTransmitter.h"
 
+#include "comm/CCommShared.h"
 #include "comm/CCommandFile.h"
 #include "comm/CFileSender.h"
 #include "comm/CParseCommand.h"
@@ -25,33 +26,19 @@ constexpr const char* kMarkCommandFile = "^$E";
 
 } // namespace
 
-void CComm::DestroyFileSender(CFileSender* sender)
+CCommTransmitter::CCommTransmitter(CCommShared& shared)
+    : m_shared(shared)
 {
-    delete sender;
 }
 
-void CComm::SetTerminal(const CTerminalParameter* terminal)
+CCommTransmitter::~CCommTransmitter() = default;
+
+bool CCommTransmitter::IsOpen() const
 {
-    m_pTerminal = terminal;
-}
-void CComm::SetCommandFile(CCommandFile* commandFile)
-{
-    m_pCommandFile = commandFile;
-}
-void CComm::SetTransmitStatus(ITransmitStatus* status)
-{
-    m_pTransmitStatus = status;
-}
-void CComm::SetSerialNumberSource(ISerialNumberSource* source)
-{
-    m_pSerialNumberSource = source;
-}
-void CComm::SetEchoSink(IEchoSink* sink)
-{
-    m_pEchoSink = sink;
+    return m_shared.m_hComm.load() >= 0;
 }
 
-BOOL CComm::OnChar(unsigned c)
+BOOL CCommTransmitter::OnChar(unsigned c)
 {
     const char ch = static_cast<char>(c & 0xFF);
     // While a file goes out the file thread is the only writer; the character follows the file as typed.
@@ -70,7 +57,7 @@ BOOL CComm::OnChar(unsigned c)
     return TRUE;
 }
 
-BOOL CComm::SendCommand(CString command)
+BOOL CCommTransmitter::SendCommand(CString command)
 {
     if (m_bSendingFile) {
         m_strHeldBack += command;
@@ -128,7 +115,7 @@ BOOL CComm::SendCommand(CString command)
     }
 }
 
-BOOL CComm::StartFileSend(CString path)
+BOOL CCommTransmitter::StartFileSend(CString path)
 {
     if (path.empty())
         return FALSE;
@@ -136,15 +123,15 @@ BOOL CComm::StartFileSend(CString path)
     if (m_bSendingFile)
         return FALSE;
     if (!m_pSendThread)
-        m_pSendThread.reset(new CFileSender(*this));
+        m_pSendThread = std::make_unique<CFileSender>(m_shared, *this);
     if (m_pTransmitStatus)
         m_pTransmitStatus->ShowProgress();
     m_strHeldBack.clear();
     m_bSendingFile = true;
     m_timeStart = std::time(nullptr);
     m_strFileName = path;
-    m_bStopTransmission = false;
-    m_nFileUnwritten = 0;
+    m_shared.m_bStopTransmission = false;
+    m_shared.m_nFileUnwritten = 0;
     if (!m_pSendThread->Start(path)) {
         m_bSendingFile = false;
         if (m_pTransmitStatus)
@@ -154,7 +141,7 @@ BOOL CComm::StartFileSend(CString path)
     return TRUE;
 }
 
-BOOL CComm::OnSendProgress(std::uintptr_t sent, std::intptr_t total)
+BOOL CCommTransmitter::OnSendProgress(std::uintptr_t sent, std::intptr_t total)
 {
     if (!m_pTransmitStatus)
         return TRUE;
@@ -173,7 +160,7 @@ BOOL CComm::OnSendProgress(std::uintptr_t sent, std::intptr_t total)
     return TRUE;
 }
 
-BOOL CComm::OnEndOfTransmission()
+BOOL CCommTransmitter::OnEndOfTransmission()
 {
     // The thread posted this as its last act; joining it leaves no thread behind for the next file.
     JoinFileThread();
@@ -189,20 +176,20 @@ BOOL CComm::OnEndOfTransmission()
         else
             m_pTransmitStatus->ReportFileNotSent(openError);
         m_pTransmitStatus->HideProgress();
-        if (std::uint64_t lost = m_nFileUnwritten.exchange(0); lost > 0)
-            m_pTransmitStatus->ReportUnwritten(lost, lost, m_nDroppedWrites.load());
+        if (std::uint64_t lost = m_shared.m_nFileUnwritten.exchange(0); lost > 0)
+            m_pTransmitStatus->ReportUnwritten(lost, lost, m_shared.m_nDroppedWrites.load());
     }
     return TRUE;
 }
 
-void CComm::StopTransmission()
+void CCommTransmitter::StopTransmission()
 {
-    m_bStopTransmission = true;
+    m_shared.m_bStopTransmission = true;
     if (m_pSendThread)
         m_pSendThread->Wake();
 }
 
-void CComm::JoinFileThread()
+void CCommTransmitter::JoinFileThread()
 {
     if (m_pSendThread)
         m_pSendThread->Join();
