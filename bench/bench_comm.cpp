@@ -1,6 +1,7 @@
 // Receive throughput of the port engine on a pty (notification, ReadAvailable, handshake, repeat)
 // against a plain poll()/read() loop on the same kind of pty, printed as a ratio.
 #include "comm/CComm.h"
+#include "comm/CNotifyQueue.h"
 #include "records/CCommParameter.h"
 
 #include "bench/BenchPty.h"
@@ -11,12 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -85,38 +84,12 @@ double PlainRun()
     return received.size() == kBytes ? elapsed : -1.0;
 }
 
-// The window's side: a queue of notifications that one thread takes one by one.
-class QueueTarget : public INotifyTarget {
-public:
-    void Post(unsigned, std::uintptr_t, std::intptr_t lParam) override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_posts.push_back(lParam);
-        }
-        m_cond.notify_one();
-    }
-    bool Next(std::intptr_t& lParam)
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_cond.wait_for(lock, std::chrono::seconds(5), [this] { return !m_posts.empty(); }))
-            return false;
-        lParam = m_posts.front();
-        m_posts.pop_front();
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    std::deque<std::intptr_t> m_posts;
-};
-
 // One run through the engine, handled as a window does: notification, ReadAvailable, handshake.
 double EngineRun()
 {
     Pty pty;
-    QueueTarget target;
+    // The window's side: a queue of notifications that one thread takes one by one.
+    CNotifyQueue target;
     CComm comm;
     comm.Create(&target);
     CCommParameter p;
@@ -127,9 +100,12 @@ double EngineRun()
     std::size_t received = 0;
     auto start = Clock::now();
     std::thread writer = StartWriter(pty.master);
-    std::intptr_t lParam = 0;
-    while (received < kBytes && target.Next(lParam)) {
-        if ((lParam & kComRxChar) && comm.GetLastEvent() == kEventRxChar && comm.GetInputCount() >= 1) {
+    while (received < kBytes) {
+        const std::optional<CNotification> posted = target.Next(std::chrono::seconds(5));
+        if (!posted)
+            break;
+        if ((posted->lParam & kComRxChar) && comm.GetLastEvent() == kEventRxChar
+            && comm.GetInputCount() >= 1) {
             CString data = comm.ReadAvailable();
             received += data.size();
             benchmark::DoNotOptimize(data.data());

@@ -1,6 +1,7 @@
 // File sending through the engine (file thread, 2048-byte chunks, progress posts) to a pty, against a
 // plain read()/write() loop of the same file to the same kind of pty, printed as a ratio.
 #include "comm/CComm.h"
+#include "comm/CNotifyQueue.h"
 #include "records/CCommParameter.h"
 
 #include "bench/BenchPty.h"
@@ -11,13 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -105,44 +104,13 @@ void BM_PlainWriteLoop(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
 
-// The window's side: posts wait here for the benchmark's thread.
-class QueueTarget : public INotifyTarget {
-public:
-    void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_posts.push_back({ message, wParam, lParam });
-        }
-        m_cond.notify_one();
-    }
-    struct Posted {
-        unsigned message;
-        std::uintptr_t wParam;
-        std::intptr_t lParam;
-    };
-    bool Next(Posted& posted)
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_cond.wait_for(lock, std::chrono::seconds(5), [this] { return !m_posts.empty(); }))
-            return false;
-        posted = m_posts.front();
-        m_posts.pop_front();
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    std::deque<Posted> m_posts;
-};
-
 void BM_EngineFileSend(benchmark::State& state)
 {
     const std::string& file = FilePath();
     for (auto _ : state) {
         Pty pty;
-        QueueTarget target;
+        // The window's side: posts wait here for the benchmark's thread.
+        CNotifyQueue target;
         CComm comm;
         comm.Create(&target);
         CCommParameter p;
@@ -156,11 +124,13 @@ void BM_EngineFileSend(benchmark::State& state)
         auto start = Clock::now();
         std::thread reader = StartReader(pty.master, received);
         comm.StartFileSend(file);
-        QueueTarget::Posted posted {};
-        while (comm.IsSendingFile() && target.Next(posted)) {
-            if (posted.message == kSendProgress)
-                comm.OnSendProgress(posted.wParam, posted.lParam);
-            else if (posted.message == kEndOfTransmission)
+        while (comm.IsSendingFile()) {
+            const std::optional<CNotification> posted = target.Next(std::chrono::seconds(5));
+            if (!posted)
+                break;
+            if (posted->message == kSendProgress)
+                comm.OnSendProgress(posted->wParam, posted->lParam);
+            else if (posted->message == kEndOfTransmission)
                 comm.OnEndOfTransmission();
             else
                 comm.m_hHandshake.Set();

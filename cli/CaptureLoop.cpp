@@ -1,12 +1,10 @@
-// The capture's event loop: poll() on an eventfd for notifications and the stop signals' pipe,
+// The capture's event loop: poll() on the notification queue's eventfd and the stop signals' pipe,
 // with the nearest timer, deadline or idle limit as its timeout.
 #include "cli/CaptureLoop.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <vector>
 
 namespace cli {
@@ -15,23 +13,11 @@ CCaptureLoop::CCaptureLoop(const CStopSignalPipe& stopSignals)
     : m_stopSignals(stopSignals)
     , m_lastActivity(Clock::now())
 {
-    m_hWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-}
-
-CCaptureLoop::~CCaptureLoop()
-{
-    if (m_hWake >= 0)
-        ::close(m_hWake);
 }
 
 void CCaptureLoop::Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_posted.push_back({ message, wParam, lParam });
-    }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(m_hWake, &one, sizeof one);
+    m_posted.Post(message, wParam, lParam);
 }
 
 void CCaptureLoop::StartTimer(unsigned long milliseconds, std::function<void()> callback)
@@ -47,16 +33,8 @@ CCaptureLoop::End CCaptureLoop::Run(const Handler& handler, std::optional<Clock:
     m_lastActivity = Clock::now();
     for (;;) {
         // Everything posted so far, in order; each handler may post or start timers itself.
-        for (;;) {
-            Posted posted;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_posted.empty())
-                    break;
-                posted = m_posted.front();
-                m_posted.pop_front();
-            }
-            handler(posted.message, posted.wParam, posted.lParam);
+        while (const std::optional<CNotification> posted = m_posted.TryNext()) {
+            handler(posted->message, posted->wParam, posted->lParam);
             if (m_bStop)
                 return End::Stopped;
         }
@@ -91,7 +69,7 @@ CCaptureLoop::End CCaptureLoop::Run(const Handler& handler, std::optional<Clock:
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
             timeout = static_cast<int>(std::clamp<long long>(wait, 0, CStopSignalPipe::kLongestWaitMs));
         }
-        pollfd fds[2] = { { m_hWake, POLLIN, 0 }, { m_stopSignals.ReadFd(), POLLIN, 0 } };
+        pollfd fds[2] = { { m_posted.WakeFd(), POLLIN, 0 }, { m_stopSignals.ReadFd(), POLLIN, 0 } };
         const int rc = ::poll(fds, 2, timeout);
         if (rc < 0 && errno != EINTR)
             return End::Stopped;
@@ -99,11 +77,9 @@ CCaptureLoop::End CCaptureLoop::Run(const Handler& handler, std::optional<Clock:
             m_stopSignals.Drain();
             return End::Signal;
         }
-        if (rc > 0 && (fds[0].revents & POLLIN)) {
-            // One read takes the eventfd's whole count.
-            std::uint64_t count = 0;
-            [[maybe_unused]] ssize_t n = ::read(m_hWake, &count, sizeof count);
-        }
+        // Drained before the posts are taken, so one made after the last take wakes the next poll().
+        if (rc > 0 && (fds[0].revents & POLLIN))
+            m_posted.DrainWake();
     }
 }
 

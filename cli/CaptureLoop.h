@@ -7,14 +7,12 @@
 #pragma once
 
 #include "cli/StopSignalPipe.h"
-#include "comm/NotifyTarget.h"
+#include "comm/CNotifyQueue.h"
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 
 namespace cli {
@@ -26,12 +24,11 @@ public:
 
     // Run ends when `stopSignals` becomes readable; it must outlive the loop.
     explicit CCaptureLoop(const CStopSignalPipe& stopSignals);
-    ~CCaptureLoop() override;
     CCaptureLoop(const CCaptureLoop&) = delete;
     CCaptureLoop& operator=(const CCaptureLoop&) = delete;
 
     // False when the wake-up descriptors could not be made.
-    bool Ok() const { return m_hWake >= 0 && m_stopSignals.Ok(); }
+    bool Ok() const { return m_posted.Ok() && m_stopSignals.Ok(); }
 
     void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     // Runs `callback` from Run, `milliseconds` from now; timers of the same moment in the order started.
@@ -51,15 +48,7 @@ public:
     void NoteActivity() { m_lastActivity = Clock::now(); }
 
 private:
-    struct Posted {
-        unsigned message;
-        std::uintptr_t wParam;
-        std::intptr_t lParam;
-    };
-
-    std::mutex m_mutex;
-    std::deque<Posted> m_posted;
-    int m_hWake = -1; // eventfd written by Post
+    CNotifyQueue m_posted { CNotifyQueue::Wake::Pollable };
     const CStopSignalPipe& m_stopSignals;
     std::multimap<Clock::time_point, std::function<void()>> m_timers;
     Clock::time_point m_lastActivity;

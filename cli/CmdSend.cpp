@@ -4,53 +4,18 @@
 #include "cli/Notation.h"
 #include "cli/Simulator.h"
 #include "comm/CComm.h"
+#include "comm/CNotifyQueue.h"
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
 #include "records/DriverFiles.h"
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <deque>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace {
-
-// The window side of the engine: posts from the watch and file threads wait here for the main thread.
-class SendTarget : public INotifyTarget {
-public:
-    struct Message {
-        unsigned message;
-        std::uintptr_t wParam;
-        std::intptr_t lParam;
-    };
-
-    void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back({ message, wParam, lParam });
-        }
-        m_cond.notify_one();
-    }
-
-    Message Next()
-    {
-        std::unique_lock lock(m_mutex);
-        m_cond.wait(lock, [this] { return !m_queue.empty(); });
-        Message m = m_queue.front();
-        m_queue.pop_front();
-        return m;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    std::deque<Message> m_queue;
-};
 
 // The status bar as one line on standard error, rewritten in place.
 class StderrStatus : public ITransmitStatus {
@@ -148,10 +113,11 @@ int ReadSettings(const std::string& path, CCommParameter& comm)
 }
 
 // Handles posts as a window does until the file transmission has ended.
-void WaitForEndOfTransmission(CComm& comm, SendTarget& target)
+void WaitForEndOfTransmission(CComm& comm, CNotifyQueue& target)
 {
+    // The window side of the engine: posts from the watch and file threads wait in the queue.
     while (comm.IsSendingFile()) {
-        SendTarget::Message m = target.Next();
+        const CNotification m = target.Next();
         if (m.message == kComMessage) {
             comm.ReadAvailable(); // what the device answers is not this command's business
             comm.m_hHandshake.Set();
@@ -175,7 +141,7 @@ int RunSend(const SendArgs& args)
     parameter.m_strConnector = args.device;
     parameter.m_nPort = -1;
 
-    SendTarget target;
+    CNotifyQueue target;
     StderrStatus status;
     OptionSerialNumber serial(args.serialNumber);
     CComm comm;

@@ -1,24 +1,18 @@
 // A notification target for tests that records every post and lets the test wait for the next one.
 #pragma once
 
-#include "comm/NotifyTarget.h"
+#include "comm/CNotifyQueue.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace vtest {
 
-struct Posted {
-    unsigned message;
-    std::uintptr_t wParam;
-    std::intptr_t lParam;
-};
+using Posted = CNotification;
 
 class RecordingTarget : public INotifyTarget {
 public:
@@ -26,29 +20,20 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            m_queue.push_back({ message, wParam, lParam });
             m_all.push_back({ message, wParam, lParam });
         }
-        m_cond.notify_all();
+        m_queue.Post(message, wParam, lParam);
     }
 
     // The oldest post not taken yet, waiting up to timeout for one.
     std::optional<Posted> Next(std::chrono::milliseconds timeout = std::chrono::seconds(5))
     {
-        std::unique_lock lock(m_mutex);
-        if (!m_cond.wait_for(lock, timeout, [this] { return !m_queue.empty(); }))
-            return std::nullopt;
-        Posted p = m_queue.front();
-        m_queue.pop_front();
-        return p;
+        return m_queue.Next(timeout);
     }
 
-    std::size_t Pending() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_queue.size();
-    }
+    std::size_t Pending() const { return m_queue.Pending(); }
 
+    // Every post so far, taken or not.
     std::vector<Posted> All() const
     {
         std::lock_guard lock(m_mutex);
@@ -56,9 +41,8 @@ public:
     }
 
 private:
+    CNotifyQueue m_queue;
     mutable std::mutex m_mutex;
-    std::condition_variable m_cond;
-    std::deque<Posted> m_queue;
     std::vector<Posted> m_all;
 };
 
