@@ -3,6 +3,7 @@
 
 #include "app/CChildFrame.h"
 #include "app/CFunctionKeyBar.h"
+#include "app/InstrumentTemplate.h"
 #include "instrument/CommandIds.h"
 #include "instrument/Cp1252Text.h"
 #include "instrument/FileDialogFilter.h"
@@ -687,7 +688,9 @@ void CMainFrame::OnConnectInstrument()
             return;
         m_app.m_strLastUsedDriver = QFile::encodeName(path).toStdString();
     }
-    CreateFromTemplate(CDocTemplate::kInstrument);
+    // The window gets the driver and the request it was made for; the application keeps its copy of
+    // the path for the profile and the next Connect Instrument with option D.
+    CreateInstrumentWindow(m_app, *this, m_app.m_strLastUsedDriver, true);
 }
 
 CChildFrame* CMainFrame::CreateFromTemplate(unsigned resourceId, const QString& path)

@@ -12,20 +12,35 @@
 
 namespace {
 
-CChildFrame* CreateInstrumentWindow(
-    CVantrixApp& app, CDocTemplate& self, CMainFrame& frame, const QString& path)
+CDocTemplate* FindInstrumentTemplate(CVantrixApp& app)
 {
-    auto* view = new CVantrixView(app, frame, self.NextUntitledTitle());
+    // Found through the application, since templates are moved into its list.
+    for (CDocTemplate& t : app.Templates()) {
+        if (t.ResourceId() == CDocTemplate::kInstrument)
+            return &t;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CChildFrame* CreateInstrumentWindow(
+    CVantrixApp& app, CMainFrame& frame, const CString& driverPath, bool connect, const QString& documentPath)
+{
+    CDocTemplate* self = FindInstrumentTemplate(app);
+    if (!self)
+        return nullptr;
+    auto* view = new CVantrixView(app, frame, self->NextUntitledTitle(), driverPath, connect);
     if (!view->OnCreate()) {
         delete view;
         app.m_bConnectRequested = FALSE;
         return nullptr;
     }
-    if (!path.isEmpty()) {
+    if (!documentPath.isEmpty()) {
         QString error;
-        if (!view->GetDocument().OnOpenDocument(path, error)) {
+        if (!view->GetDocument().OnOpenDocument(documentPath, error)) {
             QMessageBox::warning(&frame, Cp1252ToQString(LoadString(strid::kAppTitle)),
-                QStringLiteral("%1 could not be opened.\n%2").arg(path, error));
+                QStringLiteral("%1 could not be opened.\n%2").arg(documentPath, error));
             view->GetDocument().SetModifiedFlag(FALSE);
             delete view;
             return nullptr;
@@ -37,17 +52,10 @@ CChildFrame* CreateInstrumentWindow(
     return child;
 }
 
-} // namespace
-
 CDocTemplate MakeInstrumentTemplate(CVantrixApp& app)
 {
-    // The factory finds its template through the application, since templates are moved into the list.
-    return CDocTemplate(
-        CDocTemplate::kInstrument, [&app](CMainFrame& frame, const QString& path) -> CChildFrame* {
-            for (CDocTemplate& t : app.Templates()) {
-                if (t.ResourceId() == CDocTemplate::kInstrument)
-                    return CreateInstrumentWindow(app, t, frame, path);
-            }
-            return nullptr;
-        });
+    return CDocTemplate(CDocTemplate::kInstrument, [&app](CMainFrame& frame, const QString& path) {
+        return CreateInstrumentWindow(
+            app, frame, app.m_strLastUsedDriver, app.m_bConnectRequested != FALSE, path);
+    });
 }

@@ -1,5 +1,6 @@
-// The application's values that instrument windows share: the driver path that the next window loads,
-// the Connect Instrument request, the command file of "^$E", and the profile values the windows read.
+// The application's values that instrument windows share: the Connect Instrument request, the command
+// file of "^$E", and the profile values the windows read. The driver path and the request a window is
+// made for are handed to it when it is created (CreateInstrumentWindow); the window keeps its own.
 #pragma once
 
 #include "comm/CComm.h"
@@ -13,10 +14,12 @@ class CSharedAppState {
 public:
     virtual ~CSharedAppState() = default;
 
-    // Full path of the instrument driver that the next instrument window reads and writes back.
+    // Full path of the instrument driver that Connect Instrument chose last (the profile's
+    // "LastUsedDriver"); File New and File Open hand it to the window they create.
     CString m_strLastUsedDriver;
     // Set by Connect Instrument just before it creates a window; cleared when an instrument window fails
-    // to be created or is destroyed.
+    // to be created or is destroyed. File New and File Open hand it to the window they create; a window
+    // that is open keeps the request it was made with.
     BOOL m_bConnectRequested = FALSE;
     // The command file of "^$E"; its IsOpen() is the application's m_bCommandFileOpen.
     CCommandFile m_fileCommand;

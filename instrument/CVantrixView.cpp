@@ -39,13 +39,16 @@ QString AppTitle()
 
 } // namespace
 
-CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QString& title, QWidget* parent)
+CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QString& title,
+    CString driverPath, bool connectRequested, QWidget* parent)
     : CCommView(parent)
     , m_app(app)
     , m_frame(frame)
     , m_document(*this, title)
     , m_port(m_comm, CCommPipelinePort::kWindowTurnBudget)
     , m_pipeline(m_script, m_terminal, m_driver, m_port, *this, &m_app.m_fileCommand)
+    , m_strDriverPath(std::move(driverPath))
+    , m_bConnectRequested(connectRequested)
 {
     m_pipeline.m_bDebugConnection = m_app.GetProfileInt("Settings", "DebugConnection", 0) != 0 ? TRUE : FALSE;
 }
@@ -63,10 +66,8 @@ BOOL CVantrixView::OnCreate()
     LoadDriverFile();
 
     // The worksheet output comes with its own window; until then m_bExcel is kept as it was read.
-    if (!m_comm.Create(this)) {
-        m_app.m_bConnectRequested = FALSE;
+    if (!m_comm.Create(this))
         return FALSE;
-    }
     m_comm.SetPortMap(m_app.GetPortMap());
     m_comm.SetTerminal(&m_terminal);
     m_comm.SetCommandFile(&m_app.m_fileCommand);
@@ -87,7 +88,7 @@ BOOL CVantrixView::OnCreate()
     m_bPrinterAvailable = FALSE;
 
     // A window that Connect Instrument did not ask for does not stay connected.
-    if (!m_app.m_bConnectRequested)
+    if (!m_bConnectRequested)
         OnConnectDisconnect();
 
     m_pipeline.m_bProgress = m_app.GetProfileInt("Settings", "Progress", 0) != 0 ? TRUE : FALSE;
@@ -104,7 +105,6 @@ void CVantrixView::LoadDriverFile()
 {
     // The window keeps the path it was created from: its records go back there, whatever later
     // windows do with the application's driver path.
-    m_strDriverPath = m_app.m_strLastUsedDriver;
     // A window made without a driver path (File New before any Connect Instrument) has no driver file.
     if (m_strDriverPath.empty())
         return;
@@ -144,6 +144,8 @@ void CVantrixView::OnDestroy()
     }
     if (m_app.CommandFileOpen())
         m_app.m_fileCommand.Close();
+    // The next File New or File Open window is not left connected; the other windows keep their own
+    // request.
     m_app.m_bConnectRequested = FALSE;
     ClosePortForDestroy();
     m_frame.ShowFunctionKeyBar(FALSE);
@@ -192,7 +194,7 @@ BOOL CVantrixView::OnConnectDisconnect()
     const bool open = m_comm.IsOpen();
     EnableView(!open);
     m_terminal.m_bLocalEcho = open ? FALSE : TRUE;
-    if (!m_app.m_bConnectRequested)
+    if (!m_bConnectRequested)
         return TRUE;
     UpdateConnectMenuText();
     if (!open && m_pipeline.m_bDebugConnection)
@@ -231,7 +233,7 @@ void CVantrixView::OnConnectionLost()
     m_comm.SetPortOpen(FALSE);
     EnableView(true);
     m_terminal.m_bLocalEcho = TRUE;
-    if (m_app.m_bConnectRequested)
+    if (m_bConnectRequested)
         UpdateConnectMenuText();
     m_frame.SetPaneText(IFrameServices::kMessagePane,
         QStringLiteral("Connection lost: %1 went away. Connect Instrument opens it again.").arg(device));
@@ -527,7 +529,7 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
     switch (id) {
     case cmd::kConnectInstrument:
     case cmd::kSendFile:
-        ui.enabled = m_app.m_bConnectRequested != FALSE;
+        ui.enabled = m_bConnectRequested;
         return true;
     case cmd::kStopTransmission:
         ui.enabled = m_bTransmitting != FALSE;

@@ -34,12 +34,15 @@ class CVantrixView : public CCommView,
                      public ISerialNumberSource {
     Q_OBJECT
 public:
-    CVantrixView(
-        CSharedAppState& app, IFrameServices& frame, const QString& title, QWidget* parent = nullptr);
+    // The window reads and writes back the driver at driverPath (empty: none). connectRequested is the
+    // Connect Instrument request the window was made for: without it the window ends up disconnected,
+    // and its Connect/Disconnect and Send File stay disabled. Each window keeps its own.
+    CVantrixView(CSharedAppState& app, IFrameServices& frame, const QString& title, CString driverPath,
+        bool connectRequested, QWidget* parent = nullptr);
     ~CVantrixView() override;
 
     // The creation steps: driver, port, function keys, connected state. FALSE when the window cannot be
-    // created (m_bConnectRequested is then cleared).
+    // created.
     BOOL OnCreate();
     // After the first showing.
     void OnInitialUpdate();
@@ -122,6 +125,8 @@ private:
     // not written back, since the records would put defaults where the unread part of the file was.
     CString m_strDriverPath;
     bool m_bDriverDamaged = false;
+    // The window was made by Connect Instrument (or while its request stood).
+    bool m_bConnectRequested;
     bool m_bDrainPosted = false;
     // The device went away; the port closes once the bytes it sent before are handled.
     bool m_bConnectionLost = false;

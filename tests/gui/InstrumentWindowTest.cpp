@@ -401,6 +401,40 @@ TEST_F(InstrumentWindowTest, WindowOpenedFromAFileStaysDisconnectedAndSavesPlain
     CloseWindow(view);
 }
 
+TEST_F(InstrumentWindowTest, ClosingOneConnectedWindowLeavesTheOthersCommandsEnabled)
+{
+    vtest::PtyPair second;
+    ASSERT_TRUE(second.Ok()) << second.Error();
+    CVantrixView* first = Connect();
+    ASSERT_NE(first, nullptr);
+    const QString otherDriver = m_drivers.filePath("Second.tbb");
+    ASSERT_TRUE(vtest::WriteBalanceDriver(otherDriver.toStdString(), second.SlavePath()));
+    m_frame->SetFileChooser([&](const QString&, const QString&, const QString&) { return otherDriver; });
+    m_frame->OnConnectInstrument(); // the frame's own command: the active window would disconnect
+    CVantrixView* other = ActiveView();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, first);
+    ASSERT_TRUE(first->m_comm.IsOpen());
+    ASSERT_TRUE(other->m_comm.IsOpen());
+
+    other->GetDocument().SetModifiedFlag(FALSE);
+    other->FlushDisplay();
+    m_frame->MdiArea()->currentSubWindow()->close();
+    ASSERT_TRUE(vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().size() == 1; }));
+
+    // The window that stays keeps the request it was made with; only the next File New or File Open
+    // window goes without one.
+    EXPECT_EQ(ActiveView(), first);
+    EXPECT_TRUE(m_frame->UpdateCommand(cmd::kConnectInstrument).enabled);
+    EXPECT_TRUE(m_frame->UpdateCommand(cmd::kSendFile).enabled);
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
+    EXPECT_FALSE(m_app.m_bConnectRequested);
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    EXPECT_FALSE(first->m_comm.IsOpen());
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+    CloseWindow(first);
+}
+
 TEST_F(InstrumentWindowTest, ClosingShowsTotalBytesAndADriverThatCannotBeSaved)
 {
     SetProfile("Settings/TotalBytesDlg", 1);
