@@ -210,9 +210,9 @@ QString CCommView::WithoutContinuation(QString text)
 
 QMimeData* CCommView::createMimeDataFromSelection() const
 {
-    auto* data = new QMimeData;
-    data->setText(WithoutContinuation(textCursor().selection().toPlainText()));
-    return data;
+    auto* mime = new QMimeData;
+    mime->setText(WithoutContinuation(textCursor().selection().toPlainText()));
+    return mime;
 }
 
 QString CCommView::DocumentText()
