@@ -151,23 +151,25 @@ int RunCapture(const CaptureArgs& args)
     return status;
 }
 
-const bool registered = cli::RegisterCommand([](CLI::App& root) {
-    auto args = std::make_shared<CaptureArgs>();
-    auto* sub = root.add_subcommand(
-        "capture", "Open an instrument driver's port and print what its instrument window would show");
-    sub->add_option("driver", args->driver, "Instrument driver file (*.tbb)")->required();
-    sub->add_option("--port", args->port, "Device to open instead of the driver's connector");
-    sub->add_option("--cells", args->cells, "Write the worksheet cells to this CSV file, row by row");
-    sub->add_option(
-           "--idle-exit", args->idleExitMs, "Stop after this many milliseconds without received bytes")
-        ->check(CLI::PositiveNumber);
-    sub->add_option("--seconds", args->seconds, "Stop after this many seconds")->check(CLI::PositiveNumber);
-    sub->add_option("--send", args->sends,
-        "Command string to send after connecting (control-code notation, repeatable; ^$F, ^$S, ^$E work)");
-    sub->footer("Stops on SIGINT or SIGTERM too, then prints the bytes received on standard error. Exit "
+const bool registered = cli::RegisterCommand(
+    cli::Command<CaptureArgs>("capture",
+        "Open an instrument driver's port and print what its instrument window would show",
+        {
+            cli::Arg("driver", &CaptureArgs::driver, "Instrument driver file (*.tbb)").Required(),
+            cli::Arg("--port", &CaptureArgs::port, "Device to open instead of the driver's connector"),
+            cli::Arg(
+                "--cells", &CaptureArgs::cells, "Write the worksheet cells to this CSV file, row by row"),
+            cli::Arg("--idle-exit", &CaptureArgs::idleExitMs,
+                "Stop after this many milliseconds without received bytes")
+                .Positive(),
+            cli::Arg("--seconds", &CaptureArgs::seconds, "Stop after this many seconds").Positive(),
+            cli::Arg("--send", &CaptureArgs::sends,
+                "Command string to send after connecting (control-code notation, repeatable; ^$F, ^$S, ^$E "
+                "work)"),
+        },
+        RunCapture)
+        .Footer("Stops on SIGINT or SIGTERM too, then prints the bytes received on standard error. Exit "
                 "status: 0 done, 2 the port did not open, 3 a file could not be read or written, 4 a "
-                "script command lost a received string.");
-    sub->callback([args] { throw cli::Exit { RunCapture(*args) }; });
-});
+                "script command lost a received string."));
 
 } // namespace

@@ -259,27 +259,29 @@ int RunWrite(const std::string& path, const std::string& kindName)
     return cli::kExitOk;
 }
 
-const bool registered = cli::RegisterCommand([](CLI::App& root) {
-    auto* driver = root.add_subcommand("driver", "Driver files as JSON");
-    driver->require_subcommand(1);
+// The arguments of dump and write.
+struct DriverFileArgs {
+    std::string file;
+    std::string kind;
+};
 
-    struct Options {
-        std::string file;
-        std::string kind;
+std::vector<cli::ArgSpec> DriverFileArgSpecs()
+{
+    return {
+        cli::Arg("FILE", &DriverFileArgs::file, "Driver file").Required(),
+        cli::Arg("--kind", &DriverFileArgs::kind, "tbb, drv or v24 (default: from the extension)")
+            .OneOf({ "tbb", "drv", "v24" }),
     };
-    auto dumpOptions = std::make_shared<Options>();
-    auto* dump = driver->add_subcommand("dump", "Print a driver file's records as JSON");
-    dump->add_option("FILE", dumpOptions->file, "Driver file")->required();
-    dump->add_option("--kind", dumpOptions->kind, "tbb, drv or v24 (default: from the extension)")
-        ->check(CLI::IsMember({ "tbb", "drv", "v24" }));
-    dump->callback([dumpOptions] { throw cli::Exit { RunDump(dumpOptions->file, dumpOptions->kind) }; });
+}
 
-    auto writeOptions = std::make_shared<Options>();
-    auto* write = driver->add_subcommand("write", "Write a driver file from JSON on standard input");
-    write->add_option("FILE", writeOptions->file, "Driver file")->required();
-    write->add_option("--kind", writeOptions->kind, "tbb, drv or v24 (default: from the extension)")
-        ->check(CLI::IsMember({ "tbb", "drv", "v24" }));
-    write->callback([writeOptions] { throw cli::Exit { RunWrite(writeOptions->file, writeOptions->kind) }; });
-});
+const bool registeredDump = cli::RegisterCommand(cli::Command<DriverFileArgs>(
+    "dump", "Print a driver file's records as JSON", DriverFileArgSpecs(), [](const DriverFileArgs& args) {
+        return RunDump(args.file, args.kind);
+    }).In("driver", "Driver files as JSON"));
+
+const bool registeredWrite = cli::RegisterCommand(cli::Command<DriverFileArgs>("write",
+    "Write a driver file from JSON on standard input", DriverFileArgSpecs(), [](const DriverFileArgs& args) {
+        return RunWrite(args.file, args.kind);
+    }).In("driver", "Driver files as JSON"));
 
 } // namespace

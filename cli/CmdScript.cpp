@@ -73,35 +73,37 @@ int RunSelect(const std::string& path, const std::string& character)
     return cli::kExitOk;
 }
 
-const bool registered = cli::RegisterCommand([](CLI::App& root) {
-    auto* script = root.add_subcommand("script", "Run the script language");
-    script->require_subcommand(1);
+struct ApplyArgs {
+    std::string text;
+    std::vector<std::string> commands;
+};
 
-    struct ApplyOptions {
-        std::string text;
-        std::vector<std::string> commands;
-    };
-    auto apply = std::make_shared<ApplyOptions>();
-    auto* applyCommand = script->add_subcommand("apply",
-        "Decode TEXT (control-code notation), run the COMMANDs over it in order and print the result "
-        "encoded");
-    applyCommand->add_option("TEXT", apply->text, "Received string in control-code notation")->required();
-    applyCommand->add_option("COMMAND", apply->commands, "Script commands, for example 'SkipCharacters(1)'");
-    applyCommand->callback([apply] { throw cli::Exit { RunApply(apply->text, apply->commands) }; });
+struct SelectArgs {
+    std::string driver;
+    std::string character;
+};
 
-    struct SelectOptions {
-        std::string driver;
-        std::string character;
-    };
-    auto select = std::make_shared<SelectOptions>();
-    auto* selectCommand = script->add_subcommand("select",
-        "Print the input string of DRIVER that a received string beginning with CHAR selects, and its end "
-        "character");
-    selectCommand->add_option("DRIVER", select->driver, "Instrument driver file (*.tbb)")->required();
-    selectCommand
-        ->add_option("CHAR", select->character, "First received character (control-code notation allowed)")
-        ->required();
-    selectCommand->callback([select] { throw cli::Exit { RunSelect(select->driver, select->character) }; });
-});
+const bool registeredApply = cli::RegisterCommand(cli::Command<ApplyArgs>("apply",
+    "Decode TEXT (control-code notation), run the COMMANDs over it in order and print the result "
+    "encoded",
+    {
+        cli::Arg("TEXT", &ApplyArgs::text, "Received string in control-code notation").Required(),
+        cli::Arg("COMMAND", &ApplyArgs::commands, "Script commands, for example 'SkipCharacters(1)'"),
+    },
+    [](const ApplyArgs& args) {
+        return RunApply(args.text, args.commands);
+    }).In("script", "Run the script language"));
+
+const bool registeredSelect = cli::RegisterCommand(cli::Command<SelectArgs>("select",
+    "Print the input string of DRIVER that a received string beginning with CHAR selects, and its end "
+    "character",
+    {
+        cli::Arg("DRIVER", &SelectArgs::driver, "Instrument driver file (*.tbb)").Required(),
+        cli::Arg("CHAR", &SelectArgs::character, "First received character (control-code notation allowed)")
+            .Required(),
+    },
+    [](const SelectArgs& args) {
+        return RunSelect(args.driver, args.character);
+    }).In("script", "Run the script language"));
 
 } // namespace

@@ -163,22 +163,21 @@ int RunSend(const SendArgs& args)
     return status.m_nUnwritten > 0 || status.m_bFileNotSent ? cli::kExitIoFailed : cli::kExitOk;
 }
 
-const bool registered = cli::RegisterCommand([](CLI::App& root) {
-    auto args = std::make_shared<SendArgs>();
-    auto* sub = root.add_subcommand("send",
-        "Open DEVICE and carry out each COMMAND as a function key does: \"^$F<file>^$F\" sends a file, "
-        "\"^$S<address>^$S\" a serial-number S3 record");
-    sub->add_option("DEVICE", args->device, "Serial device path (/dev/ttyUSB0) or COMn")->required();
-    sub->add_option("--settings", args->settings,
-        "Instrument (*.tbb) or terminal (*.drv) driver whose line settings to use; default 9600 8N1 without "
-        "flow "
-        "control");
-    sub->add_option(
-           "--serial-number", args->serialNumber, "The number that a \"^$S\" command sends (0 to 9999)")
-        ->check(CLI::Range(0, 9999));
-    sub->add_option("COMMAND", args->commands, "Command strings (control-code notation such as <CR> allowed)")
-        ->required();
-    sub->callback([args] { throw cli::Exit { RunSend(*args) }; });
-});
+const bool registered = cli::RegisterCommand(cli::Command<SendArgs>("send",
+    "Open DEVICE and carry out each COMMAND as a function key does: \"^$F<file>^$F\" sends a file, "
+    "\"^$S<address>^$S\" a serial-number S3 record",
+    {
+        cli::Arg("DEVICE", &SendArgs::device, "Serial device path (/dev/ttyUSB0) or COMn").Required(),
+        cli::Arg("--settings", &SendArgs::settings,
+            "Instrument (*.tbb) or terminal (*.drv) driver whose line settings to use; default 9600 8N1 "
+            "without flow control"),
+        cli::Arg(
+            "--serial-number", &SendArgs::serialNumber, "The number that a \"^$S\" command sends (0 to 9999)")
+            .InRange(0, 9999),
+        cli::Arg(
+            "COMMAND", &SendArgs::commands, "Command strings (control-code notation such as <CR> allowed)")
+            .Required(),
+    },
+    RunSend));
 
 } // namespace

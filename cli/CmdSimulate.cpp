@@ -55,26 +55,26 @@ int RunSimulate(const SimulateArgs& args)
     return status == 0 ? cli::kExitOk : cli::kExitIoFailed;
 }
 
-const bool registered = cli::RegisterCommand([](CLI::App& root) {
-    auto args = std::make_shared<SimulateArgs>();
-    auto* sub = root.add_subcommand("simulate",
-        "Play an instrument on a new raw pseudo-terminal; prints the slave's path on the first line");
-    sub->add_option("--send", args->sends, "Text to send each round (control-code notation, repeatable)");
-    sub->add_option("--interval", args->intervalMs, "Milliseconds between rounds")
-        ->check(CLI::NonNegativeNumber);
-    sub->add_option("--repeat", args->repeat, "Rounds to send; 0 = until stopped")
-        ->check(CLI::NonNegativeNumber);
-    sub->add_option("--answer", args->answers,
-        "REQUEST=REPLY (notation, repeatable): send REPLY whenever the bytes received end with REQUEST");
-    sub->add_option(
-        "--flood", args->flood, "Send this many bytes of balance lines as fast as the line takes");
-    sub->add_option("--record", args->record, "Write every byte received to this file");
-    sub->add_option("--link", args->link, "Make a symbolic link to the slave at this path");
-    sub->add_option(
-           "--linger", args->lingerMs, "Milliseconds to stay after the rounds and the flood are done")
-        ->check(CLI::NonNegativeNumber);
-    sub->footer("Without --send and --flood it runs until SIGINT or SIGTERM.");
-    sub->callback([args] { throw cli::Exit { RunSimulate(*args) }; });
-});
+const bool registered
+    = cli::RegisterCommand(cli::Command<SimulateArgs>("simulate",
+        "Play an instrument on a new raw pseudo-terminal; prints the slave's path on the first line",
+        {
+            cli::Arg("--send", &SimulateArgs::sends,
+                "Text to send each round (control-code notation, repeatable)"),
+            cli::Arg("--interval", &SimulateArgs::intervalMs, "Milliseconds between rounds").NonNegative(),
+            cli::Arg("--repeat", &SimulateArgs::repeat, "Rounds to send; 0 = until stopped").NonNegative(),
+            cli::Arg("--answer", &SimulateArgs::answers,
+                "REQUEST=REPLY (notation, repeatable): send REPLY whenever the bytes received end with "
+                "REQUEST"),
+            cli::Arg("--flood", &SimulateArgs::flood,
+                "Send this many bytes of balance lines as fast as the line takes"),
+            cli::Arg("--record", &SimulateArgs::record, "Write every byte received to this file"),
+            cli::Arg("--link", &SimulateArgs::link, "Make a symbolic link to the slave at this path"),
+            cli::Arg("--linger", &SimulateArgs::lingerMs,
+                "Milliseconds to stay after the rounds and the flood are done")
+                .NonNegative(),
+        },
+        RunSimulate)
+                               .Footer("Without --send and --flood it runs until SIGINT or SIGTERM."));
 
 } // namespace

@@ -1,31 +1,139 @@
-// The sub-commands of vantrix-cli: each Cmd*.cpp file adds its own at static initialisation.
+// The sub-commands of vantrix-cli as a table: each Cmd*.cpp file registers its own at static
+// initialisation, describing its arguments as members of a plain struct and the function that runs it
+// on the parsed struct. main.cpp builds the command line from the table; it is the only file that
+// compiles the command-line parser.
+//
+// Adding an option is one more Arg line and one more struct member; adding a sub-command is one more
+// Cmd*.cpp file.
+//
+// Errors: bad arguments never reach a command: the parser reports them and exits with kExitUsage.
+// Threads: registration runs before main; everything else on the main thread.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace cli {
 
-// Adds one sub-command (with its options and callback) to the root application.
-using CommandSetup = std::function<void(CLI::App& root)>;
-
-// Called from a static initialiser in each Cmd*.cpp file; returns true so it can initialise a static bool.
-bool RegisterCommand(CommandSetup setup);
-
-// All registered set-up functions, in registration order.
-const std::vector<CommandSetup>& RegisteredCommands();
-
 // Exit codes shared by the sub-commands.
 constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1; // also CLI11's own code for bad arguments
+constexpr int kExitUsage = 1; // also the parser's own code for bad arguments
 constexpr int kExitPortFailed = 2; // the serial port did not open
 constexpr int kExitIoFailed = 3; // a file could not be read or written
 constexpr int kExitScriptError = 4; // a script command raised the invalid-argument error
 
-// Ends the running sub-command with an exit code: throw cli::Exit(code) from a callback.
+// Ends the running sub-command with an exit code from deep inside it: throw cli::Exit { code }.
 struct Exit {
     int code;
 };
+
+// The member of an argument struct that an argument fills in.
+using ArgTarget = std::variant<std::string*, std::vector<std::string>*, int*, std::size_t*,
+    std::optional<long>*, std::optional<double>*, std::optional<std::uint32_t>*>;
+
+// One positional argument ("FILE") or option ("--port") of a sub-command.
+struct ArgSpec {
+    enum class Check { None, Positive, NonNegative, Range, OneOf };
+
+    std::string name;
+    std::string help;
+    std::function<ArgTarget(void* args)> bind; // the member in a given argument struct
+    bool required = false;
+    Check check = Check::None;
+    int low = 0; // Range: the bounds, both included
+    int high = 0;
+    std::vector<std::string> choices; // OneOf
+
+    ArgSpec& Required()
+    {
+        required = true;
+        return *this;
+    }
+    ArgSpec& Positive()
+    {
+        check = Check::Positive;
+        return *this;
+    }
+    ArgSpec& NonNegative()
+    {
+        check = Check::NonNegative;
+        return *this;
+    }
+    ArgSpec& InRange(int lowest, int highest)
+    {
+        check = Check::Range;
+        low = lowest;
+        high = highest;
+        return *this;
+    }
+    ArgSpec& OneOf(std::vector<std::string> values)
+    {
+        check = Check::OneOf;
+        choices = std::move(values);
+        return *this;
+    }
+};
+
+// An argument bound to a member of the sub-command's argument struct: Arg("--port", &CaptureArgs::port,
+// "Device to open").
+template <class Args, class T> ArgSpec Arg(std::string name, T Args::*member, std::string help)
+{
+    ArgSpec spec;
+    spec.name = std::move(name);
+    spec.help = std::move(help);
+    spec.bind = [member](void* args) -> ArgTarget { return &(static_cast<Args*>(args)->*member); };
+    return spec;
+}
+
+// A sub-command: its name (under a group such as "driver" when group is set), its texts, its arguments
+// in order, and how it runs on its parsed arguments.
+struct CommandSpec {
+    std::string group; // empty: a sub-command of the root
+    std::string groupHelp;
+    std::string name;
+    std::string help;
+    std::string footer;
+    std::vector<ArgSpec> args;
+    std::function<std::shared_ptr<void>()> makeArgs; // a fresh argument struct with its defaults
+    std::function<int(const void* args)> run; // returns the exit code
+
+    CommandSpec& Footer(std::string text)
+    {
+        footer = std::move(text);
+        return *this;
+    }
+    CommandSpec& In(std::string groupName, std::string groupText)
+    {
+        group = std::move(groupName);
+        groupHelp = std::move(groupText);
+        return *this;
+    }
+};
+
+template <class Args>
+CommandSpec Command(
+    std::string name, std::string help, std::vector<ArgSpec> args, std::function<int(const Args&)> run)
+{
+    CommandSpec spec;
+    spec.name = std::move(name);
+    spec.help = std::move(help);
+    spec.args = std::move(args);
+    spec.makeArgs = [] { return std::static_pointer_cast<void>(std::make_shared<Args>()); };
+    spec.run = [run = std::move(run)](const void* parsed) { return run(*static_cast<const Args*>(parsed)); };
+    return spec;
+}
+
+// Called from a static initialiser in each Cmd*.cpp file; returns true so it can initialise a static bool.
+bool RegisterCommand(CommandSpec command);
+
+// All registered sub-commands, in registration order.
+const std::vector<CommandSpec>& RegisteredCommands();
 
 } // namespace cli

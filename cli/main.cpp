@@ -1,24 +1,58 @@
-// Entry point of vantrix-cli: builds the command tree from the registered sub-commands and runs one.
+// Entry point of vantrix-cli: builds the command line from the registered sub-commands and runs one.
+// The only file that compiles CLI11.
 #include "cli/CommandRegistry.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <iostream>
+#include <map>
+#include <type_traits>
 
 namespace cli {
 
-static std::vector<CommandSetup>& Registry()
+namespace {
+
+std::vector<CommandSpec>& Registry()
 {
-    static std::vector<CommandSetup> registry;
+    static std::vector<CommandSpec> registry;
     return registry;
 }
 
-bool RegisterCommand(CommandSetup setup)
+// The parser's form of an argument: a positional or an option, filled into the struct's member.
+CLI::Option* AddArg(CLI::App& sub, const ArgSpec& spec, void* args)
 {
-    Registry().push_back(std::move(setup));
+    CLI::Option* option = std::visit(
+        [&](auto* member) { return sub.add_option(spec.name, *member, spec.help); }, spec.bind(args));
+    if (spec.required)
+        option->required();
+    switch (spec.check) {
+    case ArgSpec::Check::None:
+        break;
+    case ArgSpec::Check::Positive:
+        option->check(CLI::PositiveNumber);
+        break;
+    case ArgSpec::Check::NonNegative:
+        option->check(CLI::NonNegativeNumber);
+        break;
+    case ArgSpec::Check::Range:
+        option->check(CLI::Range(spec.low, spec.high));
+        break;
+    case ArgSpec::Check::OneOf:
+        option->check(CLI::IsMember(spec.choices));
+        break;
+    }
+    return option;
+}
+
+} // namespace
+
+bool RegisterCommand(CommandSpec command)
+{
+    Registry().push_back(std::move(command));
     return true;
 }
 
-const std::vector<CommandSetup>& RegisteredCommands()
+const std::vector<CommandSpec>& RegisteredCommands()
 {
     return Registry();
 }
@@ -29,16 +63,47 @@ int main(int argc, char** argv)
 {
     CLI::App app { "vantrix-cli: Vantrix driver files, scripts and serial lines without a window" };
     app.require_subcommand(1);
-    for (const auto& setup : cli::RegisteredCommands())
-        setup(app);
+
+    // Every sub-command's argument struct lives until its command has run.
+    std::vector<std::shared_ptr<void>> argStructs;
+    std::map<std::string, CLI::App*> groups;
+    const cli::CommandSpec* chosen = nullptr;
+    const void* chosenArgs = nullptr;
+    for (const cli::CommandSpec& command : cli::RegisteredCommands()) {
+        CLI::App* parent = &app;
+        if (!command.group.empty()) {
+            CLI::App*& group = groups[command.group];
+            if (!group) {
+                group = app.add_subcommand(command.group, command.groupHelp);
+                group->require_subcommand(1);
+            }
+            parent = group;
+        }
+        CLI::App* sub = parent->add_subcommand(command.name, command.help);
+        if (!command.footer.empty())
+            sub->footer(command.footer);
+        std::shared_ptr<void> args = command.makeArgs();
+        for (const cli::ArgSpec& spec : command.args)
+            cli::AddArg(*sub, spec, args.get());
+        sub->callback([&chosen, &chosenArgs, &command, raw = args.get()] {
+            chosen = &command;
+            chosenArgs = raw;
+        });
+        argStructs.push_back(std::move(args));
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    }
+    int code = cli::kExitOk;
+    try {
+        if (chosen)
+            code = chosen->run(chosenArgs);
     } catch (const cli::Exit& e) {
-        std::fflush(stdout);
-        return e.code;
+        code = e.code;
     }
     std::fflush(stdout);
-    return cli::kExitOk;
+    return code;
 }
