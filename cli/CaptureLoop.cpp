@@ -1,15 +1,16 @@
-// The capture's event loop: poll() on the notification queue's eventfd and the stop signals' pipe,
+// The capture's event loop: poll() on the notification queue's eventfd and the stop signals' signalfd,
 // with the nearest timer, deadline or idle limit as its timeout.
 #include "cli/CaptureLoop.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <poll.h>
 #include <vector>
 
 namespace cli {
 
-CCaptureLoop::CCaptureLoop(const CStopSignalPipe& stopSignals)
+CCaptureLoop::CCaptureLoop(const CStopSignals& stopSignals)
     : m_stopSignals(stopSignals)
     , m_lastActivity(Clock::now())
 {
@@ -64,10 +65,11 @@ CCaptureLoop::End CCaptureLoop::Run(const Handler& handler, std::optional<Clock:
             wake = wake ? std::min(*wake, m_lastActivity + *idle) : m_lastActivity + *idle;
         if (!m_timers.empty())
             wake = wake ? std::min(*wake, m_timers.begin()->first) : m_timers.begin()->first;
-        int timeout = CStopSignalPipe::kLongestWaitMs;
+        // Without a deadline, an idle limit or a timer, only a post or a stop signal ends the wait.
+        int timeout = -1;
         if (wake) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
-            timeout = static_cast<int>(std::clamp<long long>(wait, 0, CStopSignalPipe::kLongestWaitMs));
+            timeout = static_cast<int>(std::clamp<long long>(wait, 0, INT_MAX));
         }
         pollfd fds[2] = { { m_posted.WakeFd(), POLLIN, 0 }, { m_stopSignals.ReadFd(), POLLIN, 0 } };
         const int rc = ::poll(fds, 2, timeout);

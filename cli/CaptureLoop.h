@@ -6,7 +6,7 @@
 // every handler and timer callback, runs on the thread that calls Run.
 #pragma once
 
-#include "cli/StopSignalPipe.h"
+#include "cli/StopSignals.h"
 #include "comm/CNotifyQueue.h"
 
 #include <chrono>
@@ -23,7 +23,7 @@ public:
     using Handler = std::function<void(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;
 
     // Run ends when `stopSignals` becomes readable; it must outlive the loop.
-    explicit CCaptureLoop(const CStopSignalPipe& stopSignals);
+    explicit CCaptureLoop(const CStopSignals& stopSignals);
     CCaptureLoop(const CCaptureLoop&) = delete;
     CCaptureLoop& operator=(const CCaptureLoop&) = delete;
 
@@ -49,7 +49,7 @@ public:
 
 private:
     CNotifyQueue m_posted { CNotifyQueue::Wake::Pollable };
-    const CStopSignalPipe& m_stopSignals;
+    const CStopSignals& m_stopSignals;
     std::multimap<Clock::time_point, std::function<void()>> m_timers;
     Clock::time_point m_lastActivity;
     bool m_bStop = false;

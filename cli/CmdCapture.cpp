@@ -44,7 +44,7 @@ int RunCapture(const CaptureArgs& args)
         commParameter.m_strConnector = args.port;
 
     // Before everything that cleans up: a stop signal during the clean-up must not end the process.
-    cli::CStopSignalPipe stopSignals;
+    cli::CStopSignals stopSignals;
     cli::CCsvWriter csv;
     if (!args.cells.empty() && !csv.Open(args.cells)) {
         std::cerr << "capture: cannot create " << args.cells << "\n";

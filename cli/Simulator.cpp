@@ -85,7 +85,7 @@ bool Simulator::Open()
 {
     // Before the slave's path is printed: whoever reads it may stop the simulator at once.
     if (!m_stopSignals.Ok()) {
-        m_error = std::string("pipe: ") + std::strerror(m_stopSignals.ErrorCode());
+        m_error = std::string("signalfd: ") + std::strerror(m_stopSignals.ErrorCode());
         return false;
     }
     m_stopSignals.Catch();
@@ -257,8 +257,6 @@ int Simulator::Run()
             timeout = MsUntil(nextRound);
         if (doneAt)
             timeout = timeout < 0 ? 20 : std::min(timeout, 20);
-        constexpr int kLongest = CStopSignalPipe::kLongestWaitMs;
-        timeout = timeout < 0 ? kLongest : std::min(timeout, kLongest);
         pollfd fds[2] = { { m_master, static_cast<short>(POLLIN | (m_out.empty() ? 0 : POLLOUT)), 0 },
             { m_stopSignals.ReadFd(), POLLIN, 0 } };
         int rc = ::poll(fds, 2, timeout);

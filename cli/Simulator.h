@@ -2,7 +2,7 @@
 // instrument for tests, benchmarks and the demo.
 #pragma once
 
-#include "cli/StopSignalPipe.h"
+#include "cli/StopSignals.h"
 #include "records/Types.h"
 
 #include <cstddef>
@@ -62,7 +62,7 @@ private:
 
     // First, so it goes last: a stop signal during the clean-up must not end the process before the
     // link is gone.
-    CStopSignalPipe m_stopSignals;
+    CStopSignals m_stopSignals;
     SimulatorOptions m_options;
     int m_master = -1;
     int m_slave = -1; // kept open: nothing is lost before the other side opens the slave

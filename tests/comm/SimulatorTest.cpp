@@ -5,6 +5,7 @@
 #include "tests/support/PortParameter.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/SimulatorProcess.h"
+#include "tests/support/Slowdown.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,8 @@ TEST(Simulator, FloodArrivesWholeThroughTheEngine)
 
 TEST(Simulator, StopsCleanlyOnSignals)
 {
+    // Ending takes a moment; a sanitizer build takes its slowdown longer to start up and to exit.
+    const auto exitBound = vtest::kSlowdown * 10s;
     for (int sig : { SIGTERM, SIGINT }) {
         std::string link = TempPath("stop-link");
         vtest::SimulatorProcess sim(
@@ -119,7 +122,7 @@ TEST(Simulator, StopsCleanlyOnSignals)
         ASSERT_TRUE(sim.Ok());
         std::this_thread::sleep_for(100ms);
         sim.Signal(sig);
-        EXPECT_EQ(sim.Wait(10s), 0);
+        EXPECT_EQ(sim.Wait(exitBound), 0);
         EXPECT_FALSE(fs::is_symlink(link));
     }
     // Whoever reads the path may stop the simulator at once: the handlers are in place by then.
@@ -128,7 +131,7 @@ TEST(Simulator, StopsCleanlyOnSignals)
         vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, { "--link", link });
         ASSERT_TRUE(sim.Ok());
         sim.Signal(SIGTERM);
-        ASSERT_EQ(sim.Wait(10s), 0) << "round " << i;
+        ASSERT_EQ(sim.Wait(exitBound), 0) << "round " << i;
         EXPECT_FALSE(fs::is_symlink(link));
     }
 }
