@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -23,6 +25,12 @@ struct SettingsCase {
     bool crtscts;
     bool xonXoff;
 };
+
+// "9600 8N1 flow 0": the record of the row, for ctest's listing and failure messages.
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.baud << ' ' << c.dataBits << static_cast<char>(c.parity) << c.stopBits << " flow " << c.flow;
+}
 
 class CommSettings : public ::testing::TestWithParam<SettingsCase> { };
 
@@ -89,7 +97,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, CommSettings,
         SettingsCase { 2400, 5, 'S', 2, 0, CS5, PARENB | CMSPAR, true, false, false },
         SettingsCase { 14400, 8, 'N', 1, 2, CS8, kNone, false, true, false },
         SettingsCase { 110, 8, 'E', 2, 7, CS8, PARENB, true, false, false },
-        SettingsCase { 38400, 8, 'N', 1, 1, CS8, kNone, false, false, true }));
+        SettingsCase { 38400, 8, 'N', 1, 1, CS8, kNone, false, false, true }),
+    // Each row named by its record, "9600baud_8N1_flow0", so a failing row says which one it is.
+    [](const ::testing::TestParamInfo<SettingsCase>& row) {
+        const SettingsCase& c = row.param;
+        return std::to_string(c.baud) + "baud_" + std::to_string(c.dataBits) + static_cast<char>(c.parity)
+            + std::to_string(c.stopBits) + "_flow" + std::to_string(c.flow);
+    });
 
 TEST(CommSettingsLeftAsRead, UnknownParityLetterAndStopBitsKeepThePortsValues)
 {

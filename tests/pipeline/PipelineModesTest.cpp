@@ -3,8 +3,10 @@
 #include "tests/pipeline/PipelineHarness.h"
 
 #include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
 
 // The table leaves fields at their defaults on purpose.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -124,8 +126,22 @@ TEST_P(PipelineModes, WindowCellsAndCounts)
     EXPECT_TRUE(w.m_port.m_blocks.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PipelineModes, ::testing::ValuesIn(kCases),
-    [](const ::testing::TestParamInfo<Case>& param) { return "case" + std::to_string(param.index); });
+// A row's test name is its description with every run of other characters as one "_".
+std::string RowName(const ::testing::TestParamInfo<Case>& row)
+{
+    std::string name;
+    for (const char* p = row.param.name; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PipelineModes, ::testing::ValuesIn(kCases), RowName);
 
 TEST(PipelineState, ErrorIsReportedAfterTheHandshakeAndTheNextStringIsFine)
 {

@@ -1,5 +1,7 @@
 // One capture fed whole, byte by byte and split in two at every offset: the window's text, the cells,
-// the command-file answers and the counts must not depend on where the passes begin and end.
+// the command-file answers and the counts must not depend on where the passes begin and end. Swept in
+// plain and registered mode, each with the debug record on (every byte one at a time) and off (the fast
+// path that takes runs of ordinary bytes together).
 #include "records/DriverFiles.h"
 #include "tests/pipeline/PipelineHarness.h"
 
@@ -7,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <tuple>
 #include <unistd.h>
 
 using namespace std::string_literals;
@@ -34,7 +38,10 @@ struct Result {
     std::vector<DWORD> debug;
 };
 
-class PipelineSplit : public ::testing::TestWithParam<bool> {
+// Registered mode, and the debug record.
+using SplitMode = std::tuple<bool, bool>;
+
+class PipelineSplit : public ::testing::TestWithParam<SplitMode> {
 protected:
     void SetUp() override
     {
@@ -53,8 +60,8 @@ protected:
         const DriverFileResult read = ReadInstrumentDriver(std::string(VANTRIX_SAMPLES_DIR) + "/Balance.tbb",
             w.m_driver, comm, w.m_terminal, keys, w.m_script);
         EXPECT_TRUE(read) << read.message;
-        w.m_script.m_bRegisteredInputStrings = GetParam() ? 1 : 0;
-        w.m_pipeline.m_bDebugConnection = TRUE;
+        w.m_script.m_bRegisteredInputStrings = Registered() ? 1 : 0;
+        w.m_pipeline.m_bDebugConnection = Debug() ? TRUE : FALSE;
         w.m_commandFile.Open(m_commandPath);
         if (perNotification) {
             for (const CString& block : blocks)
@@ -76,6 +83,9 @@ protected:
         EXPECT_EQ(got.debug, want.debug) << how;
     }
 
+    static bool Registered() { return std::get<0>(GetParam()); }
+    static bool Debug() { return std::get<1>(GetParam()); }
+
     std::string m_commandPath;
 };
 
@@ -83,6 +93,7 @@ TEST_P(PipelineSplit, OutputDoesNotDependOnPassBoundaries)
 {
     const Result whole = Run({ kCapture }, false);
     EXPECT_EQ(whole.totalBytes, kCapture.size() - 2);
+    EXPECT_EQ(whole.debug.size(), Debug() ? kCapture.size() - 2 : 0u);
     ASSERT_FALSE(whole.text.empty());
 
     std::vector<CString> bytes;
@@ -101,7 +112,7 @@ TEST_P(PipelineSplit, OutputDoesNotDependOnPassBoundaries)
 TEST_P(PipelineSplit, TheBalanceDriverRewritesTheCapture)
 {
     const Result whole = Run({ kCapture }, false);
-    if (GetParam()) {
+    if (Registered()) {
         // ChangeCharacters(., ,) and InsertCharacter(0, ?) of the Balance script; X lines are dropped.
         EXPECT_EQ(whole.text, "12,50 g\r\n?0.20 g\r\n1,5\tg\r\n100,00 \xB0\r\n7,25 g\r\n");
         EXPECT_EQ(whole.cells,
@@ -118,7 +129,10 @@ TEST_P(PipelineSplit, TheBalanceDriverRewritesTheCapture)
     EXPECT_EQ(whole.sent[2], "STOP\r");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, PipelineSplit, ::testing::Values(false, true),
-    [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Registered" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Modes, PipelineSplit, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<SplitMode>& param) {
+        return std::string(std::get<0>(param.param) ? "Registered" : "Plain")
+            + (std::get<1>(param.param) ? "WithDebugRecord" : "WithoutDebugRecord");
+    });
 
 } // namespace
