@@ -135,6 +135,8 @@ public:
     static constexpr int kWindowWriteBoundMs = CCommTransmitter::kWindowWriteBoundMs;
     // The engine's one write path (CCommTransmitter::WriteLine); any thread.
     std::size_t WriteLine(const char* data, std::size_t size) { return m_transmitter.WriteLine(data, size); }
+    // Makes a writer that waits for the line return at once (the port is closing).
+    void InterruptWrites() { m_transmitter.InterruptWrites(); }
     // Waits until the device has sent everything written (its output queue is empty, then a short settle
     // for what the count cannot see), at most `timeout`; FALSE when bytes were still waiting or the port
     // is closed. Closing purges the output, so a program that sends and then closes calls this first.
