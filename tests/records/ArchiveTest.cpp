@@ -203,8 +203,7 @@ TEST(Archive, WhatLoadingExpandsToIsBounded)
         { "65536 sequences", true, FromHex("FF FF 00 00 01 00") + std::string(2 * 65536, '\0'), true },
         { "64 MiB of texts through references", true, AmplifiedObjectList({ megabyte }, 63), false },
         { "65 MiB of texts through references", true, AmplifiedObjectList({ megabyte }, 64), true },
-        { "2 million entries through references", true, AmplifiedObjectList(CStringArray(2000), 1000),
-            true },
+        { "2 million entries through references", true, AmplifiedObjectList(CStringArray(2000), 1000), true },
     };
     for (const auto& c : cases) {
         CArchive in = CArchive::ForLoading(c.bytes);
