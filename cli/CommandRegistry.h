@@ -34,11 +34,11 @@ struct Exit {
     int code;
 };
 
-// The member of an argument struct that an argument fills in.
-using ArgTarget = std::variant<std::string*, std::vector<std::string>*, int*, std::size_t*,
+// The member of an argument struct that an argument fills in; a bool member makes a flag.
+using ArgTarget = std::variant<bool*, std::string*, std::vector<std::string>*, int*, std::size_t*,
     std::optional<long>*, std::optional<double>*, std::optional<std::uint32_t>*>;
 
-// One positional argument ("FILE") or option ("--port") of a sub-command.
+// One positional argument ("FILE"), option ("--port") or flag ("--truncate") of a sub-command.
 struct ArgSpec {
     enum class Check { None, Positive, NonNegative, Range, OneOf };
 

@@ -18,11 +18,17 @@ std::vector<CommandSpec>& Registry()
     return registry;
 }
 
-// The parser's form of an argument: a positional or an option, filled into the struct's member.
+// The parser's form of an argument: a positional, an option or a flag, filled into the struct's member.
 CLI::Option* AddArg(CLI::App& sub, const ArgSpec& spec, void* args)
 {
     CLI::Option* option = std::visit(
-        [&](auto* member) { return sub.add_option(spec.name, *member, spec.help); }, spec.bind(args));
+        [&](auto* member) {
+            if constexpr (std::is_same_v<decltype(member), bool*>)
+                return sub.add_flag(spec.name, *member, spec.help);
+            else
+                return sub.add_option(spec.name, *member, spec.help);
+        },
+        spec.bind(args));
     if (spec.required)
         option->required();
     switch (spec.check) {
