@@ -90,6 +90,25 @@ bool CursorKey(int key, CVTerm::Key& out)
     }
 }
 
+// Ctrl with a letter or one of @ [ \ ] ^ _ types the control character of that key, whatever text the
+// keyboard layout gives the event.
+bool ControlCharacter(const QKeyEvent* event, char& out)
+{
+    const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (!(mods & Qt::ControlModifier) || (mods & Qt::AltModifier))
+        return false;
+    const int key = event->key();
+    if (key >= Qt::Key_At && key <= Qt::Key_Underscore) { // @, A to Z, [ \ ] ^ _
+        out = static_cast<char>(key - Qt::Key_At);
+        return true;
+    }
+    if (key == Qt::Key_Space) {
+        out = '\0';
+        return true;
+    }
+    return false;
+}
+
 bool IsCopyOrPaste(const QKeyEvent* event)
 {
     const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
@@ -436,6 +455,11 @@ void CPdqcomm::keyPressEvent(QKeyEvent* event)
         return;
     default:
         break;
+    }
+    char control = 0;
+    if (ControlCharacter(event, control)) {
+        SendTyped(CString(1, control));
+        return;
     }
     const QString text = event->text();
     if (text.isEmpty()) {

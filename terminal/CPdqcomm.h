@@ -62,6 +62,10 @@ public:
     // rectangle from which the terminal frame's size is worked out.
     QSize ClientSize() const;
     QSize sizeHint() const override;
+    // The size of one character cell in pixels.
+    QSize CellSize() const { return { m_nCellWidth, m_nCellHeight }; }
+    // The shortest time between two repaints: one refresh period of the display.
+    int RefreshPeriodMs() const { return m_nRefreshMs; }
 
     // ---- Output --------------------------------------------------------------------------------------
     // The receiver of typed keys, pasted text and answers (null: none). While a client is set, typed keys
