@@ -135,17 +135,6 @@ void CTerminalScreen::Write(std::string_view utf8)
     }
 }
 
-CTermCell CTerminalScreen::Cell(int line, int col) const
-{
-    if (line >= 0)
-        return line < Rows() && col >= 0 && col < Columns() ? m_vterm.Cell(line, col) : CTermCell {};
-    const int i = m_scrollBack.Count() + line;
-    if (i < 0)
-        return {};
-    const auto& row = m_scrollBack.Row(i);
-    return col >= 0 && col < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(col)] : CTermCell {};
-}
-
 std::string CTerminalScreen::LineText(int line) const
 {
     std::u32string chars;
@@ -188,9 +177,8 @@ void CTerminalScreen::OnVTermDamage(int, int)
     m_bChanged = true;
 }
 
-void CTerminalScreen::OnVTermScrollOut(const std::vector<CTermCell>& cells)
+void CTerminalScreen::OnVTermScrollOut()
 {
-    m_scrollBack.Push(cells);
     ++m_nScrolled;
     m_bChanged = true;
 }

@@ -7,7 +7,6 @@
 // Threads: one thread (the window's). Listener calls happen inside Feed, Clear and SetSize.
 #pragma once
 
-#include "terminal/CScrollBack.h"
 #include "terminal/CVTerm.h"
 #include "terminal/CVt52Translator.h"
 
@@ -37,7 +36,7 @@ public:
     Emulation GetEmulation() const { return m_emulation; }
     // rows and cols are at least 1.
     void SetSize(int rows, int cols);
-    void SetScrollBackLimit(int rows) { m_scrollBack.SetLimit(rows); }
+    void SetScrollBackLimit(int rows) { m_vterm.SetScrollBackLimit(rows); }
 
     // Interprets received bytes (Windows-1252 characters) in the active emulation.
     void Feed(std::string_view bytes);
@@ -46,15 +45,16 @@ public:
 
     int Rows() const { return m_vterm.Rows(); }
     int Columns() const { return m_vterm.Columns(); }
-    int ScrollBackCount() const { return m_scrollBack.Count(); }
+    int ScrollBackCount() const { return m_vterm.ScrollBackCount(); }
     // line runs from -ScrollBackCount() (the oldest row of the scroll-back) to Rows() - 1.
-    CTermCell Cell(int line, int col) const;
+    CTermCell Cell(int line, int col) const { return m_vterm.Cell(line, col); }
     // The characters of a line in UTF-8, blanks at its end left out.
     std::string LineText(int line) const;
     int CursorRow() const { return m_vterm.CursorRow(); }
     int CursorColumn() const { return m_vterm.CursorColumn(); }
     bool CursorVisible() const { return m_vterm.CursorVisible(); }
-    // Rows that left the top of the screen since the screen was made (a selection follows its text).
+    // Rows that left the top of the screen into the scroll-back since the screen was made (a selection
+    // follows its text). Without scroll-back nothing is kept and nothing counted.
     std::uint64_t ScrolledRows() const { return m_nScrolled; }
 
     // The code a cursor or keypad key sends in the active emulation: VT100 in the cursor and keypad
@@ -65,7 +65,7 @@ public:
 
 private:
     void OnVTermDamage(int firstRow, int endRow) override;
-    void OnVTermScrollOut(const std::vector<CTermCell>& cells) override;
+    void OnVTermScrollOut() override;
     void OnVTermOutput(std::string_view bytes) override;
     void OnVTermBell() override;
     void Write(std::string_view utf8);
@@ -73,7 +73,6 @@ private:
     ITerminalScreenListener* m_pListener;
     CVTerm m_vterm;
     CVt52Translator m_vt52;
-    CScrollBack m_scrollBack;
     Emulation m_emulation = Emulation::Ansi;
     std::string m_strBuffer; // translated input, kept to reuse its memory
     std::string m_strAnswer;

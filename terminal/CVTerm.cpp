@@ -1,6 +1,8 @@
 // The libvterm wrapper: the only file that includes libvterm's header.
 #include "terminal/CVTerm.h"
 
+#include "terminal/CScrollBack.h"
+
 #include <vterm.h>
 
 #include <algorithm>
@@ -13,7 +15,8 @@ struct CVTerm::Impl {
     // Set while a key is encoded: what libvterm writes then is the key's code, not an answer.
     bool capturing = false;
     std::string captured;
-    std::vector<CTermCell> scrolled;
+    // Rows as libvterm hands them out; converted only when they are shown.
+    CScrollBack<VTermScreenCell> scrollBack;
 
     CTermCell Convert(const VTermScreenCell& c) const
     {
@@ -73,10 +76,8 @@ struct CVTerm::Impl {
     static int PushLine(int cols, const VTermScreenCell* cells, void* user)
     {
         auto* p = static_cast<Impl*>(user);
-        p->scrolled.resize(static_cast<std::size_t>(cols));
-        for (int i = 0; i < cols; ++i)
-            p->scrolled[static_cast<std::size_t>(i)] = p->Convert(cells[i]);
-        p->listener->OnVTermScrollOut(p->scrolled);
+        p->scrollBack.Push(cells, static_cast<std::size_t>(cols));
+        p->listener->OnVTermScrollOut();
         return 1;
     }
     static void Output(const char* bytes, std::size_t len, void* user)
@@ -98,6 +99,17 @@ struct CVTerm::Impl {
         .sb_pushline = &PushLine,
         .sb_popline = nullptr,
     };
+    // Without scroll-back libvterm need not copy out every row that leaves the screen.
+    static constexpr VTermScreenCallbacks kCallbacksWithoutScrollBack = {
+        .damage = &Damage,
+        .moverect = &MoveRect,
+        .movecursor = &MoveCursor,
+        .settermprop = &SetTermProp,
+        .bell = &Bell,
+        .resize = nullptr,
+        .sb_pushline = nullptr,
+        .sb_popline = nullptr,
+    };
 };
 
 CVTerm::CVTerm(int rows, int cols, IVTermListener* listener)
@@ -111,7 +123,7 @@ CVTerm::CVTerm(int rows, int cols, IVTermListener* listener)
     vterm_set_utf8(m_p->vt, 1);
     vterm_output_set_callback(m_p->vt, &Impl::Output, m_p.get());
     m_p->screen = vterm_obtain_screen(m_p->vt);
-    vterm_screen_set_callbacks(m_p->screen, &Impl::kCallbacks, m_p.get());
+    vterm_screen_set_callbacks(m_p->screen, &Impl::kCallbacksWithoutScrollBack, m_p.get());
     // Scrolls are reported as one damaged region per write, not as a repaint request per line.
     vterm_screen_set_damage_merge(m_p->screen, VTERM_DAMAGE_SCROLL);
     vterm_screen_enable_altscreen(m_p->screen, 1);
@@ -144,10 +156,32 @@ void CVTerm::SetSize(int rows, int cols)
 
 CTermCell CVTerm::Cell(int row, int col) const
 {
+    if (row < 0) {
+        const int i = m_p->scrollBack.Count() + row;
+        if (i < 0)
+            return {};
+        const auto& cells = m_p->scrollBack.Row(i);
+        return col >= 0 && col < static_cast<int>(cells.size())
+            ? m_p->Convert(cells[static_cast<std::size_t>(col)])
+            : CTermCell {};
+    }
     VTermScreenCell cell;
-    if (!vterm_screen_get_cell(m_p->screen, VTermPos { row, col }, &cell))
+    if (row >= m_nRows || col < 0 || col >= m_nCols
+        || !vterm_screen_get_cell(m_p->screen, VTermPos { row, col }, &cell))
         return {};
     return m_p->Convert(cell);
+}
+
+void CVTerm::SetScrollBackLimit(int rows)
+{
+    m_p->scrollBack.SetLimit(rows);
+    vterm_screen_set_callbacks(
+        m_p->screen, rows > 0 ? &Impl::kCallbacks : &Impl::kCallbacksWithoutScrollBack, m_p.get());
+}
+
+int CVTerm::ScrollBackCount() const
+{
+    return m_p->scrollBack.Count();
 }
 
 int CVTerm::CursorRow() const

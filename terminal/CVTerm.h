@@ -12,15 +12,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class IVTermListener {
 public:
     virtual ~IVTermListener() = default;
     // Rows first..last-1 changed (contents, or moved by a scroll).
     virtual void OnVTermDamage(int firstRow, int endRow) = 0;
-    // The top row leaves the screen upwards; cells holds its columns.
-    virtual void OnVTermScrollOut(const std::vector<CTermCell>& cells) = 0;
+    // The top row left the screen upwards (only while scroll-back is kept).
+    virtual void OnVTermScrollOut() = 0;
     // Bytes the terminal answers on its own (device attributes, cursor position report, ...).
     virtual void OnVTermOutput(std::string_view bytes) = 0;
     virtual void OnVTermBell() = 0;
@@ -61,7 +60,12 @@ public:
     int Rows() const { return m_nRows; }
     int Columns() const { return m_nCols; }
 
+    // row runs from -ScrollBackCount() (the oldest row kept above the screen) to Rows() - 1; cells outside
+    // the screen and its scroll-back are blank.
     CTermCell Cell(int row, int col) const;
+    // Rows kept above the screen, the newest last; 0 keeps none (and spares a flood their copies).
+    void SetScrollBackLimit(int rows);
+    int ScrollBackCount() const;
     int CursorRow() const;
     int CursorColumn() const;
     bool CursorVisible() const { return m_bCursorVisible; }
