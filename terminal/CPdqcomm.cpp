@@ -427,6 +427,13 @@ void CPdqcomm::keyPressEvent(QKeyEvent* event)
             Paste();
         return;
     }
+    // Shift with Page Up / Page Down pages through the scroll-back.
+    if (event->modifiers() == Qt::ShiftModifier
+        && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        const int page = std::max(1, m_screen.Rows() - 1);
+        SetViewOffset(m_nViewOffset + (event->key() == Qt::Key_PageUp ? page : -page));
+        return;
+    }
     CVTerm::Key code;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     if (CursorKey(event->key(), code) || (keypad && KeypadKey(event->key(), code))) {

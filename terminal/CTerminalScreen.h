@@ -34,7 +34,7 @@ public:
 
     void SetEmulation(Emulation emulation);
     Emulation GetEmulation() const { return m_emulation; }
-    // rows and cols are at least 1.
+    // A blank screen of the new size (rows and cols at least 1), the cursor at home; the scroll-back stays.
     void SetSize(int rows, int cols);
     void SetScrollBackLimit(int rows) { m_vterm.SetScrollBackLimit(rows); }
 

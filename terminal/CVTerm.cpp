@@ -119,20 +119,27 @@ CVTerm::CVTerm(int rows, int cols, IVTermListener* listener)
 {
     m_p->self = this;
     m_p->listener = listener;
-    m_p->vt = vterm_new(rows, cols);
-    vterm_set_utf8(m_p->vt, 1);
-    vterm_output_set_callback(m_p->vt, &Impl::Output, m_p.get());
-    m_p->screen = vterm_obtain_screen(m_p->vt);
-    vterm_screen_set_callbacks(m_p->screen, &Impl::kCallbacksWithoutScrollBack, m_p.get());
-    // Scrolls are reported as one damaged region per write, not as a repaint request per line.
-    vterm_screen_set_damage_merge(m_p->screen, VTERM_DAMAGE_SCROLL);
-    vterm_screen_enable_altscreen(m_p->screen, 1);
-    vterm_screen_reset(m_p->screen, 1);
+    Open();
 }
 
 CVTerm::~CVTerm()
 {
     vterm_free(m_p->vt);
+}
+
+void CVTerm::Open()
+{
+    m_p->vt = vterm_new(m_nRows, m_nCols);
+    vterm_set_utf8(m_p->vt, 1);
+    vterm_output_set_callback(m_p->vt, &Impl::Output, m_p.get());
+    m_p->screen = vterm_obtain_screen(m_p->vt);
+    vterm_screen_set_callbacks(m_p->screen,
+        m_p->scrollBack.Limit() > 0 ? &Impl::kCallbacks : &Impl::kCallbacksWithoutScrollBack, m_p.get());
+    // Scrolls are reported as one damaged region per write, not as a repaint request per line.
+    vterm_screen_set_damage_merge(m_p->screen, VTERM_DAMAGE_SCROLL);
+    vterm_screen_enable_altscreen(m_p->screen, 1);
+    vterm_screen_reset(m_p->screen, 1);
+    m_bCursorVisible = true;
 }
 
 void CVTerm::Write(std::string_view utf8)
@@ -143,14 +150,18 @@ void CVTerm::Write(std::string_view utf8)
     vterm_screen_flush_damage(m_p->screen);
 }
 
+// libvterm 0.1.4 does not bring its scroll region and saved cursor onto a smaller screen, and the next
+// scroll or line attribute then writes outside its buffers. A new size is therefore a new terminal: the
+// screen starts blank in its initial modes (the scroll-back stays). Sizes change with the settings only,
+// before a window shows anything.
 void CVTerm::SetSize(int rows, int cols)
 {
     if (rows == m_nRows && cols == m_nCols)
         return;
     m_nRows = rows;
     m_nCols = cols;
-    vterm_set_size(m_p->vt, rows, cols);
-    vterm_screen_flush_damage(m_p->screen);
+    vterm_free(m_p->vt);
+    Open();
     m_p->listener->OnVTermDamage(0, rows);
 }
 

@@ -55,7 +55,7 @@ public:
 
     // Interprets UTF-8 text with its control characters and escape sequences, then reports the damage.
     void Write(std::string_view utf8);
-    // Keeps what fits; the cursor stays on the screen.
+    // A blank screen of the new size in the initial modes; the scroll-back is kept.
     void SetSize(int rows, int cols);
     int Rows() const { return m_nRows; }
     int Columns() const { return m_nCols; }
@@ -78,6 +78,8 @@ public:
     struct Impl;
 
 private:
+    void Open();
+
     std::unique_ptr<Impl> m_p;
     int m_nRows;
     int m_nCols;

@@ -142,8 +142,11 @@ TEST_F(Pdqcomm, NoScrollBackWithoutTheScrollBar)
     for (int i = 0; i < 30; ++i)
         control.SetText("line " + std::to_string(i) + "\r\n");
     EXPECT_EQ(control.Screen().ScrollBackCount(), 20);
-    control.SetViewOffset(100);
-    EXPECT_EQ(control.ViewOffset(), 20);
+    QTest::keyClick(&control, Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(control.ViewOffset(), 20) << "a page up goes no further than the oldest row";
+    EXPECT_EQ(control.Screen().LineText(-1), "line 6");
+    QTest::keyClick(&control, Qt::Key_A);
+    EXPECT_EQ(control.ViewOffset(), 0) << "typing shows the live screen";
 }
 
 TEST_F(Pdqcomm, ClearingTextClearsInEveryEmulation)

@@ -231,15 +231,29 @@ TEST(TerminalScreen, ColoursAndAttributesReachTheCells)
     EXPECT_TRUE(h.screen.Cell(0, 2).fgDefault && h.screen.Cell(0, 2).bgDefault);
 }
 
-TEST(TerminalScreen, ResizeKeepsWhatFitsAndVt52AddressesTheNewSize)
+// A new size is a new screen; VT52 addresses follow it.
+TEST(TerminalScreen, ResizeStartsABlankScreenOfTheNewSize)
 {
     ScreenHarness h(Emulation::Vt52);
     h.screen.Feed("abcdefgh");
     h.screen.SetSize(6, 5);
-    EXPECT_EQ(h.screen.LineText(0), "abcde");
+    EXPECT_EQ(h.Dump(), ScreenHarness::Expected({ {}, 0, 0 }, 6));
     h.screen.Feed("\x1bY\x25\x20z"); // row 5 exists only on the new screen
     EXPECT_EQ(h.screen.CursorRow(), 5);
     EXPECT_EQ(h.screen.LineText(5), "z");
+}
+
+// Sequences that leave a scroll region, a saved cursor or line attributes behind, then a smaller
+// screen: what follows stays on the screen.
+TEST(TerminalScreen, ShrinkingAfterMarginsAndSavedCursorIsSafe)
+{
+    ScreenHarness h(Emulation::Vt100, 15, 87);
+    h.screen.Feed("\x1b[4;12r\x1b[20;80H\x1b"
+                  "7\x1b#6");
+    h.screen.SetSize(2, 35);
+    h.screen.Feed("\n\n\n\x1b"
+                  "8\x1b#6x\r\ny");
+    EXPECT_EQ(h.Dump(), ScreenHarness::Expected({ { "x", "y" }, 1, 1 }, 2));
 }
 
 } // namespace
