@@ -14,3 +14,5 @@ void TranslateTtyBytes(std::string_view in, std::string& out);
 void TranslateNoneBytes(std::string_view in, std::string& out);
 // The glyph of one byte from 0x20 up; the five bytes that Windows-1252 leaves unassigned show U+FFFD.
 void AppendByteGlyph(unsigned char byte, std::string& out);
+// One code point in UTF-8.
+void AppendUtf8(char32_t c, std::string& out);

@@ -21,7 +21,9 @@ struct CVTerm::Impl {
     CTermCell Convert(const VTermScreenCell& c) const
     {
         CTermCell out;
-        out.ch = c.chars[0] ? static_cast<char32_t>(c.chars[0]) : U' ';
+        // 0 is an erased cell, (uint32_t)-1 the right half of a wide character.
+        out.ch = c.chars[0] && c.chars[0] != static_cast<uint32_t>(-1) ? static_cast<char32_t>(c.chars[0])
+                                                                       : U' ';
         out.bold = c.attrs.bold;
         out.underline = c.attrs.underline != VTERM_UNDERLINE_OFF;
         out.italic = c.attrs.italic;
