@@ -1,13 +1,12 @@
 // Looks inside a saved .xlsx file for the tests: the raw XML of one part, and the cells of a worksheet
-// part as the file states them (reference, type attribute and value), read with a plain pattern match
-// so that the check does not share the product's reader.
+// part as the file states them (reference, type attribute and value), read with a plain scan so that
+// the check does not share the product's reader.
 #pragma once
 
 #include <minizip/unzip.h>
 
 #include <map>
 #include <ostream>
-#include <regex>
 #include <string>
 
 namespace vtest {
@@ -41,23 +40,42 @@ inline void PrintTo(const XmlCell& cell, std::ostream* out)
     *out << cell.type << ":" << cell.value;
 }
 
-// The cells of a worksheet part, by reference ("A1").
+// The cells of a worksheet part, by reference ("A1"). A plain scan rather than std::regex, whose
+// recursion overflows the stack on a long cell.
 inline std::map<std::string, XmlCell> SheetCells(const std::string& xml)
 {
     std::map<std::string, XmlCell> cells;
-    static const std::regex cell(R"re(<c r="([A-Z]+[0-9]+)"([^>]*?)(/>|>([\s\S]*?)</c>))re");
-    static const std::regex type(R"re(t="([a-zA-Z]+)")re");
-    static const std::regex value(R"re(<v>([\s\S]*?)</v>|<t(?: [^>]*)?>([\s\S]*?)</t>)re");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), cell); it != std::sregex_iterator(); ++it) {
-        XmlCell c;
-        const std::string attributes = (*it)[2];
-        std::smatch m;
-        if (std::regex_search(attributes, m, type))
-            c.type = m[1];
-        const std::string body = (*it)[4];
-        if (std::regex_search(body, m, value))
-            c.value = m[1].matched ? m[1].str() : m[2].str();
-        cells[(*it)[1]] = c;
+    auto between = [&](std::size_t from, std::size_t to, const std::string& open, const std::string& close,
+                       std::string& out) {
+        const std::size_t a = xml.find(open, from);
+        if (a == std::string::npos || a >= to)
+            return false;
+        const std::size_t b = xml.find(close, a + open.size());
+        if (b == std::string::npos || b > to)
+            return false;
+        out = xml.substr(a + open.size(), b - a - open.size());
+        return true;
+    };
+    for (std::size_t pos = xml.find("<c r=\""); pos != std::string::npos;
+         pos = xml.find("<c r=\"", pos + 1)) {
+        const std::size_t tagEnd = xml.find('>', pos);
+        if (tagEnd == std::string::npos)
+            break;
+        const bool empty = xml[tagEnd - 1] == '/';
+        const std::size_t cellEnd = empty ? tagEnd : xml.find("</c>", tagEnd);
+        std::string reference;
+        between(pos, tagEnd, "r=\"", "\"", reference);
+        XmlCell cell;
+        between(pos, tagEnd, " t=\"", "\"", cell.type);
+        if (!empty && !between(tagEnd, cellEnd, "<v>", "</v>", cell.value)) {
+            // An inline string: <is><t>...</t></is>, the <t> maybe with attributes.
+            const std::size_t t = xml.find("<t", tagEnd);
+            const std::size_t textStart = t == std::string::npos ? t : xml.find('>', t);
+            const std::size_t textEnd = xml.find("</t>", tagEnd);
+            if (t < cellEnd && textStart < textEnd && textEnd < cellEnd)
+                cell.value = xml.substr(textStart + 1, textEnd - textStart - 1);
+        }
+        cells[reference] = cell;
     }
     return cells;
 }
