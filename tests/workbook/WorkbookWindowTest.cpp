@@ -21,8 +21,11 @@
 
 #include <xlsxwriter.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -203,6 +206,42 @@ TEST_F(WorkbookWindow, ViewsHearOncePerTurnAndTheCurrentRowIsMarked)
     EXPECT_FALSE(model->data(model->index(999, 0), Qt::BackgroundRole).isValid());
     EXPECT_TRUE(model->data(model->index(2, 0), Qt::BackgroundRole).isValid());
     EXPECT_TRUE(model->headerData(2, Qt::Vertical, Qt::FontRole).value<QFont>().bold());
+}
+
+TEST_F(WorkbookWindow, SameGridWhateverTheTurnsTheWritesCameIn)
+{
+    // Rows out of order, a late wide column and rewrites: the grid must show the last text of every cell
+    // and the full extent, however the writes were split between turns of the event loop.
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> writes;
+    for (std::uint32_t row = 1; row <= 150; ++row)
+        writes.emplace_back(row % 2 ? row : 152 - row, row % 3 + 1, "r" + std::to_string(row));
+    writes.emplace_back(120, 30, "wide");
+    writes.emplace_back(5, 2, "rewritten");
+    std::map<std::pair<int, int>, QString> expected;
+    for (const auto& [row, column, text] : writes)
+        expected[{ static_cast<int>(row) - 1, static_cast<int>(column) - 1 }] = QString::fromStdString(text);
+    for (const std::size_t batch : { std::size_t(1), std::size_t(7), writes.size() }) {
+        SCOPED_TRACE(batch);
+        auto excel = OpenExcel();
+        CSheetModel* model = excel->Workbook()->Model(0);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            excel->SetCell(std::get<0>(writes[i]), std::get<1>(writes[i]), std::get<2>(writes[i]));
+            if ((i + 1) % batch == 0)
+                Turn();
+        }
+        Turn();
+        ASSERT_EQ(model->rowCount(), 150);
+        ASSERT_EQ(model->columnCount(), 30);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            for (int c = 0; c < model->columnCount(); ++c) {
+                auto it = expected.find({ r, c });
+                EXPECT_EQ(
+                    model->data(model->index(r, c)).toString(), it == expected.end() ? QString() : it->second)
+                    << r << "," << c;
+            }
+        }
+        EXPECT_EQ(model->CurrentRow(), 5u);
+    }
 }
 
 TEST_F(WorkbookWindow, GridFollowsTheNewestRowUntilTheUserScrollsUp)
