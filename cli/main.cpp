@@ -1,11 +1,14 @@
 // Entry point of vantrix-cli: builds the command line from the registered sub-commands and runs one.
 // The only file that compiles CLI11.
 #include "cli/CommandRegistry.h"
+#include "cli/HelpExamples.h"
+#include "res/CModuleVersion.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <type_traits>
 
 namespace cli {
@@ -69,6 +72,9 @@ int main(int argc, char** argv)
 {
     CLI::App app { "vantrix-cli: Vantrix driver files, scripts and serial lines without a window" };
     app.require_subcommand(1);
+    std::string version = ProgramVersionText("vantrix-cli");
+    version.pop_back(); // CLI11 ends the text with its own line feed
+    app.set_version_flag("--version", version);
 
     // Every sub-command's argument struct lives until its command has run.
     std::vector<std::shared_ptr<void>> argStructs;
@@ -98,6 +104,22 @@ int main(int argc, char** argv)
         argStructs.push_back(std::move(args));
     }
 
+    // Every --help ends with its example, after the sub-command's own footer.
+    for (const cli::HelpExample& e : cli::HelpExamples()) {
+        CLI::App* command = &app;
+        std::istringstream path { std::string(e.command) };
+        for (std::string name; command && path >> name;) {
+            CLI::App* next = nullptr;
+            for (CLI::App* sub : command->get_subcommands({}))
+                if (sub->get_name() == name)
+                    next = sub;
+            command = next;
+        }
+        if (!command)
+            continue;
+        const std::string footer = command->get_footer();
+        command->footer((footer.empty() ? "" : footer + "\n\n") + "Example:\n  " + std::string(e.example));
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
