@@ -178,6 +178,9 @@ bool CScriptPage::OnInitDialog()
         m_pCommands->addItem(Cp1252ToQString(name));
     }
     FillControlCodes(m_pControlCodes, 32);
+    // The eight commands are shown whole, as in a simple combo box.
+    m_pCommands->setMinimumHeight(
+        m_pCommands->sizeHintForRow(0) * m_pCommands->count() + 2 * m_pCommands->frameWidth());
     FillInputStrings();
     if (!m_arrInputStrings.empty()) {
         m_pInput->setCurrentIndex(0);

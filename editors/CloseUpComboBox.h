@@ -2,6 +2,7 @@
 // list that the Script page reacts to).
 #pragma once
 
+#include <QAbstractItemView>
 #include <QComboBox>
 
 class CCloseUpComboBox : public QComboBox {
@@ -9,10 +10,13 @@ class CCloseUpComboBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
+    // Hiding the box hides its list as well; only a list that was open closes up.
     void hidePopup() override
     {
+        const bool open = view() && view()->isVisible();
         QComboBox::hidePopup();
-        emit CloseUp();
+        if (open)
+            emit CloseUp();
     }
 
 signals:

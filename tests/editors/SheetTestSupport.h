@@ -78,6 +78,8 @@ private:
 inline void ShowActive(QWidget& window)
 {
     vtest::GuiApp();
+    // The offscreen screen is small; every control gets the room it has on a desktop.
+    window.resize(window.sizeHint().expandedTo(QSize(1000, 800)));
     window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
@@ -86,11 +88,13 @@ inline void ShowActive(QWidget& window)
 
 inline void ClickItem(QListWidget* list, int row)
 {
+    list->scrollToItem(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
 }
 
 inline void DoubleClickItem(QListWidget* list, int row)
 {
+    list->scrollToItem(list->item(row));
     const QPoint at = list->visualItemRect(list->item(row)).center();
     // A double click is a press, a release and a double-click event, as the window system sends them.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
