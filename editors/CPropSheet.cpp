@@ -111,12 +111,12 @@ bool CPropSheet::Apply()
 {
     if (CPropertyPage* active = GetPage(m_nShownIndex); active && !active->OnKillActive())
         return false;
+    // A page that still has something to apply after its OnApply marks itself changed again there.
     for (CPropertyPage* page : m_pages) {
+        page->SetModified(false);
         if (page->IsInitialised() && !page->OnApply())
             return false;
     }
-    for (CPropertyPage* page : m_pages)
-        page->SetModified(false);
     return true;
 }
 

@@ -29,7 +29,7 @@ public:
     int DoModal() { return exec(); }
 
     // Apply: the page in front checks its values, then every shown page applies; false when a page
-    // refused. Clears the changed state of the pages on success.
+    // refused. The changed state of each page is cleared before it applies.
     bool Apply();
 
     QTabWidget* Tabs() const { return m_pTabs; }

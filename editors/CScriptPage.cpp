@@ -204,14 +204,22 @@ bool CScriptPage::OnInitDialog()
 
 bool CScriptPage::OnApply()
 {
+    ApplyPending();
+    // The sheet's Apply button goes with the pending flag, also when nothing could be applied.
+    SetModified(m_bPending);
+    return true;
+}
+
+void CScriptPage::ApplyPending()
+{
     if (!m_bPending)
-        return true;
+        return;
     const CString command = QStringToCp1252(m_pCommand->text());
     if (m_nListTarget == kSequenceId) {
         const int row = SelectedRow(m_pSequence);
         const Sequence sequence = ShownSequence();
         if (row < 0 || !sequence || row >= static_cast<int>(sequence->size()))
-            return true;
+            return;
         CString& entry = (*sequence)[static_cast<std::size_t>(row)];
         if (!entry.empty())
             entry = command;
@@ -228,13 +236,13 @@ bool CScriptPage::OnApply()
             SetPending(false);
             RefreshTrial();
             ShowError(e);
-            return true;
+            return;
         }
         SetOutput(output);
     } else {
         const int index = SelectedInputIndex();
         if (index < 0)
-            return true;
+            return;
         bool made = false;
         Sequence& sequence = EnsureSequence(index, made);
         if (made)
@@ -256,13 +264,12 @@ bool CScriptPage::OnApply()
             SetPending(false);
             RefreshTrial();
             ShowError(e);
-            return true;
+            return;
         }
         SetOutput(CParse::Encode(decoded));
     }
     SetPending(false);
     RefreshTrial();
-    return true;
 }
 
 void CScriptPage::OnCancel()

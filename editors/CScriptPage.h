@@ -87,6 +87,7 @@ private:
     void OnFocusIn(int id);
     void OnFocusOut(int id);
 
+    void ApplyPending();
     void RegisterTypedInputString();
     void ChooseInputString();
     void ShowSyntaxAndDescription(int command);
