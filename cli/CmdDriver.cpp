@@ -1,18 +1,15 @@
 // vantrix-cli driver dump / write: driver files as JSON, keyed by record and member names in file order.
 #include "cli/CommandRegistry.h"
 
-#include "records/Cp1252.h"
+#include "cli/DriverJson.h"
 #include "records/DriverFiles.h"
 
 #include <iostream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-enum class Kind { Instrument, Terminal, Printer };
+using Kind = DriverKind;
 
 // The kind from --kind, else from the file's extension.
 Kind KindOf(const std::string& path, const std::string& kind)
@@ -40,163 +37,10 @@ Kind KindOf(const std::string& path, const std::string& kind)
     throw cli::Exit { cli::kExitUsage };
 }
 
-// One record's members, in file order, in both directions: `visit(name, field)` for every member.
-template <class Visitor> void Members(CDriverParameter& r, Visitor&& visit)
-{
-    visit("m_strName", r.m_strName);
-    visit("m_strFileName", r.m_strFileName);
-    visit("m_bExcel", r.m_bExcel);
-}
-
-template <class Visitor> void Members(CCommParameter& r, Visitor&& visit)
-{
-    visit("m_nPort", r.m_nPort);
-    visit("m_nBaudRate", r.m_nBaudRate);
-    visit("m_nParity", r.m_nParity);
-    visit("m_nDataBits", r.m_nDataBits);
-    visit("m_nStopBits", r.m_nStopBits);
-    visit("m_nFlowControl", r.m_nFlowControl);
-    visit("m_strConnector", r.m_strConnector);
-}
-
-template <class Visitor> void Members(CTerminalParameter& r, Visitor&& visit)
-{
-    visit("m_nColumns", r.m_nColumns);
-    visit("m_nRows", r.m_nRows);
-    visit("m_nEmulation", r.m_nEmulation);
-    visit("m_bReceiveCrLf", r.m_bReceiveCrLf);
-    visit("m_bTransmitCrLf", r.m_bTransmitCrLf);
-    visit("m_bLocalEcho", r.m_bLocalEcho);
-    visit("m_bLineWrap", r.m_bLineWrap);
-    visit("m_bShowControlChars", r.m_bShowControlChars);
-    visit("m_bBlockCursor", r.m_bBlockCursor);
-    visit("m_bScrollBar", r.m_bScrollBar);
-}
-
-template <class Visitor> void Members(CFunctionKeysParameter& r, Visitor&& visit)
-{
-    visit("m_bShowKeys", r.m_bShowKeys);
-    visit("m_arrNames", r.m_arrNames);
-    visit("m_arrCommands", r.m_arrCommands);
-}
-
-template <class Visitor> void Members(CScriptRecord& r, Visitor&& visit)
-{
-    visit("m_bRegisteredInputStrings", r.m_bRegisteredInputStrings);
-    visit("m_strEndOfString", r.m_strEndOfString);
-    visit("m_arrInputStrings", r.m_arrInputStrings);
-    visit("m_arrSequences", r.m_arrSequences);
-}
-
-Json ToJson(std::int32_t v)
-{
-    return v;
-}
-Json ToJson(DWORD v)
-{
-    return v;
-}
-Json ToJson(const CString& v)
-{
-    return Cp1252ToUtf8(v);
-}
-Json ToJson(const CStringArray& list)
-{
-    Json array = Json::array();
-    for (const auto& text : list)
-        array.push_back(ToJson(text));
-    return array;
-}
-Json ToJson(const std::vector<CScriptRecord::Sequence>& list)
-{
-    Json array = Json::array();
-    for (const auto& sequence : list)
-        array.push_back(sequence ? ToJson(*sequence) : Json(nullptr));
-    return array;
-}
-
-void FromJson(const Json& j, std::int32_t& v)
-{
-    v = j.get<std::int32_t>();
-}
-void FromJson(const Json& j, DWORD& v)
-{
-    v = j.get<DWORD>();
-}
-void FromJson(const Json& j, CString& v)
-{
-    v = Utf8ToCp1252(j.get<std::string>());
-}
-void FromJson(const Json& j, CStringArray& list)
-{
-    CStringArray read;
-    for (const auto& item : j)
-        FromJson(item, read.emplace_back());
-    list = std::move(read);
-}
-void FromJson(const Json& j, std::vector<CScriptRecord::Sequence>& list)
-{
-    std::vector<CScriptRecord::Sequence> read;
-    for (const auto& item : j) {
-        if (item.is_null()) {
-            read.push_back(nullptr);
-        } else {
-            read.push_back(std::make_shared<CStringArray>());
-            FromJson(item, *read.back());
-        }
-    }
-    list = std::move(read);
-}
-
-template <class Record> void Dump(Json& out, const char* name, Record& record)
-{
-    Json members = Json::object();
-    Members(record, [&](const char* member, auto& field) { members[member] = ToJson(field); });
-    out[name] = std::move(members);
-}
-
-template <class Record> void Load(const Json& in, const char* name, Record& record)
-{
-    if (!in.contains(name))
-        return;
-    const Json& members = in.at(name);
-    Members(record, [&](const char* member, auto& field) {
-        if (members.contains(member)) {
-            try {
-                FromJson(members.at(member), field);
-            } catch (const Json::exception& e) {
-                std::cerr << "vantrix-cli: " << name << "." << member << ": " << e.what() << "\n";
-                throw cli::Exit { cli::kExitUsage };
-            }
-        }
-    });
-}
-
-struct Records {
-    CDriverParameter driver;
-    CCommParameter comm;
-    CTerminalParameter terminal;
-    CFunctionKeysParameter keys;
-    CScriptRecord script;
-
-    // Calls f(name, record) for every record of the kind, in file order.
-    template <class F> void ForEach(Kind kind, F&& f)
-    {
-        if (kind != Kind::Terminal)
-            f("CDriverParameter", driver);
-        f("CCommParameter", comm);
-        f("CTerminalParameter", terminal);
-        if (kind != Kind::Printer)
-            f("CFunctionKeysParameter", keys);
-        if (kind != Kind::Terminal)
-            f("CScript", script);
-    }
-};
-
 int RunDump(const std::string& path, const std::string& kindName)
 {
     const Kind kind = KindOf(path, kindName);
-    Records r;
+    DriverRecords r;
     DriverFileResult result;
     switch (kind) {
     case Kind::Instrument:
@@ -213,9 +57,7 @@ int RunDump(const std::string& path, const std::string& kindName)
         std::cerr << "vantrix-cli: cannot open " << result.message << "\n";
         return cli::kExitPortFailed;
     }
-    Json out = Json::object();
-    r.ForEach(kind, [&](const char* name, auto& record) { Dump(out, name, record); });
-    std::cout << out.dump(2) << "\n";
+    std::cout << DriverToJson(kind, r).dump(2) << "\n";
     if (!result) {
         std::cerr << "vantrix-cli: " << result.message << "\n";
         return cli::kExitIoFailed;
@@ -223,23 +65,17 @@ int RunDump(const std::string& path, const std::string& kindName)
     return cli::kExitOk;
 }
 
-int RunWrite(const std::string& path, const std::string& kindName)
+int RunWrite(const std::string& path, const std::string& kindName, bool truncate)
 {
     const Kind kind = KindOf(path, kindName);
-    Json in;
+    DriverRecords r;
     try {
         const std::string text { std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>() };
-        in = Json::parse(text);
-    } catch (const Json::exception& e) {
-        std::cerr << "vantrix-cli: standard input is not JSON: " << e.what() << "\n";
+        DriverFromJson(ParseDriverJson(text), kind, r, truncate);
+    } catch (const CDriverJsonError& e) {
+        std::cerr << "vantrix-cli: standard input: " << e.what() << "; nothing written\n";
         return cli::kExitUsage;
     }
-    if (!in.is_object()) {
-        std::cerr << "vantrix-cli: standard input must be a JSON object of records\n";
-        return cli::kExitUsage;
-    }
-    Records r;
-    r.ForEach(kind, [&](const char* name, auto& record) { Load(in, name, record); });
     DriverFileResult result;
     switch (kind) {
     case Kind::Instrument:
@@ -249,12 +85,12 @@ int RunWrite(const std::string& path, const std::string& kindName)
         result = WriteTerminalDriver(path, r.comm, r.terminal, r.keys);
         break;
     case Kind::Printer:
-        result = WriteFileBytes(path, StoreRecords(r.driver, r.comm, r.terminal, r.script));
+        result = WriteRecords(path, r.driver, r.comm, r.terminal, r.script);
         break;
     }
     if (!result) {
         std::cerr << "vantrix-cli: " << result.message << "\n";
-        return cli::kExitIoFailed;
+        return result.status == DriverFileStatus::Unreadable ? cli::kExitUsage : cli::kExitIoFailed;
     }
     return cli::kExitOk;
 }
@@ -266,6 +102,7 @@ const bool registered = cli::RegisterCommand([](CLI::App& root) {
     struct Options {
         std::string file;
         std::string kind;
+        bool truncate = false;
     };
     auto dumpOptions = std::make_shared<Options>();
     auto* dump = driver->add_subcommand("dump", "Print a driver file's records as JSON");
@@ -279,7 +116,11 @@ const bool registered = cli::RegisterCommand([](CLI::App& root) {
     write->add_option("FILE", writeOptions->file, "Driver file")->required();
     write->add_option("--kind", writeOptions->kind, "tbb, drv or v24 (default: from the extension)")
         ->check(CLI::IsMember({ "tbb", "drv", "v24" }));
-    write->callback([writeOptions] { throw cli::Exit { RunWrite(writeOptions->file, writeOptions->kind) }; });
+    write->add_flag("--truncate", writeOptions->truncate,
+        "Store a number that fits its member but not the 16 bits the file keeps as its low 16 bits");
+    write->callback([writeOptions] {
+        throw cli::Exit { RunWrite(writeOptions->file, writeOptions->kind, writeOptions->truncate) };
+    });
 });
 
 } // namespace

@@ -41,6 +41,33 @@ void CArchive::Need(std::size_t bytes)
                 + " more bytes were expected at byte " + std::to_string(m_pos));
 }
 
+void CArchive::CheckListSize(DWORD count, std::size_t bytesPerEntry, const char* what)
+{
+    // Every entry takes at least bytesPerEntry, so a count beyond the bytes left cannot be real.
+    if (count > (m_in.size() - m_pos) / bytesPerEntry)
+        Throw(CArchiveException::Cause::EndOfFile,
+            std::string(what) + " of " + std::to_string(count) + " entries is longer than the "
+                + std::to_string(m_in.size() - m_pos) + " bytes left");
+    if (count > kMaxListEntries)
+        Throw(CArchiveException::Cause::TooLarge,
+            std::string(what) + " of " + std::to_string(count) + " entries, more than the "
+                + std::to_string(kMaxListEntries) + " a driver may hold");
+}
+
+void CArchive::Charge(std::uint64_t entries, std::uint64_t textBytes)
+{
+    m_nEntries += entries;
+    m_nTextBytes += textBytes;
+    if (m_nEntries > kMaxEntries)
+        Throw(CArchiveException::Cause::TooLarge,
+            "the lists come to more than " + std::to_string(kMaxEntries)
+                + " entries with every object reference written out, more than a driver may hold");
+    if (m_nTextBytes > kMaxTextBytes)
+        Throw(CArchiveException::Cause::TooLarge,
+            "the texts come to more than " + std::to_string(kMaxTextBytes >> 20)
+                + " MiB with every object reference written out, more than a driver may hold");
+}
+
 CString CArchive::ReadBytes(std::size_t count)
 {
     Need(count);
@@ -173,8 +200,11 @@ CString CArchive::ReadString()
 {
     bool wide = false;
     const DWORD n = ReadLengthPrefix(true, wide);
-    if (!wide)
-        return ReadBytes(n);
+    if (!wide) {
+        CString text = ReadBytes(n);
+        Charge(0, n);
+        return text;
+    }
     if (n > 0x7FFFFFFF)
         Throw(CArchiveException::Cause::BadLength, "a wide string's length does not fit in 32 bits");
     const CString raw = ReadBytes(static_cast<std::size_t>(n) * 2);
@@ -186,6 +216,7 @@ CString CArchive::ReadString()
         const int byte = (unit >= 0xD800 && unit <= 0xDFFF) ? -1 : UnicodeToCp1252(unit);
         text.push_back(byte < 0 ? '?' : static_cast<char>(byte));
     }
+    Charge(0, n);
     return text;
 }
 
@@ -200,11 +231,8 @@ DWORD CArchive::ReadCount()
 void CArchive::ReadStringList(CStringArray& list)
 {
     const DWORD count = ReadCount();
-    // Every entry takes at least one byte, so a count beyond the bytes left cannot be real.
-    if (count > m_in.size() - m_pos)
-        Throw(CArchiveException::Cause::EndOfFile,
-            "a list of " + std::to_string(count) + " entries is longer than the "
-                + std::to_string(m_in.size() - m_pos) + " bytes left");
+    CheckListSize(count, 1, "a list");
+    Charge(count, 0);
     CStringArray read;
     read.reserve(std::min<DWORD>(count, 1024));
     for (DWORD i = 0; i < count; ++i)
@@ -215,9 +243,8 @@ void CArchive::ReadStringList(CStringArray& list)
 void CArchive::ReadObjectList(std::vector<std::shared_ptr<CStringArray>>& list)
 {
     const DWORD count = ReadCount();
-    if (count > (m_in.size() - m_pos) / 2)
-        Throw(CArchiveException::Cause::EndOfFile,
-            "an object list of " + std::to_string(count) + " entries is longer than the bytes left");
+    CheckListSize(count, 2, "an object list");
+    Charge(count, 0);
     std::vector<std::shared_ptr<CStringArray>> read;
     read.reserve(std::min<DWORD>(count, 1024));
     if (m_loadedObjects.empty()) {
@@ -242,6 +269,11 @@ void CArchive::ReadObjectList(std::vector<std::shared_ptr<CStringArray>>& list)
         if (k == 0 || k > m_nMapCount || m_isClass[k])
             Throw(CArchiveException::Cause::BadIndex,
                 "an object reference to number " + std::to_string(k) + ", which was not given out");
+        const CStringArray& object = *m_loadedObjects[k];
+        std::uint64_t textBytes = 0;
+        for (const auto& text : object)
+            textBytes += text.size();
+        Charge(object.size(), textBytes);
         read.push_back(m_loadedObjects[k]);
     };
     for (DWORD i = 0; i < count; ++i) {

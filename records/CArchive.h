@@ -3,7 +3,9 @@
 //
 // Errors: every primitive throws CArchiveException on short or invalid data (or on use after Close);
 // the records catch it, close the archive and keep the fields not yet read. A length or count read
-// from the data never allocates more than the bytes left in it.
+// from the data never allocates more than the bytes left in it, and what one loading archive expands
+// to is bounded (see kMaxListEntries): an object reference shares the earlier object in memory but
+// counts in full, since every writer and every dump writes it out again.
 //
 // Threads: an archive belongs to the thread that made it.
 #pragma once
@@ -16,7 +18,7 @@
 
 class CArchiveException : public std::runtime_error {
 public:
-    enum class Cause { EndOfFile, BadTag, BadClass, BadSchema, BadIndex, BadLength, Closed };
+    enum class Cause { EndOfFile, BadTag, BadClass, BadSchema, BadIndex, BadLength, TooLarge, Closed };
     CArchiveException(Cause cause, const std::string& what)
         : std::runtime_error(what)
         , m_cause(cause)
@@ -30,6 +32,11 @@ private:
 
 class CArchive {
 public:
+    // Loading limits. No driver comes near them; data beyond them is an archive error (TooLarge).
+    static constexpr DWORD kMaxListEntries = 65535; // entries of one string list or object list
+    static constexpr std::uint64_t kMaxEntries = 1 << 20; // entries of all lists, references in full
+    static constexpr std::uint64_t kMaxTextBytes = 64 << 20; // characters of all texts, references in full
+
     // A loading archive reads from `data`, which must outlive it.
     static CArchive ForLoading(std::string_view data) { return CArchive(data); }
     // A storing archive collects the bytes; Data() returns them.
@@ -82,6 +89,8 @@ private:
     CString ReadBytes(std::size_t count);
     CString ReadWideString(); // after the FF FE FF marker
     DWORD ReadLengthPrefix(bool allowWide, bool& wide);
+    void CheckListSize(DWORD count, std::size_t bytesPerEntry, const char* what);
+    void Charge(std::uint64_t entries, std::uint64_t textBytes);
 
     bool m_bLoading = false;
     bool m_bClosed = false;
@@ -90,6 +99,8 @@ private:
     std::string m_out;
     std::size_t m_nErrorOffset = 0;
     std::string m_strError;
+    std::uint64_t m_nEntries = 0; // loaded so far, references counted in full
+    std::uint64_t m_nTextBytes = 0;
 
     // Reference numbers of the object list (shared by classes and objects, from 1 on).
     DWORD m_nMapCount = 0;

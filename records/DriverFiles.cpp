@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,11 +36,6 @@ template <class... Records> DriverFileResult ReadRecordsFromFile(const std::stri
     return {};
 }
 
-template <class... Records> DriverFileResult WriteRecordsToFile(const std::string& path, Records&... records)
-{
-    return WriteFileBytes(path, StoreRecords(records...));
-}
-
 bool WriteAll(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
@@ -51,6 +48,50 @@ bool WriteAll(int fd, const std::string& bytes)
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Removes temporary files of `prefix` that no writer holds (those left by a killed write). A writer holds
+// a lock on its temporary file from creating it until it has been renamed or removed.
+void RemoveStaleTemporaryFiles(const std::string& dir, const std::string& prefix)
+{
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string stale = dir + name;
+        const int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held { };
+        struct stat named { };
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+            && ::lstat(stale.c_str(), &named) == 0 && named.st_ino == held.st_ino
+            && named.st_dev == held.st_dev)
+            ::unlink(stale.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// Creates and locks a new temporary file named `prefix` and six random characters. A file that a
+// sweeping writer removed between its creation and the lock is made again.
+int CreateTemporaryFile(const std::string& prefix, std::string& name)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        name = prefix + "XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st { };
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -94,17 +135,22 @@ DriverFileResult ReadFileBytes(const std::string& path, std::string& bytes)
     return {};
 }
 
-DriverFileResult WriteFileBytes(const std::string& path, const std::string& bytes)
+DriverFileResult WriteFileBytes(const std::string& path, const std::string& bytes, const ReadBackCheck& check)
 {
-    // Write beside the real target (through a symbolic link, if the path is one), then rename it into
-    // place: a failure at any point leaves the old driver whole.
+    // Write beside the real target (through a symbolic link, if the path is one), read it back, then
+    // rename it into place: a failure at any point leaves the old driver whole.
     std::string target = path;
     if (char* resolved = ::realpath(path.c_str(), nullptr)) {
         target = resolved;
         std::free(resolved);
     }
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    const auto slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
+    const std::string prefix
+        = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp-";
+    RemoveStaleTemporaryFiles(dir, prefix);
+    std::string temp;
+    const int fd = CreateTemporaryFile(dir + prefix, temp);
     if (fd < 0)
         return Failure(DriverFileStatus::WriteFailed, path,
             std::string("cannot create a file beside it: ") + std::strerror(errno));
@@ -115,19 +161,30 @@ DriverFileResult WriteFileBytes(const std::string& path, const std::string& byte
         return mask;
     }();
     ::fchmod(fd, mode);
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 || !written) {
+    auto fail = [&](DriverFileStatus status, const std::string& reason) {
         ::unlink(temp.c_str());
-        return Failure(DriverFileStatus::WriteFailed, path,
-            std::string("writing failed: ") + std::strerror(written ? errno : writeError));
+        ::close(fd); // after the unlink: the lock keeps a sweeping writer off it until then
+        return Failure(status, path, reason);
+    };
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+        return fail(DriverFileStatus::WriteFailed, std::string("writing failed: ") + std::strerror(errno));
+    std::string readBack;
+    const DriverFileResult read = ReadFileBytes(temp, readBack);
+    if (read.status == DriverFileStatus::Damaged) // too large for any reader
+        return fail(DriverFileStatus::Unreadable,
+            "not written: the driver would be " + std::to_string(bytes.size())
+                + " bytes long, larger than any driver file");
+    if (!read || readBack != bytes)
+        return fail(DriverFileStatus::WriteFailed, "writing failed: the file did not read back as written");
+    if (check) {
+        const std::string unfit = check(readBack);
+        if (!unfit.empty())
+            return fail(
+                DriverFileStatus::Unreadable, "not written: the driver would not read back: " + unfit);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return Failure(
-            DriverFileStatus::WriteFailed, path, std::string("cannot replace it: ") + std::strerror(error));
-    }
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return fail(DriverFileStatus::WriteFailed, std::string("cannot replace it: ") + std::strerror(errno));
+    ::close(fd);
     return {};
 }
 
@@ -140,7 +197,7 @@ DriverFileResult ReadInstrumentDriver(const std::string& path, CDriverParameter&
 DriverFileResult WriteInstrumentDriver(const std::string& path, CDriverParameter& driver,
     CCommParameter& comm, CTerminalParameter& terminal, CFunctionKeysParameter& keys, CScriptRecord& script)
 {
-    return WriteRecordsToFile(path, driver, comm, terminal, keys, script);
+    return WriteRecords(path, driver, comm, terminal, keys, script);
 }
 
 DriverFileResult ReadTerminalDriver(
@@ -152,7 +209,7 @@ DriverFileResult ReadTerminalDriver(
 DriverFileResult WriteTerminalDriver(
     const std::string& path, CCommParameter& comm, CTerminalParameter& terminal, CFunctionKeysParameter& keys)
 {
-    return WriteRecordsToFile(path, comm, terminal, keys);
+    return WriteRecords(path, comm, terminal, keys);
 }
 
 DriverFileResult ReadPrinterDriver(const std::string& path, CDriverParameter& driver, CCommParameter& comm,

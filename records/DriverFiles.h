@@ -6,8 +6,10 @@
 //
 // Errors: reading a file that does not open leaves every record as it was (CannotOpen); damaged data
 // stops reading and keeps the fields not yet read (Damaged). Writing goes to a temporary file beside
-// the target that is renamed into place, so a failed write leaves the old driver whole; the result says
-// why it failed.
+// the target (".NAME.tmp-XXXXXX", where stale ones of killed writes are removed first) that is read back
+// and renamed into place only when it holds exactly the bytes meant and they read back as the very same
+// records, so a failed write leaves the old driver whole (WriteFailed) and records that would not read
+// back are never written (Unreadable); the result says why.
 //
 // Threads: called from one thread at a time per file.
 #pragma once
@@ -19,9 +21,11 @@
 #include "records/CScriptRecord.h"
 #include "records/CTerminalParameter.h"
 
+#include <functional>
 #include <string>
+#include <tuple>
 
-enum class DriverFileStatus { Ok, CannotOpen, Damaged, WriteFailed };
+enum class DriverFileStatus { Ok, CannotOpen, Damaged, WriteFailed, Unreadable };
 
 struct DriverFileResult {
     DriverFileStatus status = DriverFileStatus::Ok;
@@ -46,9 +50,29 @@ template <class... Records> std::string StoreRecords(Records&... records)
     return ar.Data();
 }
 
-// Whole files. `path` is used as given.
+// Why bytes read back from a file are not the records meant; empty when they are.
+using ReadBackCheck = std::function<std::string(std::string_view bytes)>;
+
+// Whole files. `path` is used as given. WriteFileBytes checks what it reads back with `check`, if any.
 DriverFileResult ReadFileBytes(const std::string& path, std::string& bytes);
-DriverFileResult WriteFileBytes(const std::string& path, const std::string& bytes);
+DriverFileResult WriteFileBytes(
+    const std::string& path, const std::string& bytes, const ReadBackCheck& check = ReadBackCheck());
+
+// Writes the records in the order given; the file must read back whole as the same records.
+template <class... Records> DriverFileResult WriteRecords(const std::string& path, Records&... records)
+{
+    const std::string bytes = StoreRecords(records...);
+    return WriteFileBytes(path, bytes, [](std::string_view readBack) -> std::string {
+        CArchive ar = CArchive::ForLoading(readBack);
+        auto fresh = std::tuple<Records...> {};
+        std::apply([&](auto&... r) { (r.Serialize(ar), ...); }, fresh);
+        if (ar.HasError())
+            return "reading stopped at byte " + std::to_string(ar.ErrorOffset()) + ": " + ar.ErrorText();
+        if (ar.IsClosed() || std::apply([](auto&... r) { return StoreRecords(r...); }, fresh) != readBack)
+            return "its records read back as other values";
+        return {};
+    });
+}
 
 DriverFileResult ReadInstrumentDriver(const std::string& path, CDriverParameter& driver, CCommParameter& comm,
     CTerminalParameter& terminal, CFunctionKeysParameter& keys, CScriptRecord& script);

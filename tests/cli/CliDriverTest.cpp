@@ -1,4 +1,6 @@
 // vantrix-cli driver dump / write, run as the operator runs them.
+#include "records/DriverFiles.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,70 @@ TEST_F(CliDriver, FailuresHaveTheirExitStatus)
                   .status,
         0);
     EXPECT_EQ(Slurp(m_dir / "y.drv").substr(0, 4), std::string("\x01\x00\x2C\x01", 4));
+}
+
+TEST_F(CliDriver, HostileInputIsRefusedAndWritesNothing)
+{
+    struct Case {
+        const char* name;
+        std::string json;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "nested 50,000 deep", std::string(50000, '[') + std::string(50000, ']'), "nested more than" },
+        { "baud rate beyond 16 bits", R"({"CCommParameter": {"m_nBaudRate": 115200}})", "--truncate" },
+        { "beyond 32 bits", R"({"CCommParameter": {"m_nBaudRate": 4294967296}})", "m_nBaudRate" },
+        { "negative baud rate", R"({"CCommParameter": {"m_nBaudRate": -1}})", "m_nBaudRate" },
+        { "fraction", R"({"CCommParameter": {"m_nBaudRate": 9600.9}})", "m_nBaudRate" },
+        { "1e20", R"({"CCommParameter": {"m_nBaudRate": 1e20}})", "m_nBaudRate" },
+        { "70,000 columns", R"({"CTerminalParameter": {"m_nColumns": 70000}})", "m_nColumns" },
+        { "port 65535", R"({"CCommParameter": {"m_nPort": 65535}})", "m_nPort" },
+        { "text for a list", R"({"CFunctionKeysParameter": {"m_arrNames": "F1"}})", "m_arrNames" },
+        { "object for a list", R"({"CFunctionKeysParameter": {"m_arrNames": {"a": "F1"}}})", "m_arrNames" },
+        { "unknown member", R"({"CCommParameter": {"m_nBaud": 1}})", "m_nBaud" },
+        { "a text beyond the file size limit",
+            R"({"CDriverParameter": {"m_strName": ")" + std::string(10 << 20, 'n') + "\"}}",
+            "larger than any driver file" },
+    };
+    for (const auto& c : cases) {
+        std::ofstream(m_dir / "in.json", std::ios::binary) << c.json;
+        const fs::path target = m_dir / "hostile.tbb";
+        const ShellResult run = Shell(
+            Cli() + " driver write '" + target.string() + "' < '" + (m_dir / "in.json").string() + "' 2>&1");
+        EXPECT_EQ(run.status, 1) << c.name << ": " << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.name << ": " << run.out;
+        EXPECT_FALSE(fs::exists(target)) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << c.name;
+    }
+}
+
+TEST_F(CliDriver, TruncateStoresTheLowSixteenBits)
+{
+    const ShellResult run = Shell(R"(echo '{"CCommParameter": {"m_nBaudRate": 115200}}' | )" + Cli()
+        + " driver write --truncate '" + (m_dir / "t.drv").string() + "'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Slurp(m_dir / "t.drv").substr(0, 4), std::string("\x01\x00\x00\xC2", 4));
+}
+
+TEST_F(CliDriver, DumpOfAnAmplifiedDriverStopsWithAnArchiveError)
+{
+    // One sequence holding a 1 MiB text and 100 references to it: 101 MiB written out.
+    CDriverParameter driver;
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    CScriptRecord script;
+    script.m_arrSequences = { std::make_shared<CStringArray>(CStringArray { std::string(1 << 20, 'x') }) };
+    std::string file = StoreRecords(driver, comm, terminal, keys, script);
+    const auto count = file.find("CStringArray") - 8;
+    file[count] = 101;
+    for (int i = 0; i < 100; ++i)
+        file += std::string("\x02\x00", 2); // object number 2: the sequence, after its class
+    std::ofstream(m_dir / "amplified.tbb", std::ios::binary) << file;
+    const ShellResult run
+        = Shell(Cli() + " driver dump '" + (m_dir / "amplified.tbb").string() + "' 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.out.find("more than 64 MiB"), std::string::npos) << run.out;
 }
 
 } // namespace

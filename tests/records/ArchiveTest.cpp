@@ -175,6 +175,53 @@ TEST(Archive, HugeLengthsDoNotAllocate)
     EXPECT_THROW(c.ReadString(), CArchiveException);
 }
 
+// An object list with one sequence of `texts`, then `references` object references to it.
+std::string AmplifiedObjectList(const CStringArray& texts, int references)
+{
+    CArchive ar = CArchive::ForStoring();
+    ar.WriteObjectList({ std::make_shared<CStringArray>(texts) });
+    std::string bytes = ar.Data();
+    bytes[0] = static_cast<char>((1 + references) & 0xFF);
+    bytes[1] = static_cast<char>((1 + references) >> 8);
+    for (int i = 0; i < references; ++i)
+        bytes += FromHex("02 00"); // the sequence is object number 2, after the class
+    return bytes;
+}
+
+TEST(Archive, WhatLoadingExpandsToIsBounded)
+{
+    const std::string megabyte(1 << 20, 'x');
+    struct Case {
+        const char* name;
+        bool objectList;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "65535 entries", false, FromHex("FF FF FF FF 00 00") + std::string(65535, '\0'), false },
+        { "65536 entries", false, FromHex("FF FF 00 00 01 00") + std::string(65536, '\0'), true },
+        { "65536 sequences", true, FromHex("FF FF 00 00 01 00") + std::string(2 * 65536, '\0'), true },
+        { "64 MiB of texts through references", true, AmplifiedObjectList({ megabyte }, 63), false },
+        { "65 MiB of texts through references", true, AmplifiedObjectList({ megabyte }, 64), true },
+        { "2 million entries through references", true, AmplifiedObjectList(CStringArray(2000), 1000), true },
+    };
+    for (const auto& c : cases) {
+        CArchive in = CArchive::ForLoading(c.bytes);
+        std::vector<std::shared_ptr<CStringArray>> objects;
+        CStringArray list;
+        try {
+            if (c.objectList)
+                in.ReadObjectList(objects);
+            else
+                in.ReadStringList(list);
+            EXPECT_FALSE(c.refused) << c.name;
+        } catch (const CArchiveException& e) {
+            EXPECT_TRUE(c.refused) << c.name << ": " << e.what();
+            EXPECT_EQ(e.GetCause(), CArchiveException::Cause::TooLarge) << c.name << ": " << e.what();
+        }
+    }
+}
+
 TEST(Archive, ClosedArchiveRefusesEverything)
 {
     const std::string bytes = FromHex("01 02 03 04");

@@ -4,9 +4,13 @@
 #include "tests/records/Hex.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +169,65 @@ TEST_F(DriverFilesTest, WriteReplacesWholeAndLeavesNoTemporaryFile)
     // Writing into a directory that does not exist reports the failure.
     EXPECT_EQ(WriteTerminalDriver(m_dir / "no" / "such.drv", comm, terminal, keys).status,
         DriverFileStatus::WriteFailed);
+}
+
+TEST_F(DriverFilesTest, RecordsThatWouldNotReadBackAreNotWritten)
+{
+    const fs::path target = m_dir / "keep.drv";
+    {
+        CCommParameter comm;
+        CTerminalParameter terminal;
+        CFunctionKeysParameter keys;
+        ASSERT_TRUE(WriteTerminalDriver(target, comm, terminal, keys));
+    }
+    const std::string before = Slurp(target);
+    struct Case {
+        const char* name;
+        std::function<void(CCommParameter&, CFunctionKeysParameter&)> spoil;
+    };
+    const Case cases[] = {
+        // Written as FF FF without a connector, it reads back as -1 and takes the next bytes for one.
+        { "port 65535", [](CCommParameter& comm, CFunctionKeysParameter&) { comm.m_nPort = 65535; } },
+        { "a name beyond the file size limit",
+            [](CCommParameter&, CFunctionKeysParameter& keys) {
+                keys.m_arrNames = { std::string(5 << 20, 'n') };
+            } },
+        { "70000 key names",
+            [](CCommParameter&, CFunctionKeysParameter& keys) { keys.m_arrNames.assign(70000, "F"); } },
+    };
+    for (const auto& c : cases) {
+        CCommParameter comm;
+        CTerminalParameter terminal;
+        CFunctionKeysParameter keys;
+        c.spoil(comm, keys);
+        const auto result = WriteTerminalDriver(target, comm, terminal, keys);
+        EXPECT_EQ(result.status, DriverFileStatus::Unreadable) << c.name << ": " << result.message;
+        EXPECT_NE(result.message.find("not written"), std::string::npos) << c.name << ": " << result.message;
+        EXPECT_EQ(Slurp(target), before) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << c.name;
+    }
+}
+
+TEST_F(DriverFilesTest, StaleTemporaryFilesOfTheTargetAreRemoved)
+{
+    // Left by killed writes: two of this target, one of another, and one a live writer still holds.
+    for (const char* name : { ".keep.drv.tmp-a1b2c3", ".keep.drv.tmp-ZZZZZZ", ".other.drv.tmp-a1b2c3",
+             ".keep.drv.tmp-held00", ".keep.drv.tmp-toolong" })
+        std::ofstream(m_dir / name) << "partial";
+    const int held = ::open((m_dir / ".keep.drv.tmp-held00").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    ASSERT_TRUE(WriteTerminalDriver(m_dir / "keep.drv", comm, terminal, keys));
+    ::close(held);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left,
+        (std::set<std::string> {
+            "keep.drv", ".other.drv.tmp-a1b2c3", ".keep.drv.tmp-held00", ".keep.drv.tmp-toolong" }));
 }
 
 } // namespace
