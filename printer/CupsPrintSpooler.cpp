@@ -33,16 +33,16 @@ bool TimedOut(int err)
     return err == ETIMEDOUT || err == EAGAIN || err == EWOULDBLOCK;
 }
 
-// Sets problem from the connection's error, when it has one; true then.
-bool ConnectionProblem(http_t* http, const std::string& what, SpoolProblem& problem)
+// Describes a failed request or write: the connection's own error when it has one (a timeout means the
+// scheduler did not answer), otherwise the scheduler's answer.
+void SetProblem(http_t* http, const std::string& what, SpoolProblem& problem)
 {
     int err = httpError(http);
-    if (err == 0)
-        return false;
     problem.unanswered = TimedOut(err);
-    problem.text = problem.unanswered ? "The print service at " + Server() + " did not answer in time."
-                                      : what + ": " + std::strerror(err);
-    return true;
+    if (problem.unanswered)
+        problem.text = "The print service at " + Server() + " did not answer in time.";
+    else
+        problem.text = what + ": " + (err != 0 ? std::string(std::strerror(err)) : LastError());
 }
 
 // A connection of its own for every request or job, so that a scheduler restart never leaves a stale
@@ -117,10 +117,8 @@ public:
         // on this write rather than at the end of the document.
         if (cupsWriteRequestData(m_http, static_cast<const char*>(pData), nCount) != HTTP_STATUS_CONTINUE
             || httpFlushWrite(m_http) < 0) {
-            if (!ConnectionProblem(m_http,
-                    "The print service stopped taking the data of job " + std::to_string(m_id), problem))
-                problem.text = "The print service stopped taking the data of job " + std::to_string(m_id)
-                    + ": " + LastError();
+            SetProblem(
+                m_http, "The print service stopped taking the data of job " + std::to_string(m_id), problem);
             Abandon(problem);
             return false;
         }
@@ -141,10 +139,8 @@ public:
         ipp_status_t status = cupsFinishDocument(m_http, m_printer.c_str());
         // cupsFinishDocument can report success from an earlier answer when the connection died under
         // it, so the connection's own error counts as well.
-        std::string what = "The print service did not accept job " + std::to_string(m_id);
-        if (ConnectionProblem(m_http, what, problem) || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            if (problem.text.empty())
-                problem.text = what + ": " + LastError();
+        if (httpError(m_http) != 0 || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            SetProblem(m_http, "The print service did not accept job " + std::to_string(m_id), problem);
             Abandon(problem);
             return false;
         }
@@ -194,10 +190,10 @@ public:
         if (dest) {
             name = dest->name;
             cupsFreeDests(1, dest);
-        } else if (!ConnectionProblem(http, "the default printer", problem)) {
-            problem.text = cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND
-                ? "No default printer is set up."
-                : "The print service at " + Server() + " gave no default printer: " + LastError();
+        } else if (httpError(http) == 0 && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+            problem.text = "No default printer is set up.";
+        } else {
+            SetProblem(http, "The print service at " + Server() + " gave no default printer", problem);
         }
         httpClose(http);
         return name;
@@ -211,18 +207,14 @@ public:
             return nullptr;
         int id = CreateJob(http, printer, title);
         if (id <= 0) {
-            std::string what = "The printer \"" + printer + "\" refused the job";
-            if (!ConnectionProblem(http, what, problem))
-                problem.text = what + ": " + LastError();
+            SetProblem(http, "The printer \"" + printer + "\" refused the job", problem);
             httpClose(http);
             return nullptr;
         }
         if (cupsStartDocument(http, printer.c_str(), id, title.c_str(), CUPS_FORMAT_RAW, 1)
             != HTTP_STATUS_CONTINUE) {
-            std::string what
-                = "The printer \"" + printer + "\" refused the document of job " + std::to_string(id);
-            if (!ConnectionProblem(http, what, problem))
-                problem.text = what + ": " + LastError();
+            SetProblem(http,
+                "The printer \"" + printer + "\" refused the document of job " + std::to_string(id), problem);
             httpClose(http);
             if (!problem.unanswered)
                 CancelJob(printer, id);

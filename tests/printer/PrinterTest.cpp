@@ -36,8 +36,9 @@ struct PrintBench {
     bool Start()
     {
         EXPECT_NE(epson.Port(), 0) << epson.Error();
-        EXPECT_TRUE(cups.Start()) << "the private cupsd did not start: " << cups.Error();
-        return epson.Port() != 0 && cups.Error().empty();
+        bool started = cups.Start();
+        EXPECT_TRUE(started) << "the private cupsd did not start: " << cups.Error();
+        return epson.Port() != 0 && started;
     }
     std::string Printed(std::chrono::milliseconds timeout = 20s)
     {
