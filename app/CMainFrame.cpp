@@ -1,8 +1,10 @@
 // The main frame: bars, panes, menus, command routing and the frame's own commands.
 #include "app/CMainFrame.h"
 
+#include "app/CAboutDlg.h"
 #include "app/CChildFrame.h"
 #include "app/CFunctionKeyBar.h"
+#include "app/CHelpManual.h"
 #include "instrument/CommandIds.h"
 #include "instrument/Cp1252Text.h"
 #include "instrument/FileDialogFilter.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -55,6 +58,14 @@ QString StandardPrompt(unsigned id)
         return QStringLiteral("Display full pages\nPrint Preview");
     case cmd::kAppExit:
         return QStringLiteral("Quit the application; prompts to save documents\nExit");
+    case cmd::kAppAbout:
+        return QStringLiteral("Display program information, version number and copyright\nAbout");
+    case cmd::kHelpFinder:
+        return QStringLiteral("List Help topics\nHelp Topics");
+    case cmd::kContextHelp:
+        return QStringLiteral("Display help for the window under the pointer\nHelp");
+    case cmd::kHelp:
+        return QStringLiteral("Display help for current task or command\nHelp");
     case cmd::kEditUndo:
         return QStringLiteral("Undo the last action\nUndo");
     case cmd::kEditCut:
@@ -181,6 +192,8 @@ void CMainFrame::CreateToolBar()
         { cmd::kEditPaste, "edit-paste", QStyle::SP_CustomBase, "Paste" },
         { 0, nullptr, QStyle::SP_CustomBase, nullptr },
         { cmd::kFilePrint, "document-print", QStyle::SP_CustomBase, "Print" },
+        { cmd::kAppAbout, "help-about", QStyle::SP_MessageBoxInformation, "About" },
+        { cmd::kContextHelp, "help-contextual", QStyle::SP_TitleBarContextHelpButton, "Help" },
     };
     for (const Button& b : buttons) {
         if (b.id == 0) {
@@ -363,7 +376,7 @@ void CMainFrame::CreateMenus()
         menu->addAction(MakeAction(&set, id, text, menu));
     };
 
-    // Menu 128: no child window active. Terminal, driver and Help entries come with their windows.
+    // Menu 128: no child window active. Terminal and driver entries come with their windows.
     {
         MenuSet& set = m_menuSets[kMenuFrame];
         QMenu* file = addMenu(set, QStringLiteral("&File"));
@@ -378,6 +391,7 @@ void CMainFrame::CreateMenus()
         add(set, view, cmd::kViewStatusBar, QStringLiteral("&Status Bar"));
         QMenu* connectMenu = addMenu(set, QStringLiteral("&Connect"));
         add(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Connect Instrument..."));
+        AddHelpMenu(set);
     }
     // Menu 129: an instrument window active.
     {
@@ -413,6 +427,7 @@ void CMainFrame::CreateMenus()
         add(set, window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
         add(set, window, cmd::kWindowTileHorz, QStringLiteral("&Tile"));
         add(set, window, cmd::kWindowArrange, QStringLiteral("&Arrange Icons"));
+        AddHelpMenu(set);
     }
     for (MenuSet& set : m_menuSets) {
         for (QAction* action :
@@ -421,6 +436,16 @@ void CMainFrame::CreateMenus()
     }
     UpdateRecentFileMenus();
     SwitchMenu(kMenuFrame);
+}
+
+void CMainFrame::AddHelpMenu(MenuSet& set)
+{
+    auto* help = new QMenu(QStringLiteral("&Help"), this);
+    connect(help, &QMenu::aboutToShow, this, [this, help] { UpdateMenuState(help); });
+    set.menus.append(help);
+    help->addAction(MakeAction(&set, cmd::kHelpFinder, QStringLiteral("&Help Topics"), help));
+    help->addSeparator();
+    help->addAction(MakeAction(&set, cmd::kAppAbout, QStringLiteral("&About Vantrix..."), help));
 }
 
 void CMainFrame::CreateAccelerators()
@@ -434,6 +459,8 @@ void CMainFrame::CreateAccelerators()
         { cmd::kFileOpen, { QKeySequence(Qt::CTRL | Qt::Key_O) } },
         { cmd::kFileSave, { QKeySequence(Qt::CTRL | Qt::Key_S) } },
         { cmd::kFilePrint, { QKeySequence(Qt::CTRL | Qt::Key_P) } },
+        { cmd::kHelp, { QKeySequence(Qt::Key_F1) } },
+        { cmd::kContextHelp, { QKeySequence(Qt::SHIFT | Qt::Key_F1) } },
     };
     // The text view handles the editing keys (undo, cut, copy, paste) itself while it has the focus.
     for (const Accelerator& a : accelerators) {
@@ -563,6 +590,11 @@ bool CMainFrame::OnFrameUpdate(unsigned id, CCmdUI& ui)
     case cmd::kFileOpen:
     case cmd::kFilePrintSetup:
     case cmd::kAppExit:
+    case cmd::kAppAbout:
+    case cmd::kHelpFinder:
+    case cmd::kContextHelp:
+    case cmd::kHelp:
+    case cmd::kDefaultHelp:
         return true;
     case cmd::kViewToolbar:
         ui.checked = m_pToolBar->isVisible();
@@ -600,6 +632,21 @@ bool CMainFrame::OnFrameCommand(unsigned id)
         return true;
     case cmd::kAppExit:
         close();
+        return true;
+    case cmd::kAppAbout: {
+        CAboutDlg about(this);
+        about.exec();
+        return true;
+    }
+    case cmd::kHelpFinder:
+    case cmd::kDefaultHelp:
+        CHelpManual::Open(QLatin1String(CHelpManual::kContentsPage), this);
+        return true;
+    case cmd::kHelp:
+        CHelpManual::Open(CHelpManual::PageFor(m_pActiveChild), this);
+        return true;
+    case cmd::kContextHelp:
+        CHelpManual::Open(CHelpManual::PageFor(QApplication::widgetAt(QCursor::pos())), this);
         return true;
     case cmd::kViewToolbar:
         m_pToolBar->setVisible(!m_pToolBar->isVisible());

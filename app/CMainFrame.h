@@ -93,6 +93,7 @@ private:
     void CreateToolBar();
     void CreateMenus();
     void CreateAccelerators();
+    void AddHelpMenu(MenuSet& set);
     QAction* MakeAction(MenuSet* set, unsigned id, const QString& text, QObject* owner);
     void AddRecentFileEntries(MenuSet& set, QMenu* file);
     void UpdateMenuState(QMenu* menu);

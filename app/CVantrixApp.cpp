@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QSettings>
 #include <QStandardPaths>
@@ -98,6 +99,20 @@ void CVantrixApp::ParseStartOptions(const QStringList& arguments)
 {
     m_bAutoConnect = FALSE;
     for (const QString& argument : arguments) {
+        // A driver file by its path, as a file manager passes it: an instrument driver is connected at
+        // start-up as with D, a terminal driver becomes the one Terminal Emulation opens.
+        if (!argument.startsWith(QLatin1Char('-')) && QFileInfo(argument).isFile()) {
+            const QString suffix = QFileInfo(argument).suffix().toLower();
+            if (suffix == QLatin1String("tbb")) {
+                m_strLastUsedDriver = ToPath(QFileInfo(argument).absoluteFilePath());
+                m_bAutoConnect = TRUE;
+                continue;
+            }
+            if (suffix == QLatin1String("drv")) {
+                m_strLastTerminalDriver = ToPath(QFileInfo(argument).absoluteFilePath());
+                continue;
+            }
+        }
         QString rest = argument;
         if (rest.startsWith(QLatin1Char('-')) || rest.startsWith(QLatin1Char('/')))
             rest.remove(0, 1);

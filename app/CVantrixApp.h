@@ -45,7 +45,8 @@ public:
     // Writes "Window", "LastUsedDriver" and "LastTerminalDriver" and lets go of the main frame.
     void ExitInstance();
 
-    // Reads the options D (driver to connect at once) and S ("minimize").
+    // Reads the options D (driver to connect at once) and S ("minimize"), and a driver file given by its
+    // path (*.tbb connected at once, *.drv remembered as the terminal driver).
     void ParseStartOptions(const QStringList& arguments);
 
     // "%d %d %d %d": the numbers from the first one that is missing or does not parse on are 0; an

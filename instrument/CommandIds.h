@@ -35,7 +35,12 @@ constexpr unsigned kEditUndo = 57643;
 constexpr unsigned kWindowArrange = 57649;
 constexpr unsigned kWindowCascade = 57650;
 constexpr unsigned kWindowTileHorz = 57651;
+constexpr unsigned kAppAbout = 57664;
 constexpr unsigned kAppExit = 57665;
+constexpr unsigned kHelpFinder = 57667; // Help Topics
+constexpr unsigned kContextHelp = 57669; // Shift+F1
+constexpr unsigned kHelp = 57670; // F1
+constexpr unsigned kDefaultHelp = 57671;
 constexpr unsigned kViewToolbar = 59392;
 constexpr unsigned kViewStatusBar = 59393;
 } // namespace cmd

@@ -1,9 +1,10 @@
-# vantrix_instrument: the Qt instrument window (document, views, serial number dialog) on top of the
-# GUI-free receive pipeline. Linked by app/.
+# vantrix_instrument: the Qt instrument window (document, views, serial number dialog, the worksheet
+# CExcel on the workbook window) on top of the GUI-free receive pipeline. Linked by app/.
 find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
 
 add_library(vantrix_instrument STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CCommView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CExcel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CSerialNumberDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CVantrixDoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CVantrixView.cpp
@@ -16,4 +17,4 @@ add_library(vantrix_instrument STATIC
 set_target_properties(vantrix_instrument PROPERTIES AUTOMOC ON)
 vantrix_warnings(vantrix_instrument)
 target_include_directories(vantrix_instrument PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(vantrix_instrument PUBLIC vantrix_core Qt6::Widgets Qt6::PrintSupport)
+target_link_libraries(vantrix_instrument PUBLIC vantrix_core vantrix_workbook Qt6::Widgets Qt6::PrintSupport)

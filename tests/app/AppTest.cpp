@@ -4,8 +4,10 @@
 #include "records/DriverDirectory.h"
 #include "tests/gui/GuiTestSupport.h"
 
+#include <QFile>
 #include <QMdiArea>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,29 @@ TEST_F(AppTest, StartOptionsTakeDriverAndMinimizeWithOrWithoutPrefix)
         EXPECT_EQ(app.m_bAutoConnect, c.autoConnect) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(app.m_nCmdShow, c.show) << c.arguments.join(' ').toStdString();
     }
+}
+
+TEST_F(AppTest, DriverFileByItsPathIsConnectedOrRemembered)
+{
+    // What a file manager passes after a double-click: the path of an existing file.
+    QTemporaryDir dir;
+    const QString instrument = dir.filePath(QStringLiteral("Scale.TBB"));
+    const QString terminal = dir.filePath(QStringLiteral("Line.drv"));
+    for (const QString& path : { instrument, terminal }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    CVantrixApp app;
+    app.ParseStartOptions({ terminal, instrument, QStringLiteral("/Sminimize") });
+    EXPECT_EQ(app.m_strLastUsedDriver, instrument.toStdString());
+    EXPECT_TRUE(app.m_bAutoConnect);
+    EXPECT_EQ(app.m_strLastTerminalDriver, terminal.toStdString());
+    EXPECT_EQ(app.m_nCmdShow, CVantrixApp::ShowState::Minimized);
+
+    // A path that names no file is read as an option, as before.
+    CVantrixApp other;
+    other.ParseStartOptions({ dir.filePath(QStringLiteral("Missing.tbb")) });
+    EXPECT_FALSE(other.m_bAutoConnect);
 }
 
 TEST_F(AppTest, WindowValueReadsUpToTheFirstBadNumber)

@@ -108,7 +108,7 @@ TEST_F(MainFrameTest, ReceivedCountShowsInPaneOneRightAligned)
 TEST_F(MainFrameTest, FrameMenuHoldsItsCommandsWithPromptsAndTooltips)
 {
     EXPECT_EQ(m_frame->CurrentMenuId(), CMainFrame::kMenuFrame);
-    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect" }));
+    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect", "&Help" }));
     QAction* connect = m_frame->MenuAction(CMainFrame::kMenuFrame, cmd::kConnectInstrument);
     ASSERT_NE(connect, nullptr);
     EXPECT_EQ(connect->text(), QStringLiteral("&Connect Instrument..."));
@@ -160,7 +160,8 @@ TEST_F(MainFrameTest, MenusFollowTheActiveInstrumentWindow)
     m_frame->OnCommand(cmd::kConnectInstrument);
     ASSERT_EQ(m_frame->MdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(m_frame->CurrentMenuId(), CMainFrame::kMenuInstrument);
-    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&Edit", "&View", "&Connect", "&Extras", "&Window" }));
+    EXPECT_EQ(
+        MenuTitles(), (QStringList { "&File", "&Edit", "&View", "&Connect", "&Extras", "&Window", "&Help" }));
     EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kConnectInstrument)->text(),
         QStringLiteral("&Disconnect Instrument"));
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vantrix - Vantri1"));
@@ -173,7 +174,7 @@ TEST_F(MainFrameTest, MenusFollowTheActiveInstrumentWindow)
 
     m_frame->MdiArea()->closeAllSubWindows();
     EXPECT_TRUE(vtest::WaitUntil([&] { return m_frame->CurrentMenuId() == CMainFrame::kMenuFrame; }));
-    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect" }));
+    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect", "&Help" }));
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vantrix"));
 }
 
