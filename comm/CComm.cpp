@@ -3,6 +3,9 @@
 #include "comm/CComm.h"
 
 #include "comm/FtdiDevices.h"
+#include "comm/LineReadBack.h"
+#include "comm/PortAdvice.h"
+#include "comm/PortHolders.h"
 #include "comm/TermiosControl.h"
 #include "comm/TermiosSettings.h"
 #include "comm/WatchThread.h"
@@ -118,6 +121,10 @@ std::string CComm::LastErrorText() const
 
 BOOL CComm::Configure(const CCommParameter& parameter)
 {
+    {
+        std::lock_guard lock(m_errorMutex);
+        m_arrWarnings.clear();
+    }
     m_strPort = parameter.m_strConnector;
     m_bUseFtdi = SelectsFtdi(m_strPort);
     if (IsOpen())
@@ -125,18 +132,41 @@ BOOL CComm::Configure(const CCommParameter& parameter)
     SetPortOpen(TRUE);
     if (!IsOpen())
         return FALSE;
-    if (!ApplySettings(parameter))
-        return FALSE; // the port stays open without a watch thread until it is closed
+    if (!ApplySettings(parameter)) {
+        // Closed, not left open without a watch thread: an open-looking engine that receives nothing.
+        SetPortOpen(FALSE);
+        return FALSE;
+    }
     if (!StartWatchThread()) {
         SetError(CommError::Resource, "Cannot start the watch thread of " + m_strDevicePath + ".");
         SetPortOpen(FALSE);
+        std::lock_guard lock(m_errorMutex);
+        m_arrWarnings.clear();
         return FALSE;
     }
     // Raised after the watch thread runs, so the first bytes an instrument sends on DTR are seen.
     // TIOCMBIS fails with ENOTTY on a pty; not fatal, so the engine runs on openpty() in tests.
     Control().SetModemBits(m_shared.m_hComm, TIOCM_DTR, true);
     SetError(CommError::None, {});
+    // Root passes TIOCEXCL, and a program that opened the device before us never saw it: either way the
+    // bytes would be split between the programs without a word.
+    AddWarning(SharedPortText(m_strDevicePath, FindPortHolders(m_strDevicePath)));
     return TRUE;
+}
+
+void CComm::AddWarning(const std::string& text)
+{
+    if (text.empty())
+        return;
+    TraceLine("comm", text);
+    std::lock_guard lock(m_errorMutex);
+    m_arrWarnings.push_back(text);
+}
+
+std::vector<std::string> CComm::ConnectWarnings() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_arrWarnings;
 }
 
 bool CComm::ApplySettings(const CCommParameter& parameter)
@@ -157,6 +187,19 @@ bool CComm::ApplySettings(const CCommParameter& parameter)
                 + " baud: " + std::strerror(err) + ").");
         return false;
     }
+    // A call that succeeded may still leave fields behind; the read-back decides.
+    termios kept {};
+    unsigned keptBaud = 0;
+    if (Control().GetAttributes(fd, kept) != 0)
+        return true;
+    if (Control().GetSpeed(fd, keptBaud) != 0)
+        keptBaud = 0;
+    LineReadBack readBack = CompareLineSettings(m_strDevicePath, wanted, baud, kept, keptBaud);
+    if (readBack.refused) {
+        SetError(CommError::Settings, readBack.text);
+        return false;
+    }
+    AddWarning(readBack.text);
     return true;
 }
 
@@ -173,8 +216,7 @@ bool CComm::ResolveDevice(std::string& path)
     if (m_bUseFtdi) {
         auto found = FindTtyBySerialNumber(m_strPort);
         if (!found) {
-            SetError(CommError::DeviceNotFound,
-                "No USB serial converter with the serial number " + m_strPort + " is plugged in.");
+            SetError(CommError::DeviceNotFound, ConverterMissingText(m_strPort));
             return false;
         }
         path = *found;

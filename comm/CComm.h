@@ -2,7 +2,9 @@
 // settings, runs the watch thread that notifies the owning window, and reads and writes bytes.
 //
 // Errors: operations report by their results; a failed open or configure keeps the reason in
-// LastError() and LastErrorText() (the strerror text plus a hint) for the window to show.
+// LastError() and LastErrorText() (a whole sentence naming the next step: the devices that exist, the
+// program that holds the port, the group to join) for the window to show as it is; a configure that
+// connected with something to say keeps it in ConnectWarnings().
 //
 // Threads: every operation belongs to the window's thread, except ReadBytes, WriteByte and Send, which
 // the file thread calls as well, and GetLastEvent / GetInputCount / IsOpen, which are safe anywhere.
@@ -28,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CCommParameter;
 class CWatchThread;
@@ -55,7 +58,10 @@ public:
     BOOL Create(INotifyTarget* target);
 
     // Chooses the back end, reopens the port, applies the line settings, starts the watch thread and
-    // raises DTR. FALSE when the port did not open or refused the settings (see LastError).
+    // raises DTR. FALSE when the port did not open or refused the settings (an error from the call, or a
+    // speed that did not take); the port is closed then (see LastError). Settings the device cannot
+    // hold (a pty keeps neither 7 data bits nor parity) and other programs holding the same device
+    // connect all the same, with ConnectWarnings saying so.
     BOOL Configure(const CCommParameter& parameter);
 
     // TRUE opens m_strPort with the current back end; FALSE stops the watch thread, lowers DTR, purges
@@ -84,6 +90,10 @@ public:
 
     CommError LastError() const;
     std::string LastErrorText() const;
+    // What the last Configure that connected warns of, one sentence each, in order: settings fields the
+    // device does not hold, other programs that have the device open (by name and pid). Empty when
+    // there is nothing to say; cleared by the next Configure. Any thread.
+    std::vector<std::string> ConnectWarnings() const;
 
     // The handshake: reset by the watch thread before each notification, set by the window when it has
     // handled one. Created set. (The event itself is part of the state shared with the watch thread.)
@@ -152,6 +162,7 @@ private:
     bool StartWatchThread();
     void StopWatchThread();
     void SetError(CommError error, const std::string& text);
+    void AddWarning(const std::string& text);
     ITermiosControl& Control() const;
     std::string WakeErrorText() const;
 
@@ -164,6 +175,7 @@ private:
     mutable std::mutex m_errorMutex;
     CommError m_error = CommError::None;
     std::string m_strError;
+    std::vector<std::string> m_arrWarnings;
 
     // Declared last: destroyed first, so the file thread has ended before anything it uses goes away.
     CCommTransmitter m_transmitter;

@@ -1,8 +1,9 @@
 // The errno mapping of the port engine and the texts of its open errors.
 #include "comm/CCommError.h"
 
+#include "comm/PortAdvice.h"
+
 #include <cerrno>
-#include <cstring>
 
 CommError MapErrno(int err)
 {
@@ -29,18 +30,5 @@ CommError MapErrno(int err)
 
 std::string OpenErrorText(const std::string& device, int err)
 {
-    std::string reason = std::strerror(err);
-    std::string text = "Cannot open " + device + ": ";
-    switch (MapErrno(err)) {
-    case CommError::DeviceNotFound:
-        return text + "the device does not exist (" + reason + ").";
-    case CommError::Permission:
-        return text + "permission denied; the user may need to be in the dialout group.";
-    case CommError::Busy:
-        return text + "the port is in use by another program.";
-    case CommError::Settings:
-        return text + "it is not a serial device (" + reason + ").";
-    default:
-        return text + reason + ".";
-    }
+    return OpenFailureText(device, err);
 }

@@ -17,5 +17,6 @@ enum class CommError {
 // ENOTTY/EINVAL -> Settings, anything else (EIO included) -> Resource.
 CommError MapErrno(int err);
 
-// The text a window shows when opening `device` failed with `err`, with a hint where one helps.
+// The text a window shows when opening `device` failed with `err`, naming the next step (OpenFailureText
+// of PortAdvice.h: the devices that exist, the program that holds the port, the group to join).
 std::string OpenErrorText(const std::string& device, int err);

@@ -14,6 +14,16 @@
 // USB vendor id of FTDI converters.
 inline constexpr const char* kFtdiVendorId = "0403";
 
+// The USB device above a tty, as sysfs describes it.
+struct UsbTtyIdentity {
+    std::string vendor; // idVendor, "0403"
+    std::string product; // idProduct, "6001"
+    std::string serial; // serial; empty when the device has none
+    int interface = 0; // bInterfaceNumber of the USB interface that carries the tty
+
+    bool operator==(const UsbTtyIdentity&) const = default;
+};
+
 std::string SysfsRoot();
 std::string DeviceRoot();
 
@@ -26,3 +36,7 @@ std::optional<std::string> FindTtyBySerialNumber(const std::string& serialNumber
 // several ports is listed once per port with the letters A, B, ... appended, as the converter
 // library names them.
 CStringArray ListFtdiSerialNumbers();
+
+// The USB device above the tty named ttyName ("ttyUSB0", "ttyACM1"); nothing for a tty without one
+// (a UART, a pty) or a name sysfs does not know.
+std::optional<UsbTtyIdentity> UsbIdentityOfTty(const std::string& ttyName);

@@ -34,6 +34,15 @@ public:
 
     int SetAttributes(int fd, const termios& tio, unsigned baudRate) override
     {
+        // glibc's tcsetattr reads the control flags back after TCSETS and reports EINVAL, though the
+        // kernel took the call, when data bits or parity did not hold (a pty always keeps CS8 without
+        // PARENB), except when the same call changed the speed: the first connect of a 7E1 driver
+        // worked and the second on the same line was refused. termios2 gives the kernel's own result,
+        // and the engine judges what the line keeps by reading it back (LineReadBack.h).
+        int rc = TermiosSetLine(fd, tio.c_iflag, tio.c_oflag, tio.c_cflag, tio.c_lflag, tio.c_line, tio.c_cc,
+            static_cast<unsigned>(NCCS), baudRate);
+        if (rc != ENOTSUP)
+            return rc;
         termios t = tio;
         speed_t speed = StandardSpeed(baudRate);
         bool custom = speed == B0;
@@ -70,6 +79,11 @@ public:
 };
 
 } // namespace
+
+int ITermiosControl::GetSpeed(int fd, unsigned& rate)
+{
+    return TermiosGetSpeed(fd, rate);
+}
 
 ITermiosControl& SystemTermiosControl()
 {

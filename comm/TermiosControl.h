@@ -33,6 +33,8 @@ public:
     virtual int SetModemBits(int fd, int bits, bool raise) = 0;
     // TIOCGICOUNT.
     virtual int GetCounters(int fd, LineCounters& counters) = 0;
+    // The output speed the tty keeps, in bits per second; by default the kernel's (termios2).
+    virtual int GetSpeed(int fd, unsigned& rate);
 };
 
 // The real calls; one object for the process (it has no state).

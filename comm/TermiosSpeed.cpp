@@ -1,4 +1,5 @@
-// termios2 / BOTHER access to arbitrary line speeds; the one file that includes the kernel's termios.
+// termios2 / BOTHER access to line settings and arbitrary speeds; the one file that includes the
+// kernel's termios.
 #include "comm/TermiosSpeed.h"
 
 #include <cerrno>
@@ -24,6 +25,25 @@ int TermiosSetCustomSpeed(int fd, unsigned rate)
     return 0;
 }
 
+int TermiosSetLine(int fd, unsigned iflag, unsigned oflag, unsigned cflag, unsigned lflag, unsigned char line,
+    const unsigned char* cc, unsigned ccCount, unsigned rate)
+{
+    struct termios2 tio { };
+    tio.c_iflag = iflag;
+    tio.c_oflag = oflag;
+    tio.c_lflag = lflag;
+    tio.c_line = line;
+    // glibc's control characters use the kernel's indices; the kernel's array is the shorter one.
+    for (unsigned i = 0; i < ccCount && i < sizeof tio.c_cc; ++i)
+        tio.c_cc[i] = cc[i];
+    // BOTHER in both speed fields: the kernel takes c_ospeed / c_ispeed as they are and reads a standard
+    // rate back as its Bnnn constant.
+    tio.c_cflag = (cflag & ~(CBAUD | (CBAUD << IBSHIFT))) | BOTHER | (BOTHER << IBSHIFT);
+    tio.c_ospeed = rate;
+    tio.c_ispeed = rate;
+    return ioctl(fd, TCSETS2, &tio) == 0 ? 0 : errno;
+}
+
 int TermiosGetSpeed(int fd, unsigned& rate)
 {
     struct termios2 tio { };
@@ -36,6 +56,12 @@ int TermiosGetSpeed(int fd, unsigned& rate)
 #else
 
 int TermiosSetCustomSpeed(int, unsigned)
+{
+    return ENOTSUP;
+}
+
+int TermiosSetLine(
+    int, unsigned, unsigned, unsigned, unsigned, unsigned char, const unsigned char*, unsigned, unsigned)
 {
     return ENOTSUP;
 }

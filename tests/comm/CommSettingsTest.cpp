@@ -1,12 +1,16 @@
 // Line settings that Configure gives a pty: what the engine hands to the kernel and what the tty keeps.
 #include "comm/CComm.h"
+#include "comm/LineReadBack.h"
 #include "comm/TermiosSpeed.h"
 #include "records/CCommParameter.h"
 #include "tests/comm/RecordingControl.h"
+#include "tests/support/PortParameter.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/RecordingTarget.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -83,9 +87,9 @@ TEST_P(CommSettings, KernelGetsTheRecordAndTheTtyKeepsIt)
     ASSERT_EQ(TermiosGetSpeed(pty.Slave(), speed), 0);
     EXPECT_EQ(speed, static_cast<unsigned>(c.baud));
 
-    // DTR goes up once the line is set and down at close.
+    // DTR goes up once the line is set (and read back) and down at close.
     comm.SetPortOpen(FALSE);
-    EXPECT_EQ(control.Calls(), (std::vector<std::string> { "get", "set", "dtr+", "dtr-" }));
+    EXPECT_EQ(control.Calls(), (std::vector<std::string> { "get", "set", "get", "dtr+", "dtr-" }));
 }
 
 constexpr tcflag_t kNone = 0;
@@ -129,7 +133,9 @@ TEST(CommSettingsLeftAsRead, UnknownParityLetterAndStopBitsKeepThePortsValues)
     EXPECT_NE(kept.c_cflag & CSTOPB, 0u);
 }
 
-TEST(CommSettingsRefused, PortStaysOpenWithoutWatchThreadOrDtr)
+// A refused Configure closes the port: an open-looking engine without a watch thread would take the
+// window's commands and receive nothing.
+TEST(CommSettingsRefused, RecordTheLineCannotCarryLeavesThePortClosed)
 {
     struct Bad {
         int baud;
@@ -148,10 +154,126 @@ TEST(CommSettingsRefused, PortStaysOpenWithoutWatchThreadOrDtr)
         EXPECT_FALSE(comm.Configure(p)) << bad.baud << " " << bad.dataBits;
         EXPECT_EQ(comm.LastError(), CommError::Settings);
         EXPECT_FALSE(comm.LastErrorText().empty());
-        EXPECT_TRUE(comm.IsOpen());
-        EXPECT_EQ(control.Calls(), (std::vector<std::string> { "get" }));
-        comm.SetPortOpen(FALSE);
         EXPECT_FALSE(comm.IsOpen());
+        EXPECT_EQ(control.Calls(), (std::vector<std::string> { "get", "dtr-" }));
+    }
+}
+
+// A line whose settings call fails, or that reads back another speed, refuses; the port closes.
+TEST(CommSettingsRefused, ErrorOrSpeedThatDidNotTakeClosesThePort)
+{
+    struct Refusing : vtest::RecordingControl {
+        int setError = 0;
+        unsigned speedKept = 0;
+        int SetAttributes(int fd, const termios& tio, unsigned baudRate) override
+        {
+            int rc = RecordingControl::SetAttributes(fd, tio, baudRate);
+            return setError ? setError : rc;
+        }
+        int GetSpeed(int fd, unsigned& rate) override
+        {
+            int rc = RecordingControl::GetSpeed(fd, rate);
+            if (speedKept)
+                rate = speedKept;
+            return rc;
+        }
+    };
+    struct Case {
+        int setError;
+        unsigned speedKept;
+        const char* text;
+    };
+    for (Case c : { Case { EINVAL, 0, "(14400 baud: Invalid argument)" },
+             Case { 0, 9600, "(14400 baud; it runs at 9600 baud)" } }) {
+        vtest::PtyPair pty;
+        ASSERT_TRUE(pty.Ok());
+        Refusing control;
+        control.setError = c.setError;
+        control.speedKept = c.speedKept;
+        CComm comm;
+        comm.SetTermiosControl(&control);
+        CCommParameter p;
+        p.m_strConnector = pty.SlavePath();
+        p.m_nBaudRate = 14400;
+        EXPECT_FALSE(comm.Configure(p));
+        EXPECT_EQ(comm.LastError(), CommError::Settings);
+        EXPECT_NE(comm.LastErrorText().find(c.text), std::string::npos) << comm.LastErrorText();
+        EXPECT_FALSE(comm.IsOpen());
+    }
+}
+
+// A pty keeps 8 data bits without parity whatever it is given. That connects, every time, with a
+// warning that names the fields; before, the second connect on the same line was refused (the C
+// library's tcsetattr reported EINVAL when the speed stayed the same) and left a port without a
+// watch thread.
+TEST(CommSettingsReadBack, FieldsThePtyCannotHoldConnectWithAWarning)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    vtest::RecordingTarget target;
+    CComm comm;
+    ASSERT_TRUE(comm.Create(&target));
+    CCommParameter p = vtest::PortParameter(pty.SlavePath());
+    p.m_nBaudRate = 1200;
+    p.m_nDataBits = 7;
+    p.m_nParity = 'E';
+    for (int connect = 0; connect < 3; ++connect) {
+        SCOPED_TRACE(connect);
+        if (connect == 1)
+            comm.SetPortOpen(FALSE); // then Configure on a closed line, then on an open one
+        ASSERT_TRUE(comm.Configure(p)) << comm.LastErrorText();
+        EXPECT_EQ(comm.ConnectWarnings(),
+            (std::vector<std::string> { "Connected, but " + pty.SlavePath()
+                + " does not hold every setting: 8 data bits instead of 7 data bits, no parity instead of "
+                  "even "
+                  "parity." }));
+        // The watch thread runs.
+        ASSERT_TRUE(pty.WriteMaster("x"));
+        auto note = target.Next();
+        ASSERT_TRUE(note);
+        EXPECT_EQ(comm.ReadAvailable(), "x");
+        comm.m_hHandshake.Set();
+    }
+    // What the line holds gives no warning.
+    p.m_nDataBits = 8;
+    p.m_nParity = 'N';
+    ASSERT_TRUE(comm.Configure(p)) << comm.LastErrorText();
+    EXPECT_TRUE(comm.ConnectWarnings().empty());
+}
+
+TEST(CommSettingsReadBack, FieldByField)
+{
+    termios wanted {};
+    wanted.c_cflag = CS7 | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+    wanted.c_iflag = IXON | IXOFF;
+    struct Case {
+        tcflag_t keptCflag;
+        tcflag_t keptIflag;
+        unsigned keptBaud;
+        bool refused;
+        std::string text;
+    };
+    for (const Case& c : {
+             Case { wanted.c_cflag, wanted.c_iflag, 14400, false, "" },
+             // Drivers round a custom rate to their divisor; 0 means the speed could not be read.
+             Case { wanted.c_cflag, wanted.c_iflag, 14390, false, "" },
+             Case { wanted.c_cflag, wanted.c_iflag, 0, false, "" },
+             Case { wanted.c_cflag, wanted.c_iflag, 9600, true,
+                 "/dev/x: the line refused the settings (14400 baud; it runs at 9600 baud)." },
+             // A converter without mark or space parity, then one that keeps nothing of it.
+             Case { CS7 | PARENB | PARODD | CSTOPB | CRTSCTS, wanted.c_iflag, 14400, false,
+                 "Connected, but /dev/x does not hold every setting: odd parity instead of mark parity." },
+             Case { CS8, IXON, 14400, false,
+                 "Connected, but /dev/x does not hold every setting: 8 data bits instead of 7 data bits, no "
+                 "parity instead of mark parity, 1 stop bit instead of 2 stop bits, no RTS/CTS flow control "
+                 "instead of RTS/CTS flow control, XON/XOFF on output only instead of XON/XOFF both ways." },
+         }) {
+        termios kept {};
+        kept.c_cflag = c.keptCflag;
+        kept.c_iflag = c.keptIflag;
+        LineReadBack result = CompareLineSettings("/dev/x", wanted, 14400, kept, c.keptBaud);
+        EXPECT_EQ(result.refused, c.refused) << c.text;
+        EXPECT_EQ(result.text, c.text);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "comm/FtdiDevices.h"
 #include "comm/CComm.h"
 #include "records/CCommParameter.h"
+#include "tests/comm/FakeDeviceTree.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -9,8 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,61 +19,20 @@ class FakeSysfs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/vantrix-sysfs-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
         ASSERT_TRUE(m_pty.Ok());
-        fs::create_directories(m_root / "sys" / "class" / "tty");
-        fs::create_directories(m_root / "dev");
+        m_root = m_tree.Dev().parent_path();
         // An FTDI converter, a second interface of a dual converter, an Arduino, a UART and a console.
-        AddUsbTty("usb1/1-1", "0403", "FT9XK2AB", "1-1:1.0/ttyUSB0/tty/ttyUSB0");
-        AddUsbTty("usb1/1-2", "0403", "FT5DUAL", "1-2:1.1/ttyUSB2/tty/ttyUSB2");
-        AddUsbTty("usb1/1-2", "0403", "FT5DUAL", "1-2:1.0/ttyUSB1/tty/ttyUSB1");
-        AddUsbTty("usb2/2-1", "2341", "QZ0042", "2-1:1.0/tty/ttyACM0");
-        AddTty("devices/platform/serial8250/tty/ttyS0", "4");
-        AddTty("devices/platform/serial8250/tty/ttyS1", "0");
-        AddTty("devices/virtual/tty/tty1");
-        fs::create_symlink(m_pty.SlavePath(), m_root / "dev" / "ttyUSB0");
-        ::setenv("VANTRIX_SYSFS_ROOT", (m_root / "sys").c_str(), 1);
-        ::setenv("VANTRIX_DEV_ROOT", (m_root / "dev").c_str(), 1);
+        m_tree.AddUsbTty("usb1/1-1", "0403", "FT9XK2AB", "1-1:1.0/ttyUSB0/tty/ttyUSB0");
+        m_tree.AddUsbTty("usb1/1-2", "0403", "FT5DUAL", "1-2:1.1/ttyUSB2/tty/ttyUSB2");
+        m_tree.AddUsbTty("usb1/1-2", "0403", "FT5DUAL", "1-2:1.0/ttyUSB1/tty/ttyUSB1");
+        m_tree.AddUsbTty("usb2/2-1", "2341", "QZ0042", "2-1:1.0/tty/ttyACM0");
+        m_tree.AddTty("devices/platform/serial8250/tty/ttyS0", "4");
+        m_tree.AddTty("devices/platform/serial8250/tty/ttyS1", "0");
+        m_tree.AddTty("devices/virtual/tty/tty1");
+        m_tree.AddNode("ttyUSB0", m_pty.SlavePath());
     }
 
-    void TearDown() override
-    {
-        ::unsetenv("VANTRIX_SYSFS_ROOT");
-        ::unsetenv("VANTRIX_DEV_ROOT");
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-
-    static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
-
-    void AddUsbTty(const std::string& usbDevice, const std::string& vendor, const std::string& serial,
-        const std::string& ttyBelow)
-    {
-        fs::path device = m_root / "sys" / "devices" / "pci0000:00" / usbDevice;
-        fs::create_directories(device / ttyBelow);
-        if (!fs::exists(device / "idVendor"))
-            Write(device / "idVendor", vendor);
-        Write(device / "serial", serial);
-        fs::create_symlink(
-            device / ttyBelow, m_root / "sys" / "class" / "tty" / fs::path(ttyBelow).filename());
-        // Real sysfs links a tty to its port device; the USB device stands in for it here.
-        fs::create_directory_symlink(device, device / ttyBelow / "device");
-    }
-
-    void AddTty(const std::string& path, const std::string& uartType = {})
-    {
-        fs::create_directories(m_root / "sys" / path);
-        if (!uartType.empty()) {
-            Write(m_root / "sys" / path / "type", uartType);
-            fs::create_directory_symlink(
-                m_root / "sys" / "devices" / "platform", m_root / "sys" / path / "device");
-        }
-        fs::create_symlink(
-            m_root / "sys" / path, m_root / "sys" / "class" / "tty" / fs::path(path).filename());
-    }
-
+    vtest::FakeDeviceTree m_tree;
     fs::path m_root;
     vtest::PtyPair m_pty;
 };

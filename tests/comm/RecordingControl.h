@@ -69,6 +69,8 @@ public:
         return 0;
     }
 
+    int GetSpeed(int fd, unsigned& rate) override { return SystemTermiosControl().GetSpeed(fd, rate); }
+
     std::optional<termios> LastSet() const
     {
         std::lock_guard lock(m_mutex);

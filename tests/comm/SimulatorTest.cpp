@@ -2,6 +2,8 @@
 #include "cli/Simulator.h"
 #include "cli/Notation.h"
 #include "comm/CComm.h"
+#include "comm/CDeviceWatcher.h"
+#include "comm/DeviceIdentity.h"
 #include "tests/support/PortParameter.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/SimulatorProcess.h"
@@ -12,6 +14,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <poll.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -154,6 +158,56 @@ TEST(Simulator, StopsCleanlyOnSignals)
         ASSERT_EQ(sim.Wait(exitBound), 0) << "round " << i;
         EXPECT_FALSE(fs::is_symlink(link));
     }
+}
+
+// The simulator stopped and started again on the same --link path: a new pty behind the same path,
+// which the device watcher reports and the identity match takes for the same device.
+TEST(Simulator, LinkThatComesBackIsReportedByTheDeviceWatcher)
+{
+    fs::path dir = TempPath("watch");
+    fs::create_directories(dir);
+    const std::string link = (dir / "ttyV0").string();
+    auto waitFor = [](CDeviceWatcher& watcher, const DeviceEvent& wanted) {
+        for (;;) {
+            pollfd p { watcher.Fd(), POLLIN, 0 };
+            if (::poll(&p, 1, 10000) != 1)
+                return false;
+            for (const DeviceEvent& event : watcher.ReadEvents())
+                if (event == wanted)
+                    return true;
+        }
+    };
+
+    auto first = std::make_unique<vtest::SimulatorProcess>(
+        VANTRIX_CLI_PATH, std::vector<std::string> { "--link", link });
+    ASSERT_TRUE(first->Ok());
+    CComm comm;
+    ASSERT_TRUE(comm.Configure(vtest::PortParameter(link))) << comm.LastErrorText();
+    DeviceIdentity known = IdentifyDevice(link);
+    CDeviceWatcher watcher;
+    ASSERT_TRUE(watcher.Start()) << watcher.Error();
+    ASSERT_TRUE(watcher.WatchPath(link));
+
+    first->Signal(SIGTERM);
+    EXPECT_EQ(first->Wait(10s), 0);
+    ASSERT_TRUE(waitFor(watcher, { DeviceEvent::Kind::Disappeared, link }));
+
+    vtest::SimulatorProcess second(
+        VANTRIX_CLI_PATH, { "--link", link, "--send", "back<CR>", "--repeat", "0", "--interval", "50" });
+    ASSERT_TRUE(second.Ok());
+    ASSERT_TRUE(waitFor(watcher, { DeviceEvent::Kind::Appeared, link }));
+    EXPECT_TRUE(IsSameDevice(known, IdentifyDevice(link)));
+    EXPECT_NE(first->SlavePath(), second.SlavePath());
+
+    vtest::RecordingTarget target;
+    CComm again;
+    again.Create(&target);
+    ASSERT_TRUE(again.Configure(vtest::PortParameter(link))) << again.LastErrorText();
+    EXPECT_NE(ReceiveUntil(again, target, 6).find("back\r"), std::string::npos);
+    again.SetPortOpen(FALSE);
+    comm.SetPortOpen(FALSE);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 TEST(Simulator, ARecordThatCannotBeWrittenEndsWithAnError)

@@ -1,0 +1,225 @@
+// Other holders of a port found in /proc, and the open-failure texts that name the next step: a real
+// child process holding a pty, then fake sysfs, /dev and /proc trees for the cases a test cannot stage
+// (ModemManager, converters, devices that are not there).
+#include "comm/PortHolders.h"
+#include "comm/CComm.h"
+#include "comm/PortAdvice.h"
+#include "tests/comm/FakeDeviceTree.h"
+#include "tests/support/PortParameter.h"
+#include "tests/support/PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A child process named "vantrix-holder" that holds `device` open (and locked, when asked) until it is
+// killed.
+class HolderProcess {
+public:
+    HolderProcess(const std::string& device, bool lock)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::prctl(PR_SET_NAME, "vantrix-holder");
+            int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+            if (fd < 0 || (lock && ::flock(fd, LOCK_EX | LOCK_NB) != 0))
+                ::_exit(1);
+            (void)!::write(ready[1], "r", 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        m_ok = m_pid > 0 && ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~HolderProcess() { Stop(); }
+
+    bool Ok() const { return m_ok; }
+    int Pid() const { return m_pid; }
+    void Stop()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    int m_pid = -1;
+    bool m_ok = false;
+};
+
+TEST(PortHolders, AChildHoldingThePtyIsFoundAndNamedInTheEnginesWarning)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    // This process holds the slave too (the fixture and the engine below); it never counts.
+    EXPECT_TRUE(FindPortHolders(pty.SlavePath()).empty());
+
+    HolderProcess holder(pty.SlavePath(), false);
+    ASSERT_TRUE(holder.Ok());
+    EXPECT_EQ(
+        FindPortHolders(pty.SlavePath()), (std::vector<PortHolder> { { holder.Pid(), "vantrix-holder" } }));
+
+    CComm comm;
+    ASSERT_TRUE(comm.Configure(vtest::PortParameter(pty.SlavePath()))) << comm.LastErrorText();
+    ASSERT_EQ(comm.ConnectWarnings().size(), 1u);
+    const std::string warning = comm.ConnectWarnings()[0];
+    EXPECT_EQ(warning.rfind(pty.SlavePath() + " is also open in vantrix-holder (pid "
+                      + std::to_string(holder.Pid()) + ")",
+                  0),
+        0u)
+        << warning;
+
+    holder.Stop();
+    EXPECT_TRUE(FindPortHolders(pty.SlavePath()).empty());
+    ASSERT_TRUE(comm.Configure(vtest::PortParameter(pty.SlavePath())));
+    EXPECT_TRUE(comm.ConnectWarnings().empty());
+
+    // Not a character device, or not there: nobody holds it.
+    EXPECT_TRUE(FindPortHolders("/tmp").empty());
+    EXPECT_TRUE(FindPortHolders("/dev/vantrix-no-such-device").empty());
+}
+
+TEST(PortHolders, BusyPortNamesTheProgramThatHoldsIt)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    HolderProcess holder(pty.SlavePath(), true);
+    ASSERT_TRUE(holder.Ok());
+    CComm comm;
+    EXPECT_FALSE(comm.Configure(vtest::PortParameter(pty.SlavePath())));
+    EXPECT_EQ(comm.LastError(), CommError::Busy);
+    EXPECT_EQ(comm.LastErrorText(),
+        "Cannot open " + pty.SlavePath() + ": the port is in use by vantrix-holder (pid "
+            + std::to_string(holder.Pid()) + "). Close that program, then connect again.");
+}
+
+TEST(PortHolders, FakeProcTree)
+{
+    vtest::PtyPair pty;
+    vtest::PtyPair other;
+    ASSERT_TRUE(pty.Ok() && other.Ok());
+    vtest::FakeDeviceTree tree;
+    tree.AddNode("ttyUSB0", pty.SlavePath());
+    const std::string device = (tree.Dev() / "ttyUSB0").string();
+    // Holders of the same device under another name count; other devices, sockets, this process and
+    // entries that are not processes do not.
+    tree.AddProcess(4242, "minicom", { "/dev/null", "socket:[77]", pty.SlavePath() });
+    tree.AddProcess(99, "cat", { device });
+    tree.AddProcess(7, "picocom", { other.SlavePath() });
+    tree.AddProcess(static_cast<int>(::getpid()), "self", { pty.SlavePath() });
+    tree.AddProcess(0, "x", {});
+    std::filesystem::create_directories(tree.Proc() / "self" / "fd");
+    std::vector<PortHolder> holders = FindPortHolders(device);
+    EXPECT_EQ(holders, (std::vector<PortHolder> { { 99, "cat" }, { 4242, "minicom" } }));
+    EXPECT_EQ(DescribeHolders(holders), "cat (pid 99) and minicom (pid 4242)");
+    EXPECT_EQ(DescribeHolders({ { 1, "a" }, { 2, "b" }, { 3, "c" } }), "a (pid 1), b (pid 2) and c (pid 3)");
+    EXPECT_EQ(OpenFailureText(device, EBUSY),
+        "Cannot open " + device
+            + ": the port is in use by cat (pid 99) and minicom (pid 4242). Close those programs, then "
+              "connect "
+              "again.");
+    EXPECT_EQ(OpenFailureText(device, EWOULDBLOCK), OpenFailureText(device, EBUSY));
+    EXPECT_TRUE(IsProcessRunning("picocom"));
+    EXPECT_FALSE(IsProcessRunning("ModemManager"));
+}
+
+// ModemManager opens a new ttyACM device for a few seconds to probe it. It runs as root, so an ordinary
+// user sees it run but not what it holds: the text names it in both cases, with a rule for this device.
+TEST(PortAdvice, ModemManagerProbingATtyAcm)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    vtest::FakeDeviceTree tree;
+    tree.AddUsbTty("usb2/2-1", "2341", "8573531", "2-1:1.0/tty/ttyACM0", "0043");
+    tree.AddNode("ttyACM0", pty.SlavePath());
+    const std::string device = (tree.Dev() / "ttyACM0").string();
+    const std::string rule = "SUBSYSTEMS==\"usb\", ATTRS{idVendor}==\"2341\", ATTRS{idProduct}==\"0043\", "
+                             "ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
+
+    // Without ModemManager, a busy ttyACM is like any other.
+    EXPECT_EQ(Count(OpenFailureText(device, EBUSY), "ModemManager"), 0u);
+
+    tree.AddProcess(312, "ModemManager", {}); // running, its descriptors hidden
+    std::string text = OpenFailureText(device, EBUSY);
+    EXPECT_EQ(text.rfind("Cannot open " + device + ": ModemManager is probing it", 0), 0u) << text;
+    EXPECT_NE(text.find("connect again in a moment"), std::string::npos);
+    EXPECT_NE(text.find(rule), std::string::npos) << text;
+    EXPECT_NE(text.find("/etc/udev/rules.d/"), std::string::npos);
+
+    // Seen holding the port (as root sees it), also after an open that worked.
+    tree.AddProcess(313, "ModemManager", { pty.SlavePath() });
+    EXPECT_EQ(
+        OpenFailureText(device, EBUSY).rfind("Cannot open " + device + ": ModemManager is probing it", 0),
+        0u);
+    std::string shared = SharedPortText(device, FindPortHolders(device));
+    EXPECT_EQ(shared.rfind(device + " is also open in ModemManager (pid 313)", 0), 0u) << shared;
+    EXPECT_NE(shared.find(rule), std::string::npos);
+}
+
+TEST(PortAdvice, MissingDevicesPermissionAndConverters)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    vtest::FakeDeviceTree tree;
+    const std::string missing = (tree.Dev() / "ttyUSB9").string();
+    EXPECT_EQ(OpenFailureText(missing, ENOENT),
+        "Cannot open " + missing
+            + ": the device does not exist. No serial device is present; is the instrument's cable or "
+              "adapter "
+              "plugged in?");
+    EXPECT_EQ(ConverterMissingText("FT0000XX"),
+        "No USB serial converter with the serial number FT0000XX is plugged in. No converter is plugged in.");
+
+    tree.AddUsbTty("usb1/1-1", "0403", "FT9XK2AB", "1-1:1.0/ttyUSB0/tty/ttyUSB0");
+    tree.AddTty("devices/platform/serial8250/tty/ttyS0", "4");
+    tree.AddNode("ttyUSB0", pty.SlavePath());
+    const std::string dev = tree.Dev().string();
+    for (int err : { ENOENT, ENODEV, ENXIO })
+        EXPECT_EQ(OpenFailureText(missing, err),
+            "Cannot open " + missing + ": the device does not exist. Serial devices present: " + dev
+                + "/ttyS0, " + dev + "/ttyUSB0.");
+    EXPECT_EQ(ConverterMissingText("FT0000XX"),
+        "No USB serial converter with the serial number FT0000XX is plugged in. Converters plugged in: "
+        "FT9XK2AB.");
+
+    // A pty's group (tty) may only write: the advice names the group of serial devices.
+    for (int err : { EACCES, EPERM })
+        EXPECT_EQ(OpenFailureText(pty.SlavePath(), err),
+            "Cannot open " + pty.SlavePath()
+                + ": permission denied. Serial devices belong to the dialout group; add your user to it "
+                  "with: "
+                  "sudo usermod -aG dialout $USER, then log out and in again.");
+
+    // The engine gives the text as it is: one "Cannot open", no strerror text doubled in front.
+    CComm comm;
+    EXPECT_FALSE(comm.Configure(vtest::PortParameter(missing)));
+    EXPECT_EQ(comm.LastError(), CommError::DeviceNotFound);
+    EXPECT_EQ(comm.LastErrorText(), OpenFailureText(missing, ENOENT));
+    EXPECT_EQ(Count(comm.LastErrorText(), "annot open"), 1u);
+}
+
+} // namespace
