@@ -88,7 +88,7 @@ TEST_F(FakeSysfs, ListsSerialDevicesByIdFirstThenInNaturalOrder)
     // Device nodes stand in as plain files; ttyS1 has no UART and ttyS5 no sysfs entry at all.
     for (const char* name : { "ttyUSB1", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS0", "ttyS1", "ttyS5", "tty1",
              "console", "ttyUSBx" })
-        Write(dev / name, "");
+        vtest::FakeDeviceTree::Write(dev / name, "");
     fs::create_directories(dev / "serial" / "by-id");
     fs::create_symlink("../../ttyUSB10", dev / "serial" / "by-id" / "usb-FTDI_FT232R_FT9XK2AB-if00-port10");
     fs::create_symlink("../../ttyUSB1", dev / "serial" / "by-id" / "usb-FTDI_FT232R_FT9XK2AB-if00-port2");

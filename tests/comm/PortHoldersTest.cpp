@@ -197,11 +197,12 @@ TEST(PortAdvice, MissingDevicesPermissionAndConverters)
     tree.AddUsbTty("usb1/1-1", "0403", "FT9XK2AB", "1-1:1.0/ttyUSB0/tty/ttyUSB0");
     tree.AddTty("devices/platform/serial8250/tty/ttyS0", "4");
     tree.AddNode("ttyUSB0", pty.SlavePath());
+    tree.AddNode("ttyS0", pty.SlavePath());
     const std::string dev = tree.Dev().string();
     for (int err : { ENOENT, ENODEV, ENXIO })
         EXPECT_EQ(OpenFailureText(missing, err),
             "Cannot open " + missing + ": the device does not exist. Serial devices present: " + dev
-                + "/ttyS0, " + dev + "/ttyUSB0.");
+                + "/ttyUSB0, " + dev + "/ttyS0.");
     EXPECT_EQ(ConverterMissingText("FT0000XX"),
         "No USB serial converter with the serial number FT0000XX is plugged in. Converters plugged in: "
         "FT9XK2AB.");
