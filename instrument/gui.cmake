@@ -5,8 +5,11 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
 add_library(vantrix_instrument STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CCommView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CSerialNumberDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CTextPrinter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CTextSpool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CVantrixDoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CVantrixView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CWindowText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Cp1252Text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileDialogFilter.cpp
   # Headers with Q_OBJECT are listed so that AUTOMOC finds them.
