@@ -44,6 +44,9 @@ CCommView::CCommView(QWidget* parent)
     : QPlainTextEdit(parent)
     , m_text(*document())
 {
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_flushTimer, &QTimer::timeout, this, &CCommView::FlushDisplay);
     // Long lines wrap at the window edge; no horizontal scrolling.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -82,7 +85,6 @@ bool CCommView::event(QEvent* event)
             if (notify->m_nMessage == kComMessage)
                 m_comm.m_hHandshake.Set();
         }
-        FlushDisplay();
         return true;
     }
     return QPlainTextEdit::event(event);
@@ -92,15 +94,16 @@ bool CCommView::event(QEvent* event)
 
 void CCommView::AppendDisplayText(const CString& text)
 {
-    m_text.Append(Cp1252ToQString(text));
+    m_text.AppendCp1252(text);
     if (m_text.PendingSize() > CWindowText::kMaxPending) {
         FlushDisplay();
         return;
     }
-    // The end of a notification flushes; anything appended elsewhere goes in at the end of the turn.
-    if (!m_bFlushPosted) {
-        m_bFlushPosted = true;
-        QMetaObject::invokeMethod(this, &CCommView::FlushDisplay, Qt::QueuedConnection);
+    // Text goes in at the end of this turn of the event loop, but during a flood no more often than a
+    // screen shows frames: each flush lays out and paints the end of the text once, however much came.
+    if (!m_flushTimer.isActive()) {
+        const qint64 since = m_lastFlush.isValid() ? m_lastFlush.elapsed() : kFlushInterval.count();
+        m_flushTimer.start(std::chrono::milliseconds(std::max<qint64>(0, kFlushInterval.count() - since)));
     }
 }
 
@@ -114,9 +117,10 @@ void CCommView::SetModifiedAfterFlush(bool modified)
 
 void CCommView::FlushDisplay()
 {
-    m_bFlushPosted = false;
+    m_flushTimer.stop();
     if (m_text.PendingSize() == 0)
         return;
+    m_lastFlush.start();
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
     m_text.Flush();

@@ -2,7 +2,7 @@
 // records, the text of the window (appending, saving, opening, printing), typed characters, and the
 // connected state in which the window is read-only.
 //
-// The window's text is a CWindowText: the widget keeps the last kMaxVisibleLines lines, older lines move
+// The window's text is a CWindowText: the widget keeps about the last 50,000 lines, older lines move
 // to a spool file, so a long session keeps the widget fast and its memory flat while saving, printing,
 // copying all and the control-character display still cover every line.
 //
@@ -18,9 +18,12 @@
 #include "script/CScript.h"
 
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -31,9 +34,8 @@ class QTextCursor;
 class CCommView : public QPlainTextEdit, public INotifyTarget {
     Q_OBJECT
 public:
-    static constexpr int kMaxVisibleLines = CWindowText::kMaxVisibleLines;
-    static constexpr int kTrimLines = CWindowText::kTrimLines;
-    static constexpr int kMaxLineLength = CWindowText::kMaxLineLength;
+    // The shortest time between two flushes of a flood into the widget.
+    static constexpr std::chrono::milliseconds kFlushInterval { 16 };
 
     explicit CCommView(QWidget* parent = nullptr);
     ~CCommView() override;
@@ -42,8 +44,8 @@ public:
     void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) final;
 
     // Appends text, already in display form, at the very end of the window, without undo. Appends are
-    // gathered and inserted together by FlushDisplay, once per turn of the event loop (and before the
-    // text is read).
+    // gathered and inserted together by FlushDisplay: at the end of the turn of the event loop, at most
+    // once per kFlushInterval, and before the text is read.
     void AppendDisplayText(const CString& text);
     void FlushDisplay();
     // The document's modified flag, applied once the gathered text is in the widget (inserting it would
@@ -93,6 +95,7 @@ private:
     std::atomic<bool> m_bAcceptPosts { true };
     bool m_bViewEnabled = true;
     CWindowText m_text;
-    bool m_bFlushPosted = false;
+    QTimer m_flushTimer;
+    QElapsedTimer m_lastFlush;
     std::optional<bool> m_bModifiedAfterFlush;
 };

@@ -1,6 +1,8 @@
 // The window's text: gathered appends, the bounded document and the spool behind it.
 #include "instrument/CWindowText.h"
 
+#include "records/Cp1252.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -9,8 +11,10 @@
 
 namespace {
 
-// Ends a document line that the text goes on from; no byte of a driver text maps to it.
+// Ends a block that the line goes on from; no byte of a driver text maps to it.
 constexpr QChar kContinued(0x200B);
+// A line end inside a block.
+constexpr QChar kLineSeparator(QChar::LineSeparator);
 // Pieces handed out of the document, in characters.
 constexpr qsizetype kPieceChars = 1 << 19;
 
@@ -56,13 +60,33 @@ void CWindowText::Append(QStringView text)
     Normalise(text, m_strPending);
 }
 
+void CWindowText::AppendCp1252(std::string_view bytes)
+{
+    // Converted and normalised in one pass, straight into the gathered text.
+    m_strPending.reserve(m_strPending.size() + static_cast<qsizetype>(bytes.size()));
+    for (unsigned char byte : bytes) {
+        if (byte == '\n') {
+            if (!m_bLastWasCr)
+                m_strPending.append(QLatin1Char('\n'));
+            m_bLastWasCr = false;
+        } else if (byte == '\r') {
+            m_strPending.append(QLatin1Char('\n'));
+            m_bLastWasCr = true;
+        } else {
+            // Every Windows-1252 character lies in the Basic Multilingual Plane.
+            m_strPending.append(QChar(static_cast<char16_t>(Cp1252ToUnicode(byte))));
+            m_bLastWasCr = false;
+        }
+    }
+}
+
 void CWindowText::Flush()
 {
     if (m_strPending.isEmpty())
         return;
-    QString text;
-    text.swap(m_strPending);
-    Insert(text);
+    Insert(m_strPending);
+    // Emptied, not released: a flood reuses the same buffer flush after flush.
+    m_strPending.resize(0);
 }
 
 void CWindowText::AppendNow(QStringView text)
@@ -77,31 +101,42 @@ void CWindowText::Insert(const QString& text)
 {
     QTextCursor cursor(&m_document);
     cursor.movePosition(QTextCursor::End);
-    // One insertion for the whole text: the widget lays out once per flush, and only the lines that end
+    // One insertion for the whole text: the widget lays out once per flush, and only the blocks that end
     // up on screen, where an insertion per line would lay out every line as it passes.
-    qsizetype lineLength = cursor.block().length() - 1;
-    QString bounded;
-    bounded.reserve(text.size() + text.size() / kMaxLineLength * 2 + 2);
+    QTextBlock last = cursor.block();
+    qsizetype blockLength = last.length() - 1;
+    int blockLines = static_cast<int>(last.text().count(kLineSeparator)) + 1;
+    QString& bounded = m_strBounded;
+    bounded.resize(0);
+    bounded.reserve(text.size() + text.size() / kMaxBlockLength * 2 + 2);
     qsizetype start = 0;
     while (start < text.size()) {
         const qsizetype newline = text.indexOf(QLatin1Char('\n'), start);
         const qsizetype end = newline < 0 ? text.size() : newline;
-        while (lineLength + (end - start) > kMaxLineLength) {
-            const qsizetype take = kMaxLineLength - lineLength;
+        while (blockLength + (end - start) > kMaxBlockLength) {
+            const qsizetype take = std::max<qsizetype>(0, kMaxBlockLength - blockLength);
             bounded.append(QStringView(text).mid(start, take));
             bounded.append(kContinued);
             bounded.append(QLatin1Char('\n'));
             start += take;
-            lineLength = 0;
+            blockLength = 0;
+            blockLines = 1;
         }
-        if (newline < 0) {
-            lineLength += end - start;
-            bounded.append(QStringView(text).mid(start));
+        bounded.append(QStringView(text).mid(start, end - start));
+        blockLength += end - start;
+        if (newline < 0)
             break;
+        // A block half full takes no further line, so that the next line has room to stay whole.
+        if (blockLines >= kLinesPerBlock || blockLength >= kMaxBlockLength / 2) {
+            bounded.append(QLatin1Char('\n'));
+            blockLength = 0;
+            blockLines = 1;
+        } else {
+            bounded.append(kLineSeparator);
+            ++blockLength;
+            ++blockLines;
         }
-        bounded.append(QStringView(text).mid(start, newline + 1 - start));
         start = newline + 1;
-        lineLength = 0;
     }
     // Received text is not something the operator can undo, nor is moving lines out.
     const bool undo = m_document.isUndoRedoEnabled();
@@ -110,6 +145,7 @@ void CWindowText::Insert(const QString& text)
     cursor.beginEditBlock();
     cursor.insertText(bounded);
     cursor.endEditBlock();
+    bounded.resize(0);
     Trim();
     if (undo)
         m_document.setUndoRedoEnabled(true);
@@ -120,8 +156,8 @@ void CWindowText::Trim()
     const int blocks = m_document.blockCount();
     const int chars = m_document.characterCount();
     int remove = 0;
-    if (blocks > kMaxVisibleLines + kTrimLines)
-        remove = blocks - kMaxVisibleLines;
+    if (blocks > kMaxVisibleBlocks + kTrimBlocks)
+        remove = blocks - kMaxVisibleBlocks;
     if (chars > kMaxVisibleChars + kTrimChars)
         remove = std::max(remove, m_document.findBlock(chars - kMaxVisibleChars).blockNumber());
     // The last line is the one the next append goes on.
@@ -155,6 +191,7 @@ bool CWindowText::ForEachDocumentPiece(
             line.append(QLatin1Char('\n'));
         // A mark whose line end was deleted by an edit is left out all the same.
         line.remove(kContinued);
+        line.replace(kLineSeparator, QLatin1Char('\n'));
         text += line;
         if (text.size() >= kPieceChars) {
             if (!piece(text))
@@ -191,6 +228,7 @@ QString CWindowText::SelectedText(const QTextCursor& cursor) const
     selected.replace(QString(kContinued) + QChar::ParagraphSeparator, QString());
     selected.remove(kContinued);
     selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    selected.replace(kLineSeparator, QLatin1Char('\n'));
     const bool whole
         = cursor.selectionStart() == 0 && cursor.selectionEnd() == m_document.characterCount() - 1;
     if (!whole || m_spool.IsEmpty())

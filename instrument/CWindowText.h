@@ -1,11 +1,14 @@
 // CWindowText: the text of an instrument window. Appends are gathered and go into the widget's document
 // in one edit, so the widget lays out and paints once per turn of the event loop and only what is on
-// screen; the document keeps the last lines (kMaxVisibleLines, at most kMaxVisibleChars characters),
-// and every line before them moves to a spool file (CTextSpool). The whole text is the spool followed
-// by the document; saving, printing, copying all and converting read it in pieces.
+// screen. The document keeps about the last kMaxVisibleLines lines (at most kMaxVisibleChars
+// characters); every line before them moves to a spool file (CTextSpool). The whole text is the spool
+// followed by the document; saving, printing, copying all and converting read it in pieces.
 //
-// Lines longer than kMaxLineLength (an instrument without line ends, or line ends shown as names) go
-// on in the next document line behind an invisible mark that the text leaves out again.
+// The cost of a text document is per block, so the document holds up to kLinesPerBlock received lines
+// in one block, separated by line separators (U+2028), which the widget shows as line ends. A line
+// longer than the room left in its block goes on in the next block behind an invisible mark, so that no
+// block ever grows past kMaxBlockLength and each append lays out one short block. The text leaves the
+// marks out again and gives both kinds of line end as "\n".
 //
 // Errors: those of the spool (CTextSpool), which lose nothing.
 //
@@ -18,6 +21,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <string_view>
 
 class QTextCursor;
 class QTextDocument;
@@ -25,18 +29,23 @@ class QTextDocument;
 class CWindowText {
 public:
     static constexpr int kMaxVisibleLines = 50000;
-    // Lines moved out at a time once the document holds kMaxVisibleLines + kTrimLines.
-    static constexpr int kTrimLines = 5000;
+    static constexpr int kLinesPerBlock = 16;
+    static constexpr int kMaxVisibleBlocks = kMaxVisibleLines / kLinesPerBlock;
+    // Blocks moved out at a time once the document holds kMaxVisibleBlocks + kTrimBlocks.
+    static constexpr int kTrimBlocks = kMaxVisibleBlocks / 10;
     static constexpr int kMaxVisibleChars = 4'000'000;
     static constexpr int kTrimChars = 400'000;
-    static constexpr int kMaxLineLength = 4096;
-    // Gathered text beyond this goes in at once, so a flood does not gather without bound.
-    static constexpr qsizetype kMaxPending = 1 << 16;
+    static constexpr int kMaxBlockLength = 4096;
+    // Gathered text beyond this goes in at once, so that a flood does not gather without bound and no
+    // flush takes long.
+    static constexpr qsizetype kMaxPending = 1 << 18;
 
     explicit CWindowText(QTextDocument& document);
 
     // Text in display form with any line ends (CR LF, CR, LF each end one line, also across appends).
     void Append(QStringView text);
+    // The same for Windows-1252 bytes.
+    void AppendCp1252(std::string_view bytes);
     qsizetype PendingSize() const { return m_strPending.size(); }
     // Inserts the gathered text at the end of the document, without undo, and moves the oldest lines
     // out when the document has grown past its bounds.
@@ -71,5 +80,6 @@ private:
     QTextDocument& m_document;
     CTextSpool m_spool;
     QString m_strPending;
+    QString m_strBounded; // the text of one insertion, kept for the next
     bool m_bLastWasCr = false; // the text appended last ended with CR
 };
