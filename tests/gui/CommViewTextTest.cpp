@@ -105,7 +105,8 @@ TEST(CommViewTextTest, ALongLineIsShortWidgetLinesButWholeInTheText)
     TextView trimmed;
     QString all;
     for (int i = 0; all.size() < CWindowText::kMaxVisibleChars * 3 / 2; ++i) {
-        const QString line = QStringLiteral("s%1 ").arg(i) + QString(5000, QLatin1Char('x')) + QLatin1Char('\n');
+        const QString line
+            = QStringLiteral("s%1 ").arg(i) + QString(5000, QLatin1Char('x')) + QLatin1Char('\n');
         trimmed.AppendDisplayText(line.toStdString());
         all += line;
     }
@@ -172,8 +173,8 @@ TEST(CommViewTextTest, PrintedTextStartsAtTheHalfInchMarginsAndFillsPages)
 {
     vtest::GuiApp();
     // A letter page at 100 dpi, painted as the printer would be.
-    const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0.5, 0.5, 0.5, 0.5),
-        QPageLayout::Inch);
+    const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+        QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
     const int dpi = 100;
     QImage page(layout.fullRectPixels(dpi).size(), QImage::Format_RGB32);
     page.setDotsPerMeterX(qRound(dpi / 0.0254));

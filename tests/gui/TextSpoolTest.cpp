@@ -51,7 +51,8 @@ TEST(TextSpoolTest, WithoutAFileTheTextStaysInMemory)
     qputenv("XDG_CACHE_HOME", cache);
     EXPECT_TRUE(ReadBack(spool) == QStringLiteral("first\nsecond\n"));
     EXPECT_EQ(spool.MemoryBytes(), spool.Size());
-    EXPECT_TRUE(spool.Error().contains(QStringLiteral("cannot make the folder"))) << spool.Error().toStdString();
+    EXPECT_TRUE(spool.Error().contains(QStringLiteral("cannot make the folder")))
+        << spool.Error().toStdString();
     EXPECT_TRUE(spool.FilePath().isEmpty());
 }
 
