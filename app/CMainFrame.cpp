@@ -756,9 +756,21 @@ CChildFrame* CMainFrame::CreateFromTemplate(unsigned resourceId, const QString& 
 void CMainFrame::AddChild(CChildFrame* child)
 {
     m_pMdiArea->addSubWindow(child);
-    // A new window takes three quarters of the workspace, as the platform's default child size would.
+    // A new window takes three quarters of the workspace, as the platform's default child size would,
+    // and opens one title bar below and right of the window opened before it; one that would reach
+    // past the workspace starts again at its top left.
     const QSize area = m_pMdiArea->viewport()->size();
-    child->resize(std::max(420, area.width() * 3 / 4), std::max(260, area.height() * 3 / 4));
+    const QSize size(std::min(area.width(), std::max(420, area.width() * 3 / 4)),
+        std::min(area.height(), std::max(260, area.height() * 3 / 4)));
+    child->resize(size);
+    const int step = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child);
+    if (m_pMdiArea->subWindowList().size() <= 1)
+        m_ptNextChild = QPoint(0, 0);
+    if (m_ptNextChild.x() + size.width() > area.width() || m_ptNextChild.y() + size.height() > area.height())
+        m_ptNextChild = QPoint(0, 0);
+    // Moved before it shows, so that the workspace's own placement leaves it there.
+    child->move(m_ptNextChild);
+    m_ptNextChild += QPoint(step, step);
     child->show();
     // When the last window is gone the frame's own menu comes back, whatever the workspace reports.
     connect(child, &QObject::destroyed, this, [this] {

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 
 #include <vector>
@@ -122,5 +123,6 @@ private:
     QHash<unsigned, QAction*> m_toolActions;
     unsigned m_nCurrentMenu = 0;
     QPointer<QMdiSubWindow> m_pActiveChild;
+    QPoint m_ptNextChild; // where the next child window opens in the workspace
     FileChooser m_chooseFile;
 };
