@@ -5,6 +5,7 @@
 #include "app/CChildFrame.h"
 #include "app/CFunctionKeyBar.h"
 #include "app/CHelpManual.h"
+#include "app/CLockIndicators.h"
 #include "instrument/CommandIds.h"
 #include "instrument/Cp1252Text.h"
 #include "instrument/FileDialogFilter.h"
@@ -236,8 +237,8 @@ void CMainFrame::CreateStatusBar()
     paneLayout->addWidget(m_pProgress);
     bar->addPermanentWidget(m_pCountPane);
 
-    // CAP, NUM and SCRL: the lock states are not available through the toolkit, so the panes keep their
-    // width and stay empty; pane 4 shows the elapsed time of a file transfer.
+    // CAP, NUM and SCRL show the lock keys where the window system tells their states, and stay empty
+    // where it does not; pane 4 shows the elapsed time of a file transfer instead while a window has it.
     const unsigned ids[3] = { strid::kIndicatorCaps, strid::kIndicatorNum, strid::kIndicatorScrl };
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(bar);
@@ -248,6 +249,19 @@ void CMainFrame::CreateStatusBar()
         label->setAlignment(Qt::AlignCenter);
         bar->addPermanentWidget(label);
         m_pIndicator[i] = label;
+    }
+    m_pLockIndicators = new CLockIndicators(
+        MakeKeyboardLocks(), [this](const KeyboardLockStates& states) { ShowLockStates(states); }, this);
+}
+
+void CMainFrame::ShowLockStates(const KeyboardLockStates& states)
+{
+    const bool on[3] = { states.caps, states.num, states.scroll };
+    const unsigned ids[3] = { strid::kIndicatorCaps, strid::kIndicatorNum, strid::kIndicatorScrl };
+    for (int i = 0; i < 3; ++i) {
+        m_strLockText[i] = on[i] ? Cp1252ToQString(LoadString(ids[i])) : QString();
+        if (!m_bPaneBorrowed[i])
+            m_pIndicator[i]->setText(m_strLockText[i]);
     }
 }
 
@@ -291,7 +305,9 @@ void CMainFrame::SetPaneText(int pane, const QString& text)
     case 2:
     case 3:
     case 4:
-        m_pIndicator[pane - 2]->setText(text);
+        // A window's text holds the pane until the window empties it again.
+        m_bPaneBorrowed[pane - 2] = !text.isEmpty();
+        m_pIndicator[pane - 2]->setText(text.isEmpty() ? m_strLockText[pane - 2] : text);
         break;
     default:
         break;
