@@ -91,7 +91,7 @@ fs::path BinDir()
     return fs::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
-// The Balance sample, with the script switched on or off.
+// The demo Balance driver, with the script switched on or off.
 fs::path DriverCopy(bool registered)
 {
     CDriverParameter driver;
@@ -99,11 +99,7 @@ fs::path DriverCopy(bool registered)
     CTerminalParameter terminal;
     CFunctionKeysParameter keys;
     CScriptRecord script;
-    const char* samples = std::getenv("VANTRIX_SAMPLES_DIR");
-    const fs::path sample
-        = (samples ? fs::path(samples) : fs::path(__FILE__).parent_path() / "../../shared/samples")
-        / "Balance.tbb";
-    ReadInstrumentDriver(sample.string(), driver, comm, terminal, keys, script);
+    ReadInstrumentDriver(VANTRIX_DEMO_DRIVERS_DIR "/Balance.tbb", driver, comm, terminal, keys, script);
     script.m_bRegisteredInputStrings = registered ? 1 : 0;
     const fs::path path = fs::temp_directory_path()
         / ("bench-pipeline-" + std::to_string(::getpid()) + (registered ? "-registered" : "-plain") + ".tbb");

@@ -18,8 +18,8 @@ if(TARGET vantrix)
   install(DIRECTORY ${VANTRIX_SHARE_DIR}/icons/hicolor/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 endif()
 
-# LEAD: once records/DriverDirectory seeds from <program>/../share/vantrix/drivers (the newcomer branch),
-# install the demo drivers that its build generates with this rule:
-# install(DIRECTORY ${CMAKE_BINARY_DIR}/share/vantrix/drivers/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrix/drivers)
+# The demo drivers that the build writes from res/demo; a first start seeds the user's driver folder
+# from <program>/../share/vantrix/drivers.
+install(DIRECTORY ${VANTRIX_DEMO_DRIVERS_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrix/drivers)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

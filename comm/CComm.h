@@ -97,7 +97,9 @@ public:
     void SetPortMap(PortMap map);
     // Device path that a connector stands for with the Win32-style back end; empty when it names none.
     static std::string DevicePathFor(const std::string& connector, const PortMap& map);
-    // Device paths of the serial devices that are there (ttyS with a UART, ttyUSB, ttyACM, ...), sorted.
+    // Device paths of the serial devices that are there, under DeviceRoot(): every serial/by-id link,
+    // then ttyUSB*, ttyACM* and the ttyS* with a UART behind them, each in natural order (ttyUSB2
+    // before ttyUSB10).
     static CStringArray ListSerialDevices();
     // TRUE when the name selects the USB converter back end ("FT" or "QZ" anywhere, case-sensitive).
     static bool SelectsFtdi(const std::string& connector);

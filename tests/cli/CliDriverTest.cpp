@@ -54,23 +54,24 @@ protected:
 TEST_F(CliDriver, DumpThenWriteGivesTheSameBytes)
 {
     for (const char* name : { "Balance.tbb", "PhMeter.tbb", "Vt100.drv", "v24print.drv" }) {
-        const fs::path sample = fs::path(VANTRIX_SAMPLES_DIR) / name;
+        const fs::path demo = fs::path(VANTRIX_DEMO_DRIVERS_DIR) / name;
         const fs::path copy = m_dir / name;
         const ShellResult run
-            = Shell(Cli() + " driver dump '" + sample.string() + "' | " + Cli() + " driver write '"
+            = Shell(Cli() + " driver dump '" + demo.string() + "' | " + Cli() + " driver write '"
                 + copy.string() + "'" + (std::string(name) == "v24print.drv" ? " --kind v24" : ""));
         EXPECT_EQ(run.status, 0) << name;
-        EXPECT_EQ(Slurp(copy), Slurp(sample)) << name;
+        EXPECT_EQ(Slurp(copy), Slurp(demo)) << name;
     }
 }
 
 TEST_F(CliDriver, DumpShowsMembersInFileOrder)
 {
-    const ShellResult run = Shell(Cli() + " driver dump '" VANTRIX_SAMPLES_DIR "/PhMeter.tbb'");
+    const ShellResult run = Shell(Cli() + " driver dump '" VANTRIX_DEMO_DRIVERS_DIR "/PhMeter.tbb'");
     ASSERT_EQ(run.status, 0);
     const auto port = run.out.find("\"m_nPort\": 2");
-    const auto baud = run.out.find("\"m_nBaudRate\": 1200");
+    const auto baud = run.out.find("\"m_nBaudRate\": 2400");
     EXPECT_NE(port, std::string::npos) << run.out;
+    EXPECT_NE(baud, std::string::npos) << run.out;
     EXPECT_LT(port, baud);
     EXPECT_NE(run.out.find("\"m_arrSequences\": []"), std::string::npos) << run.out;
 }

@@ -124,12 +124,21 @@ TEST_F(FakeSysfs, EngineOpensTheConverterBySerialNumber)
     EXPECT_FALSE(comm.UsesFtdi());
 }
 
-TEST_F(FakeSysfs, ListsSerialDevicesWithHardwareBehindThem)
+TEST_F(FakeSysfs, ListsSerialDevicesByIdFirstThenInNaturalOrder)
 {
     fs::path dev = m_root / "dev";
+    // Device nodes stand in as plain files; ttyS1 has no UART and ttyS5 no sysfs entry at all.
+    for (const char* name : { "ttyUSB1", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS0", "ttyS1", "ttyS5", "tty1",
+             "console", "ttyUSBx" })
+        Write(dev / name, "");
+    fs::create_directories(dev / "serial" / "by-id");
+    fs::create_symlink("../../ttyUSB10", dev / "serial" / "by-id" / "usb-FTDI_FT232R_FT9XK2AB-if00-port10");
+    fs::create_symlink("../../ttyUSB1", dev / "serial" / "by-id" / "usb-FTDI_FT232R_FT9XK2AB-if00-port2");
     EXPECT_EQ(CComm::ListSerialDevices(),
-        (CStringArray { (dev / "ttyACM0").string(), (dev / "ttyS0").string(), (dev / "ttyUSB0").string(),
-            (dev / "ttyUSB1").string(), (dev / "ttyUSB2").string() }));
+        (CStringArray { (dev / "serial/by-id/usb-FTDI_FT232R_FT9XK2AB-if00-port2").string(),
+            (dev / "serial/by-id/usb-FTDI_FT232R_FT9XK2AB-if00-port10").string(), (dev / "ttyUSB0").string(),
+            (dev / "ttyUSB1").string(), (dev / "ttyUSB2").string(), (dev / "ttyUSB10").string(),
+            (dev / "ttyACM0").string(), (dev / "ttyS0").string() }));
 }
 
 TEST(Ftdi, NoSysfsTreeListsNothing)
@@ -137,8 +146,10 @@ TEST(Ftdi, NoSysfsTreeListsNothing)
     ::setenv("VANTRIX_SYSFS_ROOT", "/tmp/vantrix-no-such-sysfs", 1);
     EXPECT_TRUE(ListFtdiSerialNumbers().empty());
     EXPECT_EQ(FindTtyBySerialNumber("FT9XK2AB"), std::nullopt);
+    ::setenv("VANTRIX_DEV_ROOT", "/tmp/vantrix-no-such-dev", 1);
     EXPECT_TRUE(CComm::ListSerialDevices().empty());
     ::unsetenv("VANTRIX_SYSFS_ROOT");
+    ::unsetenv("VANTRIX_DEV_ROOT");
 }
 
 } // namespace

@@ -110,6 +110,26 @@ TEST(Simulator, FloodArrivesWholeThroughTheEngine)
     EXPECT_EQ(sim.Wait(20s), 0);
 }
 
+TEST(Simulator, RepeatZeroSendsUntilStopped)
+{
+    vtest::SimulatorProcess sim(
+        VANTRIX_CLI_PATH, { "--send", "ping<CR>", "--repeat", "0", "--interval", "1" });
+    ASSERT_TRUE(sim.Ok());
+    vtest::RecordingTarget target;
+    CComm comm;
+    comm.Create(&target);
+    ASSERT_TRUE(comm.Configure(vtest::PortParameter(sim.SlavePath()))) << comm.LastErrorText();
+    // Far more rounds than any count would give by default.
+    std::string expected;
+    for (int i = 0; i < 200; ++i)
+        expected += "ping\r";
+    const std::string got = ReceiveUntil(comm, target, expected.size());
+    ASSERT_GE(got.size(), expected.size());
+    EXPECT_EQ(got.substr(0, expected.size()), expected);
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(10s), 0);
+}
+
 TEST(Simulator, StopsCleanlyOnSignals)
 {
     for (int sig : { SIGTERM, SIGINT }) {

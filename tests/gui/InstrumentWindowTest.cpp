@@ -110,10 +110,10 @@ TEST_F(InstrumentWindowTest, RegisteredLinesAreShownRewrittenAndFunctionKeysSend
     EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("Print"));
     EXPECT_EQ(m_frame->KeyBar()->Button(3050)->text(), QStringLiteral("Zero"));
 
-    // S and D lines of the balance: SkipCharacters(1), TrimLeft(), then "." to "," or "?" in front; the
-    // line between them starts with no registered character and is dropped.
+    // S and D lines of the balance: SkipCharacters(1), TrimLeft(), then the spaces to a TAB or "~" in
+    // front; the line between them starts with no registered character and is dropped.
     ASSERT_TRUE(m_pty.WriteMaster("S  12.5 g\r\nX 1\r\nD  3.0\r\n"));
-    EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("12,5 g\n?3.0\n"); }))
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("12.5\tg\n~3.0\n"); }))
         << view->DocumentText().toStdString();
 
     m_frame->OnCommand(cmd::kFunctionKeyFirst); // F1 Print
@@ -134,7 +134,7 @@ TEST_F(InstrumentWindowTest, ScriptErrorIsShownWhileTheLineGoesOn)
     ASSERT_NE(view, nullptr);
     vtest::MessageBoxAnswerer answerer;
     ASSERT_TRUE(m_pty.WriteMaster("S  1.0 g\r\nD  2.0\r\n"));
-    EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("?2.0\n"); }))
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("~2.0\n"); }))
         << view->DocumentText().toStdString();
     EXPECT_TRUE(vtest::WaitUntil([&] { return !answerer.Texts().isEmpty(); }));
     CloseWindow(view);
@@ -229,7 +229,7 @@ TEST_F(InstrumentWindowTest, DriverIsWrittenBackUnchangedOrWithEightKeys)
     vtest::InstrumentRecords back;
     ASSERT_TRUE(ReadInstrumentDriver(
         m_driverPath.toStdString(), back.driver, back.comm, back.terminal, back.keys, back.script));
-    EXPECT_EQ(back.keys.m_arrNames.size(), 8u);
+    ASSERT_EQ(back.keys.m_arrNames.size(), 8u);
     EXPECT_EQ(back.keys.m_arrCommands.size(), 8u);
     EXPECT_EQ(back.keys.m_arrNames[0], "Print");
     EXPECT_TRUE(back.driver.m_bExcel); // kept as read

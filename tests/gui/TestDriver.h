@@ -1,4 +1,4 @@
-// Instrument drivers for the widget tests: the Balance sample with its connector pointed at a test port.
+// Instrument drivers for the widget tests: the demo Balance driver with its connector pointed at a test port.
 #pragma once
 
 #include "records/DriverFiles.h"
@@ -17,14 +17,14 @@ struct InstrumentRecords {
     CScript script;
 };
 
-// Reads Balance.tbb of the samples, sets its connector, lets `change` adjust the records, and writes it
-// to `path`. False when the sample could not be read or the file not written.
+// Reads the demo Balance.tbb, sets its connector, lets `change` adjust the records, and writes it
+// to `path`. False when the demo driver could not be read or the file not written.
 inline bool WriteBalanceDriver(const std::string& path, const std::string& connector,
     const std::function<void(InstrumentRecords&)>& change = {})
 {
     InstrumentRecords r;
-    if (!ReadInstrumentDriver(std::string(VANTRIX_SAMPLES_DIR) + "/Balance.tbb", r.driver, r.comm, r.terminal,
-            r.keys, r.script))
+    if (!ReadInstrumentDriver(std::string(VANTRIX_DEMO_DRIVERS_DIR) + "/Balance.tbb", r.driver, r.comm,
+            r.terminal, r.keys, r.script))
         return false;
     r.comm.m_strConnector = connector;
     r.comm.m_nPort = -1;

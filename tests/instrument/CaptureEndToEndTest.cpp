@@ -104,7 +104,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    static std::string Balance() { return std::string(VANTRIX_SAMPLES_DIR) + "/Balance.tbb"; }
+    static std::string Balance() { return std::string(VANTRIX_DEMO_DRIVERS_DIR) + "/Balance.tbb"; }
     static std::string Expected(const char* name) { return Slurp(fs::path(PIPELINE_EXPECTED_DIR) / name); }
 
     fs::path m_dir;
@@ -151,7 +151,7 @@ TEST_F(CaptureEndToEnd, SendCarriesOutACommandAndTheAnswerIsShown)
         { Balance(), "--port", sim.SlavePath(), "--send", "Z<NUL>1", "--send", "P<CR>", "--idle-exit",
             "3000" });
     ASSERT_EQ(capture.Wait(), 0) << capture.Err();
-    EXPECT_EQ(capture.Out(), "100,00 g\r\n");
+    EXPECT_EQ(capture.Out(), "100.00\tg\r\n");
     sim.Signal(SIGTERM);
     sim.Wait(5s);
     // Commands go out in order, a <NUL> as a zero byte.
@@ -188,9 +188,7 @@ TEST_F(CaptureEndToEnd, AFloodArrivesWholeAndCounted)
     for (int i = 0; flood.size() < (2u << 20); ++i) {
         const std::string weight = std::to_string(i % 1000) + "." + std::to_string(1000 + i % 997).substr(1);
         flood += "S   " + weight + (i % 10 == 0 ? std::string(1, '\0') : "") + " g\r\n";
-        std::string shown = weight;
-        std::replace(shown.begin(), shown.end(), '.', ',');
-        expected += shown + " g\r\n";
+        expected += weight + "\tg\r\n";
     }
     const std::size_t zeros = std::count(flood.begin(), flood.end(), '\0');
     vtest::PtyPair pty;

@@ -15,8 +15,8 @@ using ptest::Window;
 
 namespace {
 
-// What a balance sends: weighings (S), tare displays (D), a line no input string selects, stray zero
-// bytes, a byte above 127, and a TAB that splits a line into two cells.
+// What a balance sends: weighings (S), readings not yet settled (D), a line no input string selects, stray
+// zero bytes, a byte above 127, and a TAB that splits a line into two cells.
 const CString kCapture = "S     12.50 g\r\n"
                          "D      0.20 g\r\n"
                          "X  unknown\r\n"
@@ -50,8 +50,9 @@ protected:
         Window w;
         CCommParameter comm;
         CFunctionKeysParameter keys;
-        const DriverFileResult read = ReadInstrumentDriver(std::string(VANTRIX_SAMPLES_DIR) + "/Balance.tbb",
-            w.m_driver, comm, w.m_terminal, keys, w.m_script);
+        const DriverFileResult read
+            = ReadInstrumentDriver(std::string(VANTRIX_DEMO_DRIVERS_DIR) + "/Balance.tbb", w.m_driver, comm,
+                w.m_terminal, keys, w.m_script);
         EXPECT_TRUE(read) << read.message;
         w.m_script.m_bRegisteredInputStrings = GetParam() ? 1 : 0;
         w.m_pipeline.m_bDebugConnection = TRUE;
@@ -102,13 +103,13 @@ TEST_P(PipelineSplit, TheBalanceDriverRewritesTheCapture)
 {
     const Result whole = Run({ kCapture }, false);
     if (GetParam()) {
-        // ChangeCharacters(., ,) and InsertCharacter(0, ?) of the Balance script; X lines are dropped.
-        EXPECT_EQ(whole.text, "12,50 g\r\n?0.20 g\r\n1,5\tg\r\n100,00 \xB0\r\n7,25 g\r\n");
+        // ChangeSpaces(<HT>) and InsertCharacter(0, ~) of the Balance script; X lines are dropped.
+        EXPECT_EQ(whole.text, "12.50\tg\r\n~0.20 g\r\n1.5\tg\r\n100.00\t\xB0\r\n7.25\tg\r\n");
         EXPECT_EQ(whole.cells,
-            (std::vector<Cell> { { 1, 1, "12,50 g" }, { 2, 1, "?0.20 g" }, { 3, 1, "1,5" }, { 3, 2, "g" },
-                { 4, 1, "100,00 \xB0" }, { 5, 1, "7,25 g" } }));
+            (std::vector<Cell> { { 1, 1, "12.50" }, { 1, 2, "g" }, { 2, 1, "~0.20 g" }, { 3, 1, "1.5" },
+                { 3, 2, "g" }, { 4, 1, "100.00" }, { 4, 2, "\xB0" }, { 5, 1, "7.25" }, { 5, 2, "g" } }));
     } else {
-        EXPECT_EQ(whole.cells.size(), 8u);
+        ASSERT_EQ(whole.cells.size(), 8u);
         EXPECT_EQ(whole.cells[2], (Cell { 3, 1, "X  unknown" }));
     }
     // Every line end answers with the next command line, then with bare line ends.

@@ -1,14 +1,19 @@
-// Whole driver files: the bundled samples round-trip byte for byte, damaged files say where reading
-// stopped, and a failed write leaves the old driver whole.
+// Whole driver files: the demo drivers (and sample drivers made outside the project, when they are
+// there) round-trip byte for byte, damaged files say where reading stopped, a failed write leaves the
+// old driver whole, records that would not read back are not written, and stale temporary files are
+// swept.
 #include "records/DriverFiles.h"
 #include "tests/records/Hex.h"
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -43,25 +48,54 @@ protected:
     fs::path m_dir;
 };
 
-TEST_F(DriverFilesTest, SamplesRoundTripByteForByte)
+// Reads a driver file by its kind (the name "v24print.drv", other *.drv, *.tbb) and stores its
+// records again; empty with `error` set when reading failed.
+std::string Rewrite(const fs::path& path, std::string& error)
 {
-    const fs::path samples = VANTRIX_SAMPLES_DIR;
+    CDriverParameter driver;
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    CScriptRecord script;
+    DriverFileResult read;
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (path.filename() == "v24print.drv")
+        read = ReadPrinterDriver(path, driver, comm, terminal, script);
+    else if (ext == ".drv")
+        read = ReadTerminalDriver(path, comm, terminal, keys);
+    else
+        read = ReadInstrumentDriver(path, driver, comm, terminal, keys, script);
+    if (!read) {
+        error = read.message;
+        return {};
+    }
+    if (path.filename() == "v24print.drv")
+        return StoreRecords(driver, comm, terminal, script);
+    if (ext == ".drv")
+        return StoreRecords(comm, terminal, keys);
+    return StoreRecords(driver, comm, terminal, keys, script);
+}
+
+TEST_F(DriverFilesTest, DemoDriversRoundTripByteForByte)
+{
+    const fs::path demo = VANTRIX_DEMO_DRIVERS_DIR;
     for (const char* name : { "Balance.tbb", "PhMeter.tbb" }) {
         CDriverParameter driver;
         CCommParameter comm;
         CTerminalParameter terminal;
         CFunctionKeysParameter keys;
         CScriptRecord script;
-        ASSERT_TRUE(ReadInstrumentDriver(samples / name, driver, comm, terminal, keys, script)) << name;
+        ASSERT_TRUE(ReadInstrumentDriver(demo / name, driver, comm, terminal, keys, script)) << name;
         const fs::path copy = m_dir / name;
         ASSERT_TRUE(WriteInstrumentDriver(copy, driver, comm, terminal, keys, script)) << name;
-        EXPECT_EQ(ToHex(Slurp(copy)), ToHex(Slurp(samples / name))) << name;
+        EXPECT_EQ(ToHex(Slurp(copy)), ToHex(Slurp(demo / name))) << name;
     }
     {
         CCommParameter comm;
         CTerminalParameter terminal;
         CFunctionKeysParameter keys;
-        ASSERT_TRUE(ReadTerminalDriver(samples / "Vt100.drv", comm, terminal, keys));
+        ASSERT_TRUE(ReadTerminalDriver(demo / "Vt100.drv", comm, terminal, keys));
         EXPECT_EQ(comm.m_strConnector, "COM2");
         EXPECT_EQ(comm.m_nBaudRate, 19200);
         EXPECT_EQ(terminal.m_nEmulation, 4);
@@ -69,21 +103,45 @@ TEST_F(DriverFilesTest, SamplesRoundTripByteForByte)
             "\x1b"
             "c");
         ASSERT_TRUE(WriteTerminalDriver(m_dir / "Vt100.drv", comm, terminal, keys));
-        EXPECT_EQ(Slurp(m_dir / "Vt100.drv"), Slurp(samples / "Vt100.drv"));
+        EXPECT_EQ(Slurp(m_dir / "Vt100.drv"), Slurp(demo / "Vt100.drv"));
     }
     {
         CDriverParameter driver;
         CCommParameter comm;
         CTerminalParameter terminal;
         CScriptRecord script;
-        ASSERT_TRUE(ReadPrinterDriver(samples / "v24print.drv", driver, comm, terminal, script));
-        EXPECT_EQ(driver.m_strName, "V24 Printer");
+        ASSERT_TRUE(ReadPrinterDriver(demo / "v24print.drv", driver, comm, terminal, script));
+        EXPECT_EQ(driver.m_strName, "Serial Printer");
         EXPECT_EQ(comm.m_strConnector, "COM3");
-        EXPECT_EQ(StoreRecords(driver, comm, terminal, script), Slurp(samples / "v24print.drv"));
+        EXPECT_EQ(StoreRecords(driver, comm, terminal, script), Slurp(demo / "v24print.drv"));
     }
 }
 
-TEST_F(DriverFilesTest, BalanceSampleContent)
+// Sample drivers made outside the project, when the folder is beside the checkout: each one is read
+// and stored again byte for byte.
+TEST_F(DriverFilesTest, SampleDriversCrossCheck)
+{
+    const fs::path samples = VANTRIX_SAMPLES_DIR;
+    if (!fs::is_directory(samples))
+        GTEST_SKIP() << "cross-check: no sample drivers at " << samples.string();
+    int checked = 0;
+    for (const auto& entry : fs::directory_iterator(samples)) {
+        std::string ext = entry.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (ext != ".tbb" && ext != ".drv")
+            continue;
+        std::string error;
+        const std::string stored = Rewrite(entry.path(), error);
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_EQ(ToHex(stored), ToHex(Slurp(entry.path()))) << entry.path();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no driver files in " << samples.string();
+    std::cout << "cross-check: " << checked << " sample drivers in " << samples.string()
+              << " read and stored again byte for byte\n";
+}
+
+TEST_F(DriverFilesTest, DemoBalanceContent)
 {
     CDriverParameter driver;
     CCommParameter comm;
@@ -91,7 +149,7 @@ TEST_F(DriverFilesTest, BalanceSampleContent)
     CFunctionKeysParameter keys;
     CScriptRecord script;
     ASSERT_TRUE(ReadInstrumentDriver(
-        fs::path(VANTRIX_SAMPLES_DIR) / "Balance.tbb", driver, comm, terminal, keys, script));
+        fs::path(VANTRIX_DEMO_DRIVERS_DIR) / "Balance.tbb", driver, comm, terminal, keys, script));
     EXPECT_EQ(driver.m_strName, "Balance");
     EXPECT_TRUE(driver.m_bExcel);
     EXPECT_EQ(comm.m_strConnector, "COM1");
@@ -100,7 +158,8 @@ TEST_F(DriverFilesTest, BalanceSampleContent)
     EXPECT_EQ(script.m_strEndOfString, "<LF>");
     EXPECT_EQ(script.m_arrInputStrings, (CStringArray { "S<LF>", "D<LF>" }));
     ASSERT_EQ(script.m_arrSequences.size(), 2u);
-    EXPECT_EQ(script.GetCommand(1, 2), "InsertCharacter(0, ?)");
+    EXPECT_EQ(script.GetCommand(0, 2), "ChangeSpaces(<HT>)");
+    EXPECT_EQ(script.GetCommand(1, 2), "InsertCharacter(0, ~)");
 }
 
 TEST_F(DriverFilesTest, MissingAndDamagedFiles)

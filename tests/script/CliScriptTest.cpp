@@ -60,7 +60,7 @@ CliRun Cli(std::vector<std::string> args)
     return run;
 }
 
-const std::string kBalance = VANTRIX_SAMPLES_DIR "/Balance.tbb";
+const std::string kBalance = VANTRIX_DEMO_DRIVERS_DIR "/Balance.tbb";
 
 } // namespace
 

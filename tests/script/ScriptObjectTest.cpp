@@ -1,5 +1,5 @@
 // CScript as an object: the eight command operations, errors of the sequence runner, copies and a
-// script read from a sample driver.
+// script read from the demo Balance driver.
 #include "records/CInvalidArgException.h"
 #include "records/DriverFiles.h"
 #include "script/CParse.h"
@@ -97,7 +97,7 @@ TEST(ScriptObject, CopiesAndEditsKeepCachesTrue)
     EXPECT_EQ(index, -1);
 }
 
-TEST(ScriptObject, SampleBalanceDriver)
+TEST(ScriptObject, DemoBalanceDriver)
 {
     CDriverParameter driver;
     CCommParameter comm;
@@ -105,7 +105,7 @@ TEST(ScriptObject, SampleBalanceDriver)
     CFunctionKeysParameter keys;
     CScript script;
     ASSERT_TRUE(
-        ReadInstrumentDriver(VANTRIX_SAMPLES_DIR "/Balance.tbb", driver, comm, terminal, keys, script));
+        ReadInstrumentDriver(VANTRIX_DEMO_DRIVERS_DIR "/Balance.tbb", driver, comm, terminal, keys, script));
     ASSERT_EQ(script.m_arrInputStrings.size(), 2u);
 
     char end = 0;
@@ -118,8 +118,8 @@ TEST(ScriptObject, SampleBalanceDriver)
     CString output = "S    12.50 g\n";
     for (int k = 0; k < static_cast<int>(script.m_arrSequences[0]->size()); ++k)
         script.ExecuteCommand(script.GetCommand(0, k), output, &output);
-    EXPECT_EQ(output, "12,50 g\n");
+    EXPECT_EQ(output, "12.50\tg\n");
     output = "D 7\n";
     script.ExecuteSequence(1, output);
-    EXPECT_EQ(output, "?7\n");
+    EXPECT_EQ(output, "~7\n");
 }

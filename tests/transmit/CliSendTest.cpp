@@ -80,7 +80,7 @@ TEST(CliSend, SettingsFromADriver)
     for (const char* driver : { "Balance.tbb", "Vt100.drv" }) {
         SCOPED_TRACE(driver);
         CliResult r = RunCli({ "send", pty.SlavePath(), "--settings",
-                                 std::string(VANTRIX_SAMPLES_DIR) + "/" + driver, "ping" },
+                                 std::string(VANTRIX_DEMO_DRIVERS_DIR) + "/" + driver, "ping" },
             dir);
         EXPECT_EQ(r.exitCode, 0) << r.err;
     }

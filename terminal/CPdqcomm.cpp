@@ -1,0 +1,610 @@
+// The terminal control widget: settings, painting, keys, selection and the clipboard.
+#include "terminal/CPdqcomm.h"
+
+#include "records/Cp1252.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QColor Rgb(std::uint32_t rgb)
+{
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+QVariant AsVariant(const CPropertyValue& value)
+{
+    switch (value.vt) {
+    case VarType::I2:
+        return QVariant::fromValue(static_cast<qint16>(value.lVal));
+    case VarType::I4:
+        return QVariant::fromValue(static_cast<qint32>(value.lVal));
+    case VarType::Bool:
+        return QVariant(value.lVal != 0);
+    case VarType::Bstr:
+        return QVariant(QByteArray::fromStdString(value.bstrVal));
+    }
+    return {};
+}
+
+bool TakesText(DISPID id)
+{
+    return id == dispid::kFont || id == dispid::kText;
+}
+
+bool IsIgnored(DISPID id)
+{
+    return id == 32 || id == 33 || id == 37 || id == 38 || id == 39;
+}
+
+// The keypad keys that have codes of their own in some modes.
+bool KeypadKey(int key, CVTerm::Key& out)
+{
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        out = static_cast<CVTerm::Key>(static_cast<int>(CVTerm::Key::Kp0) + (key - Qt::Key_0));
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_Period:
+        out = CVTerm::Key::KpPeriod;
+        return true;
+    case Qt::Key_Enter:
+        out = CVTerm::Key::KpEnter;
+        return true;
+    case Qt::Key_Minus:
+        out = CVTerm::Key::KpMinus;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CursorKey(int key, CVTerm::Key& out)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        out = CVTerm::Key::Up;
+        return true;
+    case Qt::Key_Down:
+        out = CVTerm::Key::Down;
+        return true;
+    case Qt::Key_Right:
+        out = CVTerm::Key::Right;
+        return true;
+    case Qt::Key_Left:
+        out = CVTerm::Key::Left;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Ctrl with a letter or one of @ [ \ ] ^ _ types the control character of that key, whatever text the
+// keyboard layout gives the event.
+bool ControlCharacter(const QKeyEvent* event, char& out)
+{
+    const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (!(mods & Qt::ControlModifier) || (mods & Qt::AltModifier))
+        return false;
+    const int key = event->key();
+    if (key >= Qt::Key_At && key <= Qt::Key_Underscore) { // @, A to Z, [ \ ] ^ _
+        out = static_cast<char>(key - Qt::Key_At);
+        return true;
+    }
+    if (key == Qt::Key_Space) {
+        out = '\0';
+        return true;
+    }
+    return false;
+}
+
+bool IsCopyOrPaste(const QKeyEvent* event)
+{
+    const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    return mods == (Qt::ControlModifier | Qt::ShiftModifier)
+        && (event->key() == Qt::Key_C || event->key() == Qt::Key_V);
+}
+
+} // namespace
+
+CPdqcomm::CPdqcomm(QWidget* parent, int id)
+    : QWidget(parent)
+    , m_screen(this)
+{
+    setObjectName(QString::number(id));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::IBeamCursor);
+
+    m_pScrollBar = new QScrollBar(Qt::Vertical, this);
+    m_pScrollBar->setFocusPolicy(Qt::NoFocus);
+    m_pScrollBar->setCursor(Qt::ArrowCursor);
+    m_pScrollBar->hide();
+    connect(m_pScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        m_nViewOffset = m_pScrollBar->maximum() - value;
+        update();
+    });
+
+    const QScreen* display = screen();
+    const double rate = display ? display->refreshRate() : 0.0;
+    m_nRefreshMs = rate >= 10.0 && rate <= 500.0 ? std::max(1, static_cast<int>(1000.0 / rate)) : 16;
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        m_bRepaintAsked = true;
+        update();
+    });
+
+    ApplyFont("Fixedsys");
+    UpdateLayout();
+}
+
+CPdqcomm::~CPdqcomm() = default;
+
+// ---- Settings ----------------------------------------------------------------------------------------
+
+BOOL CPdqcomm::SetProperty(DISPID id, const CPropertyValue& value)
+{
+    const bool text = value.vt == VarType::Bstr;
+    if (text != TakesText(id))
+        return FALSE;
+    const std::int32_t n = value.lVal;
+    switch (id) {
+    case dispid::kColumns:
+        m_screen.SetSize(m_screen.Rows(), std::clamp(n, 1, kMaxColumns));
+        UpdateLayout();
+        break;
+    case dispid::kRows:
+        m_screen.SetSize(std::clamp(n, 1, kMaxRows), m_screen.Columns());
+        UpdateLayout();
+        break;
+    case dispid::kFont:
+        ApplyFont(value.bstrVal);
+        UpdateLayout();
+        break;
+    case dispid::kText:
+        SetText(value.bstrVal);
+        break;
+    case dispid::kEmulation:
+    case dispid::kEmulation2:
+        if (n < 0 || n > 4)
+            return FALSE;
+        m_screen.SetEmulation(static_cast<Emulation>(n));
+        break;
+    case dispid::kScrollBack:
+        m_nScrollBack = std::max(n, 0);
+        m_screen.SetScrollBackLimit(m_nScrollBack);
+        m_nViewOffset = std::min(m_nViewOffset, m_screen.ScrollBackCount());
+        UpdateLayout();
+        break;
+    case dispid::kBlockCursor:
+        m_bBlockCursor = n != 0;
+        ScheduleRepaint();
+        break;
+    case dispid::kEcho:
+        m_bEcho = n != 0;
+        break;
+    default:
+        if (!IsIgnored(id))
+            return FALSE;
+        break;
+    }
+    emit PropertySet(id, AsVariant(value));
+    return TRUE;
+}
+
+void CPdqcomm::SetText(const CString& text)
+{
+    const Emulation e = m_screen.GetEmulation();
+    if (text == "\x1b[2J" && e != Emulation::Ansi && e != Emulation::Vt100)
+        m_screen.Clear();
+    else
+        m_screen.Feed(text);
+}
+
+void CPdqcomm::ApplyFont(const CString& name)
+{
+    m_strFontName = name;
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QString family = QString::fromStdString(Cp1252ToUtf8(name));
+    if (family.isEmpty() || family.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0) {
+        m_font = fixed;
+    } else {
+        m_font = QFont(family);
+        m_font.setStyleHint(QFont::TypeWriter);
+        m_font.setFixedPitch(true);
+        m_font.setPointSizeF(fixed.pointSizeF());
+    }
+    const QFontMetrics metrics(m_font);
+    m_nCellWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
+    m_nCellHeight = std::max(1, metrics.height());
+    m_nAscent = metrics.ascent();
+}
+
+QSize CPdqcomm::ClientSize() const
+{
+    return { m_screen.Columns() * m_nCellWidth + 2 * kMargin, m_screen.Rows() * m_nCellHeight + 2 * kMargin };
+}
+
+QSize CPdqcomm::sizeHint() const
+{
+    QSize size = ClientSize();
+    if (m_nScrollBack > 0)
+        size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return size;
+}
+
+void CPdqcomm::UpdateLayout()
+{
+    m_pScrollBar->setVisible(m_nScrollBack > 0);
+    updateGeometry();
+    resize(sizeHint());
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_pScrollBar->setGeometry(width() - extent, 0, extent, height());
+    ScheduleRepaint();
+}
+
+void CPdqcomm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_pScrollBar->setGeometry(width() - extent, 0, extent, height());
+}
+
+// ---- Screen changes and painting ---------------------------------------------------------------------
+
+void CPdqcomm::OnScreenChanged()
+{
+    ScheduleRepaint();
+}
+
+void CPdqcomm::OnScreenAnswer(const std::string& bytes)
+{
+    if (m_pClient)
+        m_pClient->OnTerminalSend(bytes);
+}
+
+void CPdqcomm::OnScreenBell()
+{
+    QApplication::beep();
+    emit Bell();
+}
+
+// One repaint per refresh period at most: a change soon after a paint waits for the period to end, and
+// changes that come while a repaint is due add nothing.
+void CPdqcomm::ScheduleRepaint()
+{
+    if (m_bRepaintAsked || m_refreshTimer.isActive())
+        return;
+    const qint64 since = m_sinceLastPaint.isValid() ? m_sinceLastPaint.elapsed() : m_nRefreshMs;
+    if (since >= m_nRefreshMs) {
+        m_bRepaintAsked = true;
+        update();
+    } else {
+        m_refreshTimer.start(static_cast<int>(m_nRefreshMs - since));
+    }
+}
+
+void CPdqcomm::UpdateScrollBar()
+{
+    const int count = m_screen.ScrollBackCount();
+    m_nViewOffset = std::clamp(m_nViewOffset, 0, count);
+    const QSignalBlocker blocker(m_pScrollBar);
+    m_pScrollBar->setRange(0, count);
+    m_pScrollBar->setPageStep(m_screen.Rows());
+    m_pScrollBar->setValue(count - m_nViewOffset);
+}
+
+QRect CPdqcomm::CellRect(int viewRow, int col, int count) const
+{
+    return { kMargin + col * m_nCellWidth, kMargin + viewRow * m_nCellHeight, count * m_nCellWidth,
+        m_nCellHeight };
+}
+
+void CPdqcomm::paintEvent(QPaintEvent*)
+{
+    m_bRepaintAsked = false;
+    m_sinceLastPaint.restart();
+    UpdateScrollBar();
+
+    QPainter painter(this);
+    const QColor defaultFg = palette().color(QPalette::Text);
+    const QColor defaultBg = palette().color(QPalette::Base);
+    painter.fillRect(rect(), defaultBg);
+
+    const int rows = m_screen.Rows();
+    const int cols = m_screen.Columns();
+    std::vector<CTermCell> cells(static_cast<std::size_t>(cols));
+    std::vector<bool> selected(static_cast<std::size_t>(cols));
+    std::u32string run;
+    for (int r = 0; r < rows; ++r) {
+        const int line = r - m_nViewOffset;
+        for (int c = 0; c < cols; ++c) {
+            cells[static_cast<std::size_t>(c)] = m_screen.Cell(line, c);
+            selected[static_cast<std::size_t>(c)] = IsSelected(line, c);
+        }
+        for (int start = 0; start < cols;) {
+            const CTermCell& first = cells[static_cast<std::size_t>(start)];
+            const bool sel = selected[static_cast<std::size_t>(start)];
+            int end = start + 1;
+            while (end < cols && cells[static_cast<std::size_t>(end)].SameStyle(first)
+                && selected[static_cast<std::size_t>(end)] == sel)
+                ++end;
+            QColor fg = first.fgDefault ? defaultFg : Rgb(first.fg);
+            QColor bg = first.bgDefault ? defaultBg : Rgb(first.bg);
+            if (first.reverse != sel)
+                std::swap(fg, bg);
+            const QRect area = CellRect(r, start, end - start);
+            if (bg != defaultBg)
+                painter.fillRect(area, bg);
+            run.clear();
+            for (int c = start; c < end; ++c)
+                run += cells[static_cast<std::size_t>(c)].ch;
+            if (run.find_first_not_of(U' ') != std::u32string::npos || first.underline) {
+                QFont font = m_font;
+                font.setBold(first.bold);
+                font.setItalic(first.italic);
+                font.setUnderline(first.underline);
+                painter.setFont(font);
+                painter.setPen(fg);
+                painter.drawText(QPoint(area.left(), area.top() + m_nAscent),
+                    QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size())));
+            }
+            start = end;
+        }
+    }
+
+    const int cursorRow = m_screen.CursorRow() + m_nViewOffset;
+    if (m_screen.CursorVisible() && cursorRow < rows) {
+        const int col = m_screen.CursorColumn();
+        const QRect cell = CellRect(cursorRow, col);
+        const CTermCell under = m_screen.Cell(m_screen.CursorRow(), col);
+        const QColor fg = under.fgDefault ? defaultFg : Rgb(under.fg);
+        const QColor bg = under.bgDefault ? defaultBg : Rgb(under.bg);
+        if (!m_bBlockCursor) {
+            painter.fillRect(cell.left(), cell.bottom() - 1, cell.width(), 2, fg);
+        } else if (hasFocus()) {
+            painter.fillRect(cell, fg);
+            painter.setFont(m_font);
+            painter.setPen(bg);
+            painter.drawText(QPoint(cell.left(), cell.top() + m_nAscent), QString::fromUcs4(&under.ch, 1));
+        } else {
+            painter.setPen(fg);
+            painter.drawRect(cell.adjusted(0, 0, -1, -1));
+        }
+    }
+}
+
+void CPdqcomm::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CPdqcomm::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+// ---- Keys --------------------------------------------------------------------------------------------
+
+bool CPdqcomm::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Tab is a character of the line here, not a move to the next widget.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        if (IsCopyOrPaste(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void CPdqcomm::keyPressEvent(QKeyEvent* event)
+{
+    if (IsCopyOrPaste(event)) {
+        if (event->key() == Qt::Key_C)
+            Copy();
+        else
+            Paste();
+        return;
+    }
+    // Shift with Page Up / Page Down pages through the scroll-back.
+    if (event->modifiers() == Qt::ShiftModifier
+        && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        const int page = std::max(1, m_screen.Rows() - 1);
+        SetViewOffset(m_nViewOffset + (event->key() == Qt::Key_PageUp ? page : -page));
+        return;
+    }
+    CVTerm::Key code;
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    if (CursorKey(event->key(), code) || (keypad && KeypadKey(event->key(), code))) {
+        const CString bytes = m_screen.KeyBytes(code);
+        // A keypad key in numeric mode types its character.
+        if (bytes.size() == 1)
+            SendTyped(bytes);
+        else if (!bytes.empty())
+            SendCode(bytes);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        SendTyped("\r");
+        return;
+    case Qt::Key_Backspace:
+        SendTyped("\b");
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        SendTyped("\t");
+        return;
+    case Qt::Key_Escape:
+        SendTyped("\x1b");
+        return;
+    default:
+        break;
+    }
+    char control = 0;
+    if (ControlCharacter(event, control)) {
+        SendTyped(CString(1, control));
+        return;
+    }
+    const QString text = event->text();
+    if (text.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    SendTyped(Utf8ToCp1252(text.toUtf8().toStdString()));
+}
+
+void CPdqcomm::SendTyped(const CString& chars)
+{
+    SetViewOffset(0);
+    if (m_pClient)
+        m_pClient->OnTerminalChars(chars);
+    else if (m_bEcho)
+        SetText(chars);
+}
+
+void CPdqcomm::SendCode(const CString& bytes)
+{
+    SetViewOffset(0);
+    if (m_pClient)
+        m_pClient->OnTerminalSend(bytes);
+    else if (m_bEcho)
+        SetText(bytes);
+}
+
+// ---- Scroll-back view, selection and clipboard -------------------------------------------------------
+
+void CPdqcomm::SetViewOffset(int rows)
+{
+    rows = std::clamp(rows, 0, m_screen.ScrollBackCount());
+    if (rows == m_nViewOffset)
+        return;
+    m_nViewOffset = rows;
+    UpdateScrollBar();
+    update();
+}
+
+void CPdqcomm::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y() / 40; // three rows per notch of 120
+    if (steps != 0)
+        SetViewOffset(m_nViewOffset + steps);
+    event->accept();
+}
+
+CPdqcomm::TextPos CPdqcomm::PosAt(const QPoint& point) const
+{
+    const int row = std::clamp((point.y() - kMargin) / m_nCellHeight, 0, m_screen.Rows() - 1);
+    // Between two cells, nearer the right one: a drag over half a cell takes it.
+    const int col
+        = std::clamp((point.x() - kMargin + m_nCellWidth / 2) / m_nCellWidth, 0, m_screen.Columns());
+    return { static_cast<std::int64_t>(m_screen.ScrolledRows()) + row - m_nViewOffset, col };
+}
+
+int CPdqcomm::LineOfRow(std::int64_t row) const
+{
+    return static_cast<int>(row - static_cast<std::int64_t>(m_screen.ScrolledRows()));
+}
+
+bool CPdqcomm::IsSelected(int line, int col) const
+{
+    if (!m_bHasSelection)
+        return false;
+    const TextPos pos { static_cast<std::int64_t>(m_screen.ScrolledRows()) + line, col };
+    const TextPos& from = std::min(m_selAnchor, m_selEnd);
+    const TextPos& to = std::max(m_selAnchor, m_selEnd);
+    return from <= pos && pos < to;
+}
+
+QString CPdqcomm::SelectedText() const
+{
+    if (!m_bHasSelection)
+        return {};
+    const TextPos from = std::min(m_selAnchor, m_selEnd);
+    const TextPos to = std::max(m_selAnchor, m_selEnd);
+    QStringList lines;
+    for (std::int64_t row = from.row; row <= to.row; ++row) {
+        const int line = LineOfRow(row);
+        if (line < -m_screen.ScrollBackCount())
+            continue; // scrolled out of the scroll-back too
+        const int first = row == from.row ? from.col : 0;
+        const int end = row == to.row ? to.col : m_screen.Columns();
+        std::u32string chars;
+        for (int c = first; c < end; ++c)
+            chars += m_screen.Cell(line, c).ch;
+        chars.erase(chars.find_last_not_of(U' ') + 1);
+        lines << QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void CPdqcomm::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    m_bSelecting = true;
+    m_bHasSelection = false;
+    m_selAnchor = m_selEnd = PosAt(event->position().toPoint());
+    update();
+}
+
+void CPdqcomm::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_bSelecting)
+        return;
+    m_selEnd = PosAt(event->position().toPoint());
+    m_bHasSelection = m_selEnd != m_selAnchor;
+    update();
+}
+
+void CPdqcomm::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_bSelecting || event->button() != Qt::LeftButton)
+        return;
+    m_bSelecting = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (m_bHasSelection && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+void CPdqcomm::Copy() const
+{
+    const QString text = SelectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void CPdqcomm::Paste()
+{
+    QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty())
+        return;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    SendTyped(Utf8ToCp1252(text.toUtf8().toStdString()));
+}

@@ -1,0 +1,304 @@
+// The terminal control as a real widget offscreen: settings by dispatch id, the clearing text in every
+// emulation, keys and answers through the client, the echo, selection and the clipboard, and repaints
+// that stay bounded by the display's refresh however many bytes arrive.
+#include "terminal/CPdqcomm.h"
+
+#include "tests/gui/GuiTestSupport.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RecordingClient : ITerminalClient {
+    void OnTerminalChars(const CString& chars) override { out.push_back("chars:" + chars); }
+    void OnTerminalSend(const CString& bytes) override { out.push_back("send:" + bytes); }
+    std::vector<std::string> out;
+};
+
+class Pdqcomm : public ::testing::Test {
+protected:
+    std::string Row(int r) const { return control.Screen().LineText(r); }
+    QApplication& app = vtest::GuiApp(); // before the widget
+    CPdqcomm control;
+    RecordingClient client;
+};
+
+struct Setting {
+    DISPID id;
+    CPropertyValue value;
+};
+
+// What a terminal window gives its control for the default terminal record, in its order.
+std::vector<Setting> DefaultSetup()
+{
+    return {
+        { 37, CPropertyValue::I4(0) },
+        { 39, CPropertyValue::I4(3) },
+        { dispid::kEmulation, CPropertyValue::I4(2) },
+        { dispid::kEmulation2, CPropertyValue::I4(2) },
+        { dispid::kRows, CPropertyValue::I2(24) },
+        { dispid::kColumns, CPropertyValue::I2(80) },
+        { 38, CPropertyValue::Bool(TRUE) },
+        { dispid::kScrollBack, CPropertyValue::I2(20) },
+        { dispid::kEcho, CPropertyValue::Bool(FALSE) },
+        { dispid::kBlockCursor, CPropertyValue::I4(0) },
+        { dispid::kFont, CPropertyValue::Bstr("Fixedsys") },
+        { 33, CPropertyValue::I4(0) },
+        { 32, CPropertyValue::I4(7) },
+        { dispid::kText, CPropertyValue::Bstr("\x1b[2J") },
+    };
+}
+
+TEST_F(Pdqcomm, DefaultSetupTakesEverySettingInOrder)
+{
+    EXPECT_EQ(control.objectName(), "3047");
+    control.SetProperty(dispid::kEmulation, CPropertyValue::I4(4));
+    control.SetProperty(dispid::kBlockCursor, CPropertyValue::I4(1));
+    control.SetText("old text");
+    QSignalSpy spy(&control, &CPdqcomm::PropertySet);
+    for (const auto& s : DefaultSetup())
+        EXPECT_TRUE(control.SetProperty(s.id, s.value)) << s.id;
+
+    ASSERT_EQ(spy.count(), 14);
+    const auto setup = DefaultSetup();
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(spy.at(i).at(0).toInt(), setup[static_cast<std::size_t>(i)].id) << "setting " << i + 1;
+    EXPECT_EQ(spy.at(4).at(1).typeId(), QMetaType::Short);
+    EXPECT_EQ(spy.at(6).at(1).typeId(), QMetaType::Bool);
+    EXPECT_EQ(spy.at(13).at(1).toByteArray(), QByteArray("\x1b[2J"));
+
+    EXPECT_EQ(control.GetEmulation(), Emulation::Ansi);
+    EXPECT_EQ(control.GetRows(), 24);
+    EXPECT_EQ(control.GetColumns(), 80);
+    EXPECT_EQ(control.GetScrollBack(), 20);
+    EXPECT_FALSE(control.GetEcho());
+    EXPECT_FALSE(control.GetBlockCursor());
+    EXPECT_EQ(control.GetFont().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(Row(0), "");
+    const QSize cell = control.CellSize();
+    EXPECT_EQ(control.ClientSize(), QSize(80 * cell.width() + 4, 24 * cell.height() + 4));
+    EXPECT_EQ(control.sizeHint().width(),
+        control.ClientSize().width() + control.style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    EXPECT_FALSE(control.findChild<QScrollBar*>()->isHidden());
+}
+
+TEST_F(Pdqcomm, RefusedSettingsChangeNothing)
+{
+    QSignalSpy spy(&control, &CPdqcomm::PropertySet);
+    const std::vector<Setting> refused = {
+        { dispid::kColumns, CPropertyValue::Bstr("132") },
+        { dispid::kText, CPropertyValue::I4(65) },
+        { dispid::kFont, CPropertyValue::I2(1) },
+        { dispid::kEmulation, CPropertyValue::I4(5) },
+        { dispid::kEmulation2, CPropertyValue::I4(-1) },
+        { 99, CPropertyValue::I4(0) },
+    };
+    for (const auto& s : refused)
+        EXPECT_FALSE(control.SetProperty(s.id, s.value)) << s.id;
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(control.GetColumns(), 80);
+    EXPECT_EQ(control.GetEmulation(), Emulation::Ansi);
+    EXPECT_EQ(Row(0), "");
+}
+
+TEST_F(Pdqcomm, SizesFromADamagedDriverStayUsable)
+{
+    struct Size {
+        std::int16_t asked;
+        int rows;
+        int cols;
+    };
+    for (const Size& s : std::vector<Size> { { 0, 1, 1 }, { -5, 1, 1 }, { 132, 132, 132 },
+             { 30000, CPdqcomm::kMaxRows, CPdqcomm::kMaxColumns } }) {
+        control.SetProperty(dispid::kRows, CPropertyValue::I2(s.asked));
+        control.SetProperty(dispid::kColumns, CPropertyValue::I2(s.asked));
+        EXPECT_EQ(control.GetRows(), s.rows) << s.asked;
+        EXPECT_EQ(control.GetColumns(), s.cols) << s.asked;
+        control.SetText("text\r\n");
+    }
+}
+
+TEST_F(Pdqcomm, NoScrollBackWithoutTheScrollBar)
+{
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(0));
+    EXPECT_TRUE(control.findChild<QScrollBar*>()->isHidden());
+    EXPECT_EQ(control.sizeHint(), control.ClientSize());
+    for (int i = 0; i < 30; ++i)
+        control.SetText("line\r\n");
+    EXPECT_EQ(control.Screen().ScrollBackCount(), 0);
+
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(20));
+    for (int i = 0; i < 30; ++i)
+        control.SetText("line " + std::to_string(i) + "\r\n");
+    EXPECT_EQ(control.Screen().ScrollBackCount(), 20);
+    QTest::keyClick(&control, Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(control.ViewOffset(), 20) << "a page up goes no further than the oldest row";
+    EXPECT_EQ(control.Screen().LineText(-1), "line 6");
+    QTest::keyClick(&control, Qt::Key_A);
+    EXPECT_EQ(control.ViewOffset(), 0) << "typing shows the live screen";
+}
+
+TEST_F(Pdqcomm, ClearingTextClearsInEveryEmulation)
+{
+    for (int e = 0; e <= 4; ++e) {
+        control.SetProperty(dispid::kEmulation, CPropertyValue::I4(e));
+        control.SetText("abc");
+        control.SetProperty(dispid::kText, CPropertyValue::Bstr("\x1b[2J"));
+        EXPECT_EQ(Row(0), "") << "emulation " << e;
+    }
+}
+
+TEST_F(Pdqcomm, KeysReachTheClientInTheCodesOfTheEmulation)
+{
+    struct KeyCase {
+        int emulation;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        std::string out;
+    };
+    const std::vector<KeyCase> table = {
+        { 2, Qt::Key_A, Qt::NoModifier, "chars:a" },
+        { 2, Qt::Key_Return, Qt::NoModifier, "chars:\r" },
+        { 2, Qt::Key_Backspace, Qt::NoModifier, "chars:\b" },
+        { 2, Qt::Key_Tab, Qt::NoModifier, "chars:\t" },
+        { 2, Qt::Key_Escape, Qt::NoModifier, "chars:\x1b" },
+        { 2, Qt::Key_C, Qt::ControlModifier, "chars:\x03" },
+        { 2, Qt::Key_Up, Qt::NoModifier, "send:\x1b[A" },
+        { 4, Qt::Key_Left, Qt::NoModifier, "send:\x1b[D" },
+        { 3, Qt::Key_Up, Qt::NoModifier,
+            "send:\x1b"
+            "A" },
+        { 3, Qt::Key_5, Qt::KeypadModifier, "chars:5" },
+        { 1, Qt::Key_Up, Qt::NoModifier, "" },
+        { 0, Qt::Key_Return, Qt::NoModifier, "chars:\r" },
+    };
+    control.SetClient(&client);
+    for (const auto& k : table) {
+        control.SetProperty(dispid::kEmulation, CPropertyValue::I4(k.emulation));
+        client.out.clear();
+        QTest::keyClick(&control, k.key, k.mods);
+        const std::string got = client.out.empty() ? "" : client.out.back();
+        EXPECT_EQ(got, k.out) << "emulation " << k.emulation << " key " << k.key;
+        EXPECT_LE(client.out.size(), 1u);
+    }
+    QKeyEvent eAcute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("é"));
+    QApplication::sendEvent(&control, &eAcute); // leaves as its Windows-1252 byte
+    EXPECT_EQ(client.out.back(), "chars:\xe9");
+
+    // Application cursor mode, as the line set it.
+    control.SetProperty(dispid::kEmulation, CPropertyValue::I4(4));
+    control.SetText("\x1b[?1h");
+    QTest::keyClick(&control, Qt::Key_Up);
+    EXPECT_EQ(client.out.back(), "send:\x1bOA");
+    EXPECT_EQ(Row(0), "") << "typed keys are not shown while a client takes them";
+}
+
+TEST_F(Pdqcomm, OwnEchoShowsTypedKeysOnlyWithoutAClient)
+{
+    control.SetProperty(dispid::kEcho, CPropertyValue::Bool(TRUE));
+    QTest::keyClicks(&control, "ab");
+    EXPECT_EQ(Row(0), "ab");
+    control.SetClient(&client);
+    QTest::keyClicks(&control, "cd");
+    EXPECT_EQ(Row(0), "ab");
+    control.Echo("xy"); // the engine's local echo
+    EXPECT_EQ(Row(0), "abxy");
+}
+
+TEST_F(Pdqcomm, AnswersAndTheBellGoOut)
+{
+    control.SetClient(&client);
+    QSignalSpy bell(&control, &CPdqcomm::Bell);
+    control.SetProperty(dispid::kEmulation, CPropertyValue::I4(4));
+    control.SetText("\x1b[5;7H\x1b[6n\x1b[c\a");
+    control.SetProperty(dispid::kEmulation, CPropertyValue::I4(3));
+    control.SetText("\x1bZ");
+    EXPECT_EQ(client.out, (std::vector<std::string> { "send:\x1b[5;7R", "send:\x1b[?1;2c", "send:\x1b/Z" }));
+    EXPECT_EQ(bell.count(), 1);
+}
+
+TEST_F(Pdqcomm, SelectionCopiesAndFollowsScrolledText)
+{
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(20));
+    control.SetText("hello world\r\nsecond line\r\n");
+    const QSize cell = control.CellSize();
+    const auto at = [&](int row, int col) {
+        return QPoint(CPdqcomm::kMargin + col * cell.width(),
+            CPdqcomm::kMargin + row * cell.height() + cell.height() / 2);
+    };
+    QTest::mousePress(&control, Qt::LeftButton, {}, at(0, 6));
+    QTest::mouseMove(&control, at(1, 3));
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, at(1, 3));
+    EXPECT_EQ(control.SelectedText(), "world\nsec");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection()) {
+        EXPECT_EQ(clipboard->text(QClipboard::Selection), "world\nsec");
+    }
+
+    for (int i = 0; i < 30; ++i)
+        control.SetText("more\r\n");
+    EXPECT_EQ(control.SelectedText(), "world\nsec") << "the text moved into the scroll-back";
+
+    clipboard->clear();
+    QTest::keyClick(&control, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(clipboard->text(), "world\nsec");
+
+    control.SetClient(&client);
+    clipboard->setText("x\ny\r\nz");
+    QTest::keyClick(&control, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(client.out, (std::vector<std::string> { "chars:x\ry\rz" }));
+}
+
+// A flood, one write per turn of the event loop: the control repaints at most once per refresh period
+// (a few more for showing it), and the last change is painted all the same.
+TEST_F(Pdqcomm, RepaintsStayBoundedByTheRefreshWhateverTheFlood)
+{
+    struct PaintCounter : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+        int paints = 0;
+    } counter;
+    control.installEventFilter(&counter);
+    control.show();
+    ASSERT_TRUE(vtest::WaitUntil([&] { return counter.paints > 0; }));
+
+    const auto flood = [&](auto&& feed, int writes) {
+        const int before = counter.paints;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < writes; ++i) {
+            feed(i);
+            QCoreApplication::processEvents();
+        }
+        const qint64 elapsed = timer.elapsed();
+        const int paints = counter.paints - before;
+        EXPECT_LE(paints, elapsed / control.RefreshPeriodMs() + 3)
+            << writes << " writes in " << elapsed << " ms";
+        EXPECT_LT(paints, writes / 10);
+        // The last change is painted.
+        const int after = counter.paints;
+        control.SetText("\x1b[Hlast");
+        EXPECT_TRUE(vtest::WaitUntil([&] { return counter.paints > after; }));
+    };
+    flood([&](int i) { control.SetText("S     " + std::to_string(i) + ".5 g\r\n"); }, 5000);
+    const std::string ansi = "\x1b[31mred\x1b[0m\x1b[2;5H\x1b[Kx\r\n";
+    flood([&](int i) { control.SetText(std::string(1, ansi[static_cast<std::size_t>(i) % ansi.size()])); },
+        5000);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+// CWorkbookWindow: the workbook window, a top-level window with one tab per workbook, in which the
+// cells that instruments send fill live. It belongs to no instrument window: it stays open, with its
+// data, when they close, and a new instrument window adds its workbook to the window already open
+// (Running()). File offers New, Open (.xlsx, .csv), Save, Save As (.xlsx, .csv) and Close; Edit offers
+// Copy of the selected cells. A modified workbook has a "*" on its tab, and closing it asks whether to
+// save it first.
+//
+// Errors: a file that cannot be opened or saved is reported in a message box (through the commands)
+// or in `error` (through the functions); the workbook stays as it was.
+//
+// Threads: the GUI thread only.
+#pragma once
+
+#include "workbook/CWorkbookData.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class CWorkbookTab;
+class QLabel;
+class QTabWidget;
+
+class CWorkbookWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The window deletes itself when it is closed.
+    explicit CWorkbookWindow(QWidget* parent = nullptr);
+    ~CWorkbookWindow() override;
+
+    // The workbook window made last that is still open; null when there is none.
+    static CWorkbookWindow* Running();
+
+    // A new empty workbook Book1, Book2, ... (counted per window), made the current tab.
+    CWorkbookTab* NewWorkbook();
+    // A workbook read from an .xlsx or .csv file, made the current tab; null (and `error`) on failure.
+    CWorkbookTab* OpenWorkbook(const QString& path, QString& error);
+    int WorkbookCount() const;
+    CWorkbookTab* Workbook(int index) const;
+    CWorkbookTab* CurrentWorkbook() const;
+    void SetCurrentWorkbook(CWorkbookTab* workbook);
+    // Closes one workbook, asking first to save it when it is modified; false when the user kept it.
+    bool CloseWorkbook(CWorkbookTab* workbook);
+
+    // Rows per sheet of the workbooks made from now on (tests of the continuation sheets).
+    void SetRowsPerSheet(CWorkbookData::Index rows) { m_nRowsPerSheet = rows; }
+
+    // The file dialogs; tests replace them to answer without a dialog. An empty result cancels.
+    using FileChooser
+        = std::function<QString(const QString& title, const QString& dir, const QString& filter)>;
+    void SetOpenFileChooser(FileChooser chooser) { m_chooseOpen = std::move(chooser); }
+    void SetSaveFileChooser(FileChooser chooser) { m_chooseSave = std::move(chooser); }
+
+    // The commands of the menus.
+    void OnNew();
+    void OnOpen();
+    bool OnSave();
+    bool OnSaveAs();
+    void OnCloseWorkbook();
+    void OnCopy();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CWorkbookTab* AddWorkbook(CWorkbookTab* workbook);
+    bool Save(CWorkbookTab* workbook, bool askPath);
+    // Asks whether to save a modified workbook; false when the user cancelled (or saving failed).
+    bool MaySave(CWorkbookTab* workbook);
+    void UpdateTab(CWorkbookTab* workbook);
+    void UpdateTitle();
+    void UpdateFollowing();
+
+    QTabWidget* m_pTabs;
+    QLabel* m_pFollowing;
+    int m_nNextBook = 1;
+    CWorkbookData::Index m_nRowsPerSheet = CWorkbookData::kMaxSheetRows;
+    FileChooser m_chooseOpen;
+    FileChooser m_chooseSave;
+};

@@ -1,0 +1,40 @@
+// Temporary file beside the target, then rename.
+#include "workbook/FileReplace.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+bool ReplaceFile(const std::string& path, const std::function<bool(const std::string& temporary)>& write,
+    std::string& error)
+{
+    // Created with O_EXCL under a name of this process, with the mode of any new file (0666 less the
+    // umask); mkstemp would make it private to the owner.
+    static std::atomic<unsigned> counter { 0 };
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = "Cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    if (!write(temporary)) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "Cannot write " + path + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}

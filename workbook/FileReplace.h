@@ -1,0 +1,10 @@
+// Writing a file so that a failure leaves the old one whole: the content goes to a temporary file in
+// the same folder, which is renamed over the target only when it was written completely.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Calls `write` with the temporary path; it returns false (and sets `error`) when it failed.
+bool ReplaceFile(const std::string& path, const std::function<bool(const std::string& temporary)>& write,
+    std::string& error);
