@@ -145,13 +145,6 @@ QString CCommView::DocumentText()
     return m_text.WholeText();
 }
 
-void CCommView::SetDocumentText(const QString& text)
-{
-    m_text.Clear();
-    m_text.AppendNow(text);
-    moveCursor(QTextCursor::Start);
-}
-
 BOOL CCommView::RefreshControlCharacters()
 {
     FlushDisplay();
@@ -229,11 +222,15 @@ bool CCommView::PrintText(QPrinter& printer)
 {
     FlushDisplay();
     printer.setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
-    // The painter's origin at the paper's corner: the text printer measures the margins itself.
+    // The painter's origin at the paper's corner: the text printer measures the margins itself. The
+    // printer is shared with Print Setup, so it is left as it was found.
+    const bool fullPage = printer.fullPage();
     printer.setFullPage(true);
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        printer.setFullPage(fullPage);
         return false;
+    }
     CTextPrinter pages(painter, printer.pageLayout(), printer.resolution(), document()->defaultFont(),
         [&printer] { return printer.newPage(); });
     m_text.ForEachPiece([&pages](QStringView piece) {
@@ -242,6 +239,7 @@ bool CCommView::PrintText(QPrinter& printer)
     });
     pages.Finish();
     painter.end();
+    printer.setFullPage(fullPage);
     return !pages.Failed();
 }
 

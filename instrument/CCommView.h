@@ -17,8 +17,8 @@
 #include "records/CTerminalParameter.h"
 #include "script/CScript.h"
 
-#include <QPlainTextEdit>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
 
@@ -58,7 +58,6 @@ public:
     // The whole text (the lines moved out of the widget included), with line ends as "\n". Saving,
     // printing and converting read the text in pieces instead; this is for short texts.
     QString DocumentText();
-    void SetDocumentText(const QString& text);
     const CWindowText& Text() const { return m_text; }
 
     // The window's text as a plain-text file (Windows-1252, CR LF line ends); false with a reason.
