@@ -348,7 +348,7 @@ int main(int argc, char** argv)
             registeredRun = FloodWindow(app, registered, pty, kFloodBytes, {}, false, &flood);
             if (registeredRun.ok)
                 registereds.push_back(registeredRun.rate);
-            std::fprintf(stderr, "round %d: loop %.2f xterm %.2f plain %.2f registered %.2f MB/s\n",
+            std::printf("round %d: plain loop %.2f, xterm %.2f, window plain %.2f, registered %.2f MB/s\n",
                 round + 1, loops.back(), xterms.empty() ? 0.0 : xterms.back(), plainRound.rate,
                 registeredRun.rate);
         }
