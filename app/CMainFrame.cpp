@@ -5,6 +5,7 @@
 #include "app/CChildFrame.h"
 #include "app/CFunctionKeyBar.h"
 #include "app/CHelpManual.h"
+#include "app/CLockIndicators.h"
 #include "app/InstrumentTemplate.h"
 #include "instrument/CommandIds.h"
 #include "instrument/Cp1252Text.h"
@@ -237,8 +238,8 @@ void CMainFrame::CreateStatusBar()
     paneLayout->addWidget(m_pProgress);
     bar->addPermanentWidget(m_pCountPane);
 
-    // CAP, NUM and SCRL: the lock states are not available through the toolkit, so the panes keep their
-    // width and stay empty; pane 4 shows the elapsed time of a file transfer.
+    // CAP, NUM and SCRL show the lock keys where the window system tells their states, and stay empty
+    // where it does not; pane 4 shows the elapsed time of a file transfer instead while a window has it.
     const unsigned ids[3] = { strid::kIndicatorCaps, strid::kIndicatorNum, strid::kIndicatorScrl };
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(bar);
@@ -249,6 +250,19 @@ void CMainFrame::CreateStatusBar()
         label->setAlignment(Qt::AlignCenter);
         bar->addPermanentWidget(label);
         m_pIndicator[i] = label;
+    }
+    m_pLockIndicators = new CLockIndicators(
+        MakeKeyboardLocks(), [this](const KeyboardLockStates& states) { ShowLockStates(states); }, this);
+}
+
+void CMainFrame::ShowLockStates(const KeyboardLockStates& states)
+{
+    const bool on[3] = { states.caps, states.num, states.scroll };
+    const unsigned ids[3] = { strid::kIndicatorCaps, strid::kIndicatorNum, strid::kIndicatorScrl };
+    for (int i = 0; i < 3; ++i) {
+        m_strLockText[i] = on[i] ? Cp1252ToQString(LoadString(ids[i])) : QString();
+        if (!m_bPaneBorrowed[i])
+            m_pIndicator[i]->setText(m_strLockText[i]);
     }
 }
 
@@ -292,7 +306,9 @@ void CMainFrame::SetPaneText(int pane, const QString& text)
     case 2:
     case 3:
     case 4:
-        m_pIndicator[pane - 2]->setText(text);
+        // A window's text holds the pane until the window empties it again.
+        m_bPaneBorrowed[pane - 2] = !text.isEmpty();
+        m_pIndicator[pane - 2]->setText(text.isEmpty() ? m_strLockText[pane - 2] : text);
         break;
     default:
         break;
@@ -759,9 +775,21 @@ CChildFrame* CMainFrame::CreateFromTemplate(unsigned resourceId, const QString& 
 void CMainFrame::AddChild(CChildFrame* child)
 {
     m_pMdiArea->addSubWindow(child);
-    // A new window takes three quarters of the workspace, as the platform's default child size would.
+    // A new window takes three quarters of the workspace, as the platform's default child size would,
+    // and opens one title bar below and right of the window opened before it; one that would reach
+    // past the workspace starts again at its top left.
     const QSize area = m_pMdiArea->viewport()->size();
-    child->resize(std::max(420, area.width() * 3 / 4), std::max(260, area.height() * 3 / 4));
+    const QSize size(std::min(area.width(), std::max(420, area.width() * 3 / 4)),
+        std::min(area.height(), std::max(260, area.height() * 3 / 4)));
+    child->resize(size);
+    const int step = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child);
+    if (m_pMdiArea->subWindowList().size() <= 1)
+        m_ptNextChild = QPoint(0, 0);
+    if (m_ptNextChild.x() + size.width() > area.width() || m_ptNextChild.y() + size.height() > area.height())
+        m_ptNextChild = QPoint(0, 0);
+    // Moved before it shows, so that the workspace's own placement leaves it there.
+    child->move(m_ptNextChild);
+    m_ptNextChild += QPoint(step, step);
     child->show();
     // When the last window is gone the frame's own menu comes back, whatever the workspace reports.
     connect(child, &QObject::destroyed, this, [this] {

@@ -8,12 +8,15 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 
 #include <vector>
 
 class CChildFrame;
 class CFunctionKeyBar;
+class CLockIndicators;
+struct KeyboardLockStates;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -90,6 +93,7 @@ private:
     };
 
     void CreateStatusBar();
+    void ShowLockStates(const KeyboardLockStates& states);
     void CreateToolBar();
     void CreateMenus();
     void CreateAccelerators();
@@ -118,9 +122,13 @@ private:
     QLabel* m_pCountLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pIndicator[3] = { nullptr, nullptr, nullptr };
+    CLockIndicators* m_pLockIndicators = nullptr;
+    QString m_strLockText[3]; // "CAP", "NUM", "SCRL" while the lock is on
+    bool m_bPaneBorrowed[3] = {}; // a window's text (the elapsed time) holds the pane
     QHash<unsigned, MenuSet> m_menuSets;
     QHash<unsigned, QAction*> m_toolActions;
     unsigned m_nCurrentMenu = 0;
     QPointer<QMdiSubWindow> m_pActiveChild;
+    QPoint m_ptNextChild; // where the next child window opens in the workspace
     FileChooser m_chooseFile;
 };

@@ -3,6 +3,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/InstrumentTemplate.h"
+#include "app/ProfileFormat.h"
 #include "records/DriverDirectory.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ QString ProfileText(const QSettings& profile, const QString& key)
 } // namespace
 
 CVantrixApp::CVantrixApp()
-    : m_pProfile(std::make_unique<QSettings>(ProfilePath(), QSettings::IniFormat))
+    : m_pProfile(std::make_unique<QSettings>(ProfilePath(), ProfileFormat()))
 {
 }
 

@@ -1,6 +1,7 @@
 // The base instrument view: engine notifications as events, the window's text and the connected state.
 #include "instrument/CCommView.h"
 
+#include "instrument/CTextPrinter.h"
 #include "instrument/Cp1252Text.h"
 #include "records/Cp1252.h"
 #include "script/CParse.h"
@@ -9,11 +10,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 
 namespace {
 
@@ -38,36 +38,15 @@ public:
     std::intptr_t m_lParam;
 };
 
-// The widget's lines end with "\n"; CR LF, a lone CR and a lone LF each end one line, as in a rich-edit
-// control. `lastWasCr` carries a CR at the end of one piece to an LF at the start of the next.
-QString NormaliseLineEnds(const QString& text, bool& lastWasCr)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar ch : text) {
-        if (ch == QLatin1Char('\n')) {
-            if (!lastWasCr)
-                out.append(QLatin1Char('\n'));
-            lastWasCr = false;
-        } else if (ch == QLatin1Char('\r')) {
-            out.append(QLatin1Char('\n'));
-            lastWasCr = true;
-        } else {
-            out.append(ch);
-            lastWasCr = false;
-        }
-    }
-    return out;
-}
-
-// Ends a widget line that the text goes on from; no byte of a driver text maps to it.
-constexpr QChar kContinued(0x200B);
-
 } // namespace
 
 CCommView::CCommView(QWidget* parent)
     : QPlainTextEdit(parent)
+    , m_text(*document())
 {
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_flushTimer, &QTimer::timeout, this, &CCommView::FlushDisplay);
     // Long lines wrap at the window edge; no horizontal scrolling.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -106,7 +85,6 @@ bool CCommView::event(QEvent* event)
             if (notify->m_nMessage == kComMessage)
                 m_comm.m_hHandshake.Set();
         }
-        FlushDisplay();
         return true;
     }
     return QPlainTextEdit::event(event);
@@ -116,15 +94,22 @@ bool CCommView::event(QEvent* event)
 
 void CCommView::AppendDisplayText(const CString& text)
 {
-    m_strPending += NormaliseLineEnds(Cp1252ToQString(text), m_bLastWasCr);
-    // Keep a flood from gathering without bound between two flushes.
-    if (m_strPending.size() > (1 << 16))
+    m_text.AppendCp1252(text);
+    if (m_text.PendingSize() > CWindowText::kMaxPending) {
         FlushDisplay();
+        return;
+    }
+    // Text goes in at the end of this turn of the event loop, but during a flood no more often than a
+    // screen shows frames: each flush lays out and paints the end of the text once, however much came.
+    if (!m_flushTimer.isActive()) {
+        const qint64 since = m_lastFlush.isValid() ? m_lastFlush.elapsed() : kFlushInterval.count();
+        m_flushTimer.start(std::chrono::milliseconds(std::max<qint64>(0, kFlushInterval.count() - since)));
+    }
 }
 
 void CCommView::SetModifiedAfterFlush(bool modified)
 {
-    if (m_strPending.isEmpty())
+    if (m_text.PendingSize() == 0)
         document()->setModified(modified);
     else
         m_bModifiedAfterFlush = modified;
@@ -132,142 +117,77 @@ void CCommView::SetModifiedAfterFlush(bool modified)
 
 void CCommView::FlushDisplay()
 {
-    if (m_strPending.isEmpty())
+    m_flushTimer.stop();
+    if (m_text.PendingSize() == 0)
         return;
+    m_lastFlush.start();
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    QTextDocument* doc = document();
-    // Received text is not something the operator can undo.
-    const bool undo = doc->isUndoRedoEnabled();
-    if (undo)
-        doc->setUndoRedoEnabled(false);
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::End);
-    InsertBounded(cursor, m_strPending);
-    m_strPending.clear();
-    if (undo)
-        doc->setUndoRedoEnabled(true);
-    TrimVisibleLines();
+    m_text.Flush();
     if (m_bModifiedAfterFlush) {
-        doc->setModified(*m_bModifiedAfterFlush);
+        document()->setModified(*m_bModifiedAfterFlush);
         m_bModifiedAfterFlush.reset();
     }
     if (atEnd)
         bar->setValue(bar->maximum());
 }
 
-void CCommView::TrimVisibleLines()
-{
-    QTextDocument* doc = document();
-    if (doc->blockCount() <= kMaxVisibleLines + kTrimLines)
-        return;
-    const int remove = doc->blockCount() - kMaxVisibleLines;
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::Start);
-    cursor.setPosition(doc->findBlockByNumber(remove).position(), QTextCursor::KeepAnchor);
-    // The selection ends at the start of the first kept line, so it ends with that line end already,
-    // unless that line continues the last one moved out.
-    const QString moved = cursor.selection().toPlainText();
-    const bool continued = moved.endsWith(QString(kContinued) + QLatin1Char('\n'));
-    m_strOverflow += WithoutContinuation(moved);
-    if (!continued && !m_strOverflow.endsWith(QLatin1Char('\n')))
-        m_strOverflow += QLatin1Char('\n');
-    const bool modified = doc->isModified();
-    cursor.removeSelectedText();
-    doc->setModified(modified);
-}
-
-void CCommView::InsertBounded(QTextCursor& cursor, const QString& text)
-{
-    qsizetype lineLength = cursor.block().length() - 1;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype newline = text.indexOf(QLatin1Char('\n'), start);
-        const qsizetype end = newline < 0 ? text.size() : newline;
-        while (lineLength + (end - start) > kMaxLineLength) {
-            const qsizetype take = kMaxLineLength - lineLength;
-            cursor.insertText(text.mid(start, take) + kContinued + QLatin1Char('\n'));
-            start += take;
-            lineLength = 0;
-        }
-        if (newline < 0) {
-            cursor.insertText(text.mid(start));
-            return;
-        }
-        cursor.insertText(text.mid(start, newline + 1 - start));
-        start = newline + 1;
-        lineLength = 0;
-    }
-}
-
-QString CCommView::WithoutContinuation(QString text)
-{
-    // A mark whose line end was deleted by an edit is left out all the same.
-    text.replace(QString(kContinued) + QLatin1Char('\n'), QString());
-    text.remove(kContinued);
-    return text;
-}
-
 QMimeData* CCommView::createMimeDataFromSelection() const
 {
     auto* mime = new QMimeData;
-    mime->setText(WithoutContinuation(textCursor().selection().toPlainText()));
+    mime->setText(m_text.SelectedText(textCursor()));
     return mime;
 }
 
 QString CCommView::DocumentText()
 {
     FlushDisplay();
-    return m_strOverflow + WithoutContinuation(toPlainText());
-}
-
-void CCommView::SetDocumentText(const QString& text)
-{
-    m_strPending.clear();
-    m_strOverflow.clear();
-    m_bLastWasCr = false;
-    bool lastWasCr = false;
-    QTextDocument* doc = document();
-    doc->clear();
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    QTextCursor cursor(doc);
-    InsertBounded(cursor, NormaliseLineEnds(text, lastWasCr));
-    doc->setUndoRedoEnabled(undo);
-    moveCursor(QTextCursor::Start);
-    TrimVisibleLines();
+    return m_text.WholeText();
 }
 
 BOOL CCommView::RefreshControlCharacters()
 {
-    // Line ends take the CR LF form the control-code names show.
-    QString text = DocumentText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    CString bytes = QStringToCp1252(text);
-    CParse parse;
-    if (m_terminal.m_bShowControlChars)
-        parse.EncodeControlCodes(bytes);
-    else
-        parse.DecodeControlCodes(bytes);
-    const bool modified = document()->isModified();
-    SetDocumentText(Cp1252ToQString(bytes));
-    document()->setModified(modified);
+    FlushDisplay();
+    const bool show = m_terminal.m_bShowControlChars != FALSE;
+    m_text.Convert([show](QStringView lines) {
+        // Line ends take the CR LF form the control-code names show.
+        QString text = lines.toString();
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        const CString bytes = QStringToCp1252(text);
+        if (show)
+            return Cp1252ToQString(CParse::Encode(bytes));
+        // Decoding goes line by line: a name without its '>' or a <NUL> ends only its own line.
+        if (bytes.find('<') == CString::npos && bytes.find('\0') == CString::npos)
+            return Cp1252ToQString(bytes);
+        CString decoded;
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            const std::size_t end = std::min(bytes.find('\n', start), bytes.size() - 1) + 1;
+            decoded += CParse::Decode(std::string_view(bytes).substr(start, end - start));
+            start = end;
+        }
+        return Cp1252ToQString(decoded);
+    });
     return TRUE;
 }
 
 bool CCommView::SaveText(const QString& path, QString& error)
 {
-    QString text = DocumentText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const std::string bytes = QStringToCp1252(text);
+    FlushDisplay();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error = file.errorString();
         return false;
     }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())
-        || !file.flush()) {
-        error = file.errorString();
+    const bool written = m_text.ForEachPiece([&file](QStringView piece) {
+        QString text = piece.toString();
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        const std::string bytes = QStringToCp1252(text);
+        return file.write(bytes.data(), static_cast<qint64>(bytes.size()))
+            == static_cast<qint64>(bytes.size());
+    });
+    if (!written || !file.flush()) {
+        error = file.error() != QFileDevice::NoError ? file.errorString() : m_text.Spool().Error();
         return false;
     }
     file.close();
@@ -281,28 +201,46 @@ bool CCommView::LoadText(const QString& path, QString& error)
         error = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
+    // Read in pieces, so that a long file moves on into the spool as it is read.
+    m_text.Clear();
+    QByteArray bytes(CTextSpool::kPieceBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(bytes.data(), bytes.size());
+        if (n < 0) {
+            error = file.errorString();
+            return false;
+        }
+        if (n == 0)
+            break;
+        m_text.AppendNow(Cp1252ToQString(std::string_view(bytes.constData(), static_cast<std::size_t>(n))));
     }
-    SetDocumentText(
-        Cp1252ToQString(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    moveCursor(QTextCursor::Start);
     return true;
 }
 
-void CCommView::PrintText(QPrinter& printer)
+bool CCommView::PrintText(QPrinter& printer)
 {
-    printer.setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
     FlushDisplay();
-    if (m_strOverflow.isEmpty()) {
-        document()->print(&printer);
-        return;
+    printer.setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
+    // The painter's origin at the paper's corner: the text printer measures the margins itself. The
+    // printer is shared with Print Setup, so it is left as it was found.
+    const bool fullPage = printer.fullPage();
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        printer.setFullPage(fullPage);
+        return false;
     }
-    QTextDocument whole;
-    whole.setDefaultFont(document()->defaultFont());
-    whole.setPlainText(DocumentText());
-    whole.print(&printer);
+    CTextPrinter pages(painter, printer.pageLayout(), printer.resolution(), document()->defaultFont(),
+        [&printer] { return printer.newPage(); });
+    m_text.ForEachPiece([&pages](QStringView piece) {
+        pages.Add(piece);
+        return !pages.Failed();
+    });
+    pages.Finish();
+    painter.end();
+    printer.setFullPage(fullPage);
+    return !pages.Failed();
 }
 
 // ---- Connected state and typing --------------------------------------------------------------------

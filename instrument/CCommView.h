@@ -2,22 +2,28 @@
 // records, the text of the window (appending, saving, opening, printing), typed characters, and the
 // connected state in which the window is read-only.
 //
-// The window keeps at most kMaxVisibleLines lines in the widget; older lines move to a plain-text store
-// beside it, so a long session keeps the widget fast while saving and printing still cover every line.
+// The window's text is a CWindowText: the widget keeps about the last 50,000 lines, older lines move
+// to a spool file, so a long session keeps the widget fast and its memory flat while saving, printing,
+// copying all and the control-character display still cover every line.
 //
 // Threads: the window's thread, except Post (INotifyTarget), which the engine's threads call.
 #pragma once
 
 #include "comm/CComm.h"
 #include "comm/NotifyTarget.h"
+#include "instrument/CWindowText.h"
 #include "records/CCommParameter.h"
 #include "records/CDriverParameter.h"
 #include "records/CTerminalParameter.h"
 #include "script/CScript.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QString>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -28,13 +34,8 @@ class QTextCursor;
 class CCommView : public QPlainTextEdit, public INotifyTarget {
     Q_OBJECT
 public:
-    static constexpr int kMaxVisibleLines = 50000;
-    // Lines moved out of the widget at a time once it holds kMaxVisibleLines + kTrimLines.
-    static constexpr int kTrimLines = 5000;
-    // Longest line the widget holds as one line. A longer one (an instrument without line ends, or line
-    // ends shown as control-character names) goes on in the next widget line, behind an invisible mark
-    // that the text leaves out again, so each append lays out one short line instead of the whole text.
-    static constexpr int kMaxLineLength = 4096;
+    // The shortest time between two flushes of a flood into the widget.
+    static constexpr std::chrono::milliseconds kFlushInterval { 16 };
 
     explicit CCommView(QWidget* parent = nullptr);
     ~CCommView() override;
@@ -43,8 +44,8 @@ public:
     void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) final;
 
     // Appends text, already in display form, at the very end of the window, without undo. Appends are
-    // gathered and inserted together by FlushDisplay (at the end of a notification, or before the text
-    // is read).
+    // gathered and inserted together by FlushDisplay: at the end of the turn of the event loop, at most
+    // once per kFlushInterval, and before the text is read.
     void AppendDisplayText(const CString& text);
     void FlushDisplay();
     // The document's modified flag, applied once the gathered text is in the widget (inserting it would
@@ -54,16 +55,17 @@ public:
     // Converts the whole text with the current control-character setting. Returns TRUE.
     BOOL RefreshControlCharacters();
 
-    // The whole text (the lines moved out of the widget included), with line ends as "\n".
+    // The whole text (the lines moved out of the widget included), with line ends as "\n". Saving,
+    // printing and converting read the text in pieces instead; this is for short texts.
     QString DocumentText();
-    void SetDocumentText(const QString& text);
+    const CWindowText& Text() const { return m_text; }
 
     // The window's text as a plain-text file (Windows-1252, CR LF line ends); false with a reason.
     bool SaveText(const QString& path, QString& error);
     bool LoadText(const QString& path, QString& error);
 
-    // Prints the whole text with half-inch margins.
-    void PrintText(QPrinter& printer);
+    // Prints the whole text with half-inch margins; false when the printer stopped.
+    bool PrintText(QPrinter& printer);
 
     // Connected: the window accepts no typing or selecting but stays readable and scrollable.
     void EnableView(bool enable);
@@ -89,16 +91,10 @@ protected:
     void OnChar(unsigned c, QKeyEvent* event);
 
 private:
-    void TrimVisibleLines();
-    // Inserts text (line ends "\n") at the cursor, continuing lines longer than kMaxLineLength.
-    static void InsertBounded(QTextCursor& cursor, const QString& text);
-    // The text without the marks of continued lines.
-    static QString WithoutContinuation(QString text);
-
     std::atomic<bool> m_bAcceptPosts { true };
     bool m_bViewEnabled = true;
-    QString m_strPending; // display text not inserted yet
-    bool m_bLastWasCr = false; // the text inserted last ended with CR
-    QString m_strOverflow; // lines moved out of the widget, each ending with "\n"
+    CWindowText m_text;
+    QTimer m_flushTimer;
+    QElapsedTimer m_lastFlush;
     std::optional<bool> m_bModifiedAfterFlush;
 };

@@ -300,7 +300,6 @@ void CVantrixView::OnDrain()
         return;
     m_port.NewTurn();
     m_pipeline.ReceiveWaiting();
-    FlushDisplay();
     ScheduleDrain();
 }
 

@@ -144,7 +144,14 @@ TEST_F(AppTest, ProfileValuesSurviveARun)
         app.MainFrame()->close();
         app.ExitInstance();
     }
+    // The recent-file section, read in Qt's encoded form, is written as it reads.
+    QFile file(m_profile.Ini());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("[Recent File List]\nFile1=/data/run1.txt\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("%20"));
     QSettings ini(m_profile.Ini(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Recent File List/File1").toString(), QStringLiteral("/data/run1.txt"));
     EXPECT_EQ(ini.value("Settings/LastUsedDriver").toString(), QStringLiteral("/data/Other.tbb"));
     EXPECT_EQ(ini.value("Settings/LastTerminalDriver").toString(), QStringLiteral("/data/Vt100.drv"));
     EXPECT_EQ(CVantrixApp::ParseWindowRect(ini.value("Settings/Window").toString()).right

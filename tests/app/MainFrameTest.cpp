@@ -1,5 +1,6 @@
 // The main frame: function-key bar and its services, pane 1 counts, menus and prompts, Connect
-// Instrument with and without its dialog, and the menus following the active window.
+// Instrument with and without its dialog, the menus following the active window, and where new windows
+// open.
 #include "app/CFunctionKeyBar.h"
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
@@ -176,6 +177,34 @@ TEST_F(MainFrameTest, MenusFollowTheActiveInstrumentWindow)
     EXPECT_TRUE(vtest::WaitUntil([&] { return m_frame->CurrentMenuId() == CMainFrame::kMenuFrame; }));
     EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect", "&Help" }));
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vantrix"));
+}
+
+TEST_F(MainFrameTest, NewWindowsCascadeInsideTheWorkspace)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    const QString driver = m_drivers.filePath("Scale.tbb");
+    ASSERT_TRUE(vtest::WriteBalanceDriver(driver.toStdString(), pty.SlavePath()));
+    m_frame->SetFileChooser([&](const QString&, const QString&, const QString&) { return driver; });
+    m_frame->resize(900, 700);
+    vtest::Spin(std::chrono::milliseconds(20));
+    const QRect area(QPoint(0, 0), m_frame->MdiArea()->viewport()->size());
+    // Enough windows that the cascade reaches the workspace's edge and starts again.
+    QList<QPoint> places;
+    // The first as Connect Instrument opens it, the others as File New (Ctrl+N) does.
+    for (int i = 0; i < 16; ++i) {
+        m_frame->OnCommand(i == 0 ? cmd::kConnectInstrument : cmd::kFileNew);
+        QMdiSubWindow* child = m_frame->MdiArea()->currentSubWindow();
+        ASSERT_NE(child, nullptr);
+        EXPECT_TRUE(area.contains(child->geometry())) << i;
+        places << child->pos();
+    }
+    ASSERT_EQ(places.front(), QPoint(0, 0));
+    const int step = places[1].x();
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(places[1], QPoint(step, step));
+    EXPECT_TRUE(places.mid(2).contains(QPoint(0, 0)));
+    m_frame->MdiArea()->closeAllSubWindows();
 }
 
 } // namespace

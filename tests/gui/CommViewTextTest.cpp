@@ -1,11 +1,16 @@
-// The window's text: line ends as a rich-edit control shows them, lines moved out of the widget still
-// saved, and the control-character display switched over the whole text.
+// The window's text: line ends as a rich-edit control shows them, lines moved out of the widget into the
+// spool file still saved, copied, printed and converted, and the control-character display switched over
+// the whole text.
 #include "instrument/CCommView.h"
+#include "instrument/CTextPrinter.h"
+#include "instrument/CTextSpool.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -30,7 +35,7 @@ TEST(CommViewTextTest, LineEndsJoinAcrossAppendsAndEveryLineSurvivesTheWidgetBou
 
     TextView big;
     QString expected;
-    const int lines = CCommView::kMaxVisibleLines + 3 * CCommView::kTrimLines + 17;
+    const int lines = CWindowText::kMaxVisibleLines * 5 / 4;
     for (int i = 0; i < lines; ++i) {
         big.AppendDisplayText("line " + std::to_string(i) + "\r\n");
         expected += QStringLiteral("line %1\n").arg(i);
@@ -38,7 +43,13 @@ TEST(CommViewTextTest, LineEndsJoinAcrossAppendsAndEveryLineSurvivesTheWidgetBou
             big.FlushDisplay();
     }
     EXPECT_EQ(big.DocumentText().toStdString(), expected.toStdString());
-    EXPECT_LE(big.document()->blockCount(), CCommView::kMaxVisibleLines + CCommView::kTrimLines + 1);
+    EXPECT_LE(big.document()->blockCount(), CWindowText::kMaxVisibleBlocks + CWindowText::kTrimBlocks + 1);
+    // The spool lies on disk in the cache folder, already removed from it.
+    const CTextSpool& spool = big.Text().Spool();
+    EXPECT_GT(spool.Size(), 0);
+    EXPECT_EQ(spool.MemoryBytes(), 0) << spool.Error().toStdString();
+    EXPECT_EQ(QFileInfo(spool.FilePath()).absolutePath(), CTextSpool::Folder());
+    EXPECT_FALSE(QFileInfo::exists(spool.FilePath()));
 
     QTemporaryDir dir;
     QString error;
@@ -46,6 +57,11 @@ TEST(CommViewTextTest, LineEndsJoinAcrossAppendsAndEveryLineSurvivesTheWidgetBou
     QFile saved(dir.filePath("all.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll().toStdString(), QString(expected).replace("\n", "\r\n").toStdString());
+
+    // Select All and Copy take the spool too.
+    big.selectAll();
+    big.copy();
+    EXPECT_TRUE(QApplication::clipboard()->text() == expected);
 }
 
 TEST(CommViewTextTest, ALongLineIsShortWidgetLinesButWholeInTheText)
@@ -66,7 +82,7 @@ TEST(CommViewTextTest, ALongLineIsShortWidgetLinesButWholeInTheText)
     EXPECT_TRUE(view.DocumentText() == expected);
     auto widgetLinesAreShort = [](const CCommView& v) {
         for (QTextBlock b = v.document()->begin(); b.isValid(); b = b.next())
-            if (b.length() - 1 > CCommView::kMaxLineLength + 1)
+            if (b.length() - 1 > CWindowText::kMaxBlockLength + 1)
                 return false;
         return true;
     };
@@ -85,23 +101,18 @@ TEST(CommViewTextTest, ALongLineIsShortWidgetLinesButWholeInTheText)
     EXPECT_TRUE(opened.DocumentText() == expected);
     EXPECT_TRUE(widgetLinesAreShort(opened));
 
-    // A long line cut where the widget's oldest lines move out stays one line.
+    // Lines that each go on over two blocks: wherever the oldest blocks move out, each line stays one.
     TextView trimmed;
     QString all;
-    auto append = [&](const QString& text) {
-        trimmed.AppendDisplayText(text.toStdString());
-        trimmed.FlushDisplay();
-        all += text;
-    };
-    // Each time the widget passes kMaxVisibleLines + kTrimLines, its oldest lines down to kMaxVisibleLines
-    // move out: at 55001 lines the first 5001, at 60002 the next 5001, ending with widget line 10001.
-    for (int i = 0; i < 10001; ++i)
-        append(QStringLiteral("s%1\n").arg(i));
-    append(QString(5000, QLatin1Char('x')) + QLatin1Char('\n')); // widget lines 10001 and 10002
-    for (int i = 0; i < 49998; ++i)
-        append(QStringLiteral("t%1\n").arg(i));
-    EXPECT_LT(trimmed.document()->blockCount(), 60000);
+    for (int i = 0; all.size() < CWindowText::kMaxVisibleChars * 3 / 2; ++i) {
+        const QString line
+            = QStringLiteral("s%1 ").arg(i) + QString(5000, QLatin1Char('x')) + QLatin1Char('\n');
+        trimmed.AppendDisplayText(line.toStdString());
+        all += line;
+    }
+    EXPECT_GT(trimmed.Text().Spool().Size(), 0);
     EXPECT_TRUE(trimmed.DocumentText() == all);
+    EXPECT_TRUE(widgetLinesAreShort(trimmed));
 }
 
 TEST(CommViewTextTest, WindowFollowsNewLinesUnlessTheOperatorScrolledBack)
@@ -137,21 +148,102 @@ TEST(CommViewTextTest, ControlCharacterDisplayConvertsTheWholeText)
     view.m_terminal.m_bShowControlChars = FALSE;
     view.RefreshControlCharacters();
     EXPECT_EQ(view.DocumentText(), QStringLiteral("12.5\tg\n"));
+
+    // Over the spool as well, and back again.
+    TextView big;
+    QString shown;
+    QString names;
+    for (int i = 0; i < CWindowText::kMaxVisibleLines * 3 / 2; ++i) {
+        big.AppendDisplayText("w" + std::to_string(i) + "\tg\r\n");
+        shown += QStringLiteral("w%1\tg\n").arg(i);
+        names += QStringLiteral("w%1<HT>g<CR><LF>").arg(i);
+    }
+    ASSERT_GT(big.DocumentText().size(), 0);
+    ASSERT_GT(big.Text().Spool().Size(), 0);
+    big.m_terminal.m_bShowControlChars = TRUE;
+    big.RefreshControlCharacters();
+    EXPECT_TRUE(big.DocumentText() == names);
+    big.m_terminal.m_bShowControlChars = FALSE;
+    big.RefreshControlCharacters();
+    EXPECT_TRUE(big.DocumentText() == shown);
+    EXPECT_GT(big.Text().Spool().Size(), 0);
+}
+
+TEST(CommViewTextTest, PrintedTextStartsAtTheHalfInchMarginsAndFillsPages)
+{
+    vtest::GuiApp();
+    // A letter page at 100 dpi, painted as the printer would be.
+    const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+        QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
+    const int dpi = 100;
+    QImage page(layout.fullRectPixels(dpi).size(), QImage::Format_RGB32);
+    page.setDotsPerMeterX(qRound(dpi / 0.0254));
+    page.setDotsPerMeterY(qRound(dpi / 0.0254));
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    int newPages = 0;
+    QFont font(QStringLiteral("Monospace"), 10);
+    CTextPrinter printer(painter, layout, dpi, font, [&] {
+        ++newPages;
+        return true;
+    });
+    // Lines that reach the right margin, so that the ink shows where each side ends.
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QString(200, QLatin1Char('M')) + QLatin1Char('\n');
+    printer.Add(text.left(1000));
+    printer.Add(QStringView(text).mid(1000));
+    printer.Finish();
+    painter.end();
+
+    int left = page.width();
+    int right = -1;
+    int top = page.height();
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+            }
+    // Half an inch is 50 pixels; the first glyph sits a little inside its cell.
+    EXPECT_GE(left, 50);
+    EXPECT_LE(left, 53);
+    EXPECT_GE(top, 50);
+    EXPECT_LE(top, 50 + QFontMetrics(font, &page).height());
+    EXPECT_LE(right, page.width() - 50);
+    EXPECT_GE(right, page.width() - 50 - 2 * QFontMetrics(font, &page).horizontalAdvance(QLatin1Char('M')));
+    // 300 lines that wrap to several rows each fill more than one page, and the count tells them.
+    EXPECT_GT(newPages, 1);
+    EXPECT_EQ(printer.Pages(), newPages + 1);
 }
 
 TEST(CommViewTextTest, PrintsTheWholeTextWithHalfInchMargins)
 {
     vtest::GuiApp();
-    TextView view;
-    for (int i = 0; i < 200; ++i)
-        view.AppendDisplayText("weighing " + std::to_string(i) + "\r\n");
     QTemporaryDir dir;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("text.pdf"));
-    view.PrintText(printer);
-    EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Inch), QMarginsF(0.5, 0.5, 0.5, 0.5));
-    EXPECT_GT(QFileInfo(dir.filePath("text.pdf")).size(), 1000);
+    // The pages of a PDF printed from a window with `lines` lines.
+    auto pages = [&](int lines, bool spooled) {
+        TextView view;
+        for (int i = 0; i < lines; ++i)
+            view.AppendDisplayText("weighing " + std::to_string(i) + "\r\n");
+        view.FlushDisplay();
+        EXPECT_EQ(view.Text().Spool().Size() > 0, spooled);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("text.pdf"));
+        EXPECT_TRUE(view.PrintText(printer));
+        EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Inch), QMarginsF(0.5, 0.5, 0.5, 0.5));
+        QFile pdf(dir.filePath("text.pdf"));
+        EXPECT_TRUE(pdf.open(QIODevice::ReadOnly));
+        return static_cast<double>(pdf.readAll().count("/Type /Page\n"));
+    };
+    // Every line is printed, the spooled ones too: the pages grow with the lines.
+    const int few = 8000;
+    const int many = CWindowText::kMaxVisibleLines * 5 / 4;
+    const double fewPages = pages(few, false);
+    ASSERT_GT(fewPages, 10);
+    EXPECT_NEAR(pages(many, true), fewPages * many / few, 2 + many / few);
 }
 
 } // namespace

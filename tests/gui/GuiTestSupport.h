@@ -16,9 +16,12 @@
 
 namespace vtest {
 
-// The QApplication of the test process, made on first use with the offscreen platform.
+// The QApplication of the test process, made on first use with the offscreen platform; the cache folder
+// (where the windows spool their text) is a temporary folder of the process.
 inline QApplication& GuiApp()
 {
+    static QTemporaryDir cache;
+    [[maybe_unused]] static const bool cacheSet = qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     static int argc = 1;
     static char name[] = "vantrix-test";
     static char* argv[] = { name, nullptr };

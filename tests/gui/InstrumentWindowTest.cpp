@@ -11,6 +11,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/TestDriver.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/Slowdown.h"
 
 #include <QDir>
 #include <QFile>
@@ -368,6 +369,42 @@ TEST_F(InstrumentWindowTest, WhatTheDeviceSentBeforeItWentIsShownInFull)
     EXPECT_EQ(view->DocumentText().size(), expected.size());
     EXPECT_TRUE(view->DocumentText() == expected);
     CloseWindow(view);
+}
+
+TEST_F(InstrumentWindowTest, AFloodIsSavedWithEveryByteInOrderAndItsSpoolGoesWithTheWindow)
+{
+    CVantrixView* view = Connect([](vtest::InstrumentRecords& r) {
+        r.script.m_bRegisteredInputStrings = FALSE;
+        r.terminal.m_bReceiveCrLf = FALSE;
+    });
+    ASSERT_NE(view, nullptr);
+    // Numbered lines with every byte a text can hold (no-break space and the unassigned five included;
+    // not NUL, '<' and the line ends, which the display reads): several times what the widget keeps.
+    std::string bytes;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n' && b != '<')
+            bytes.push_back(static_cast<char>(b));
+    std::string flood;
+    for (int i = 0; flood.size() < 3 * CWindowText::kMaxVisibleChars; ++i)
+        flood += std::to_string(i) + ' ' + bytes + "\r\n";
+    std::thread writer([&] { EXPECT_TRUE(m_pty.WriteMaster(flood, 120s)); });
+    const bool arrived = vtest::WaitUntil(
+        [&] { return view->Pipeline().m_nTotalBytes >= flood.size(); }, 120s * vtest::kSlowdown);
+    writer.join();
+    ASSERT_TRUE(arrived) << view->Pipeline().m_nTotalBytes << " of " << flood.size();
+    const QString spool = view->Text().Spool().FilePath();
+    ASSERT_GT(view->Text().Spool().Size(), 0);
+    EXPECT_EQ(QFileInfo(spool).absolutePath(), CTextSpool::Folder());
+
+    QTemporaryDir files;
+    const QString saved = files.filePath("flood.txt");
+    view->SetFileChooser([&](const QString&, const QString&, const QString&) { return saved; });
+    m_frame->OnCommand(cmd::kFileSaveAs);
+    const std::string text = ReadAll(saved);
+    EXPECT_EQ(text.size(), flood.size());
+    EXPECT_TRUE(text == flood);
+    CloseWindow(view);
+    EXPECT_TRUE(QDir(CTextSpool::Folder()).isEmpty());
 }
 
 TEST_F(InstrumentWindowTest, WindowOpenedFromAFileStaysDisconnectedAndSavesPlainText)
