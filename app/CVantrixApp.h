@@ -66,6 +66,9 @@ public:
 
     // CSharedAppState
     int GetProfileInt(const char* section, const char* key, int fallback) const override;
+    QString GetProfileString(
+        const QString& section, const QString& key, const QString& fallback) const override;
+    void WriteProfileString(const QString& section, const QString& key, const QString& value) override;
     PortMap GetPortMap() const override;
     QPrinter& SharedPrinter() override;
 

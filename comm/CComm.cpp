@@ -119,6 +119,14 @@ std::string CComm::LastErrorText() const
     return m_strError;
 }
 
+BOOL CComm::Configure(const CCommParameter& parameter, const std::string& devicePath)
+{
+    m_strDeviceOverride = devicePath;
+    const BOOL configured = Configure(parameter);
+    m_strDeviceOverride.clear();
+    return configured;
+}
+
 BOOL CComm::Configure(const CCommParameter& parameter)
 {
     {
@@ -213,6 +221,10 @@ BOOL CComm::SetPortOpen(BOOL open)
 
 bool CComm::ResolveDevice(std::string& path)
 {
+    if (!m_strDeviceOverride.empty()) {
+        path = m_strDeviceOverride;
+        return true;
+    }
     if (m_bUseFtdi) {
         auto found = FindTtyBySerialNumber(m_strPort);
         if (!found) {
@@ -347,12 +359,15 @@ CString CComm::ReadAvailable()
     return data;
 }
 
-int CComm::ReadBytes(char* buffer, int count)
+int CComm::ReadBytes(char* buffer, int count, ByteArrivals* arrivals)
 {
+    if (arrivals)
+        arrivals->clear();
     if (!IsOpen() || count <= 0)
         return 0;
     bool wasFull = false;
-    int n = static_cast<int>(m_shared.m_receive.Take(buffer, static_cast<std::size_t>(count), &wasFull));
+    int n = static_cast<int>(
+        m_shared.m_receive.Take(buffer, static_cast<std::size_t>(count), &wasFull, arrivals));
     if (wasFull)
         m_shared.m_wake.Ring();
     return n;

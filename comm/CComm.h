@@ -63,6 +63,9 @@ public:
     // hold (a pty keeps neither 7 data bits nor parity) and other programs holding the same device
     // connect all the same, with ConnectWarnings saying so.
     BOOL Configure(const CCommParameter& parameter);
+    // The same, opening `devicePath` instead of the device the connector names: a device that came
+    // back under another name (ttyUSB1 where it was ttyUSB0). Later opens resolve the connector again.
+    BOOL Configure(const CCommParameter& parameter, const std::string& devicePath);
 
     // TRUE opens m_strPort with the current back end; FALSE stops the watch thread, lowers DTR, purges
     // and closes. Closing a closed port does nothing.
@@ -80,7 +83,10 @@ public:
     // Everything waiting, zero bytes included (may be more than GetInputCount reports); empty when closed.
     CString ReadAvailable();
     // Up to count waiting bytes into buffer; never blocks. Returns the number of bytes copied.
-    int ReadBytes(char* buffer, int count);
+    // arrivals (when given) gets when those bytes arrived, while KeepArrivalTimes is on.
+    int ReadBytes(char* buffer, int count, ByteArrivals* arrivals = nullptr);
+    // Whether the watch thread notes when bytes arrive (for timestamps); off by default.
+    void KeepArrivalTimes(bool keep) { m_shared.m_receive.KeepArrivalTimes(keep); }
 
     // Writes one byte. FALSE when closed; a byte that cannot go out in time is given up silently
     // (counted in GetDroppedWriteCount) and TRUE is returned all the same.
@@ -168,6 +174,7 @@ private:
 
     CString m_strPort;
     std::string m_strDevicePath;
+    std::string m_strDeviceOverride; // opened instead of the connector's device by the next open
     PortMap m_mapPorts;
     bool m_bUseFtdi = false;
     ITermiosControl* m_pControl = nullptr;

@@ -1,13 +1,20 @@
 // The engine's receive queue: the watch thread drains the tty into it as soon as bytes arrive, so they
 // survive a window that is busy or blocked by a modal dialog; the window's reads take them from here.
 //
+// Arrival times: while KeepArrivalTimes is on, each read that adds bytes notes the time, at most one
+// mark a millisecond (one a second once kMaxMarks are held, so a window blocked for hours keeps a
+// bounded list), and a take hands out the marks of the bytes it takes.
+//
 // Threads: one thread pumps (the watch thread); every other member is safe from any thread (one mutex),
 // and none of them waits for a system call.
 #pragma once
 
+#include "comm/ByteArrival.h"
 #include "records/Types.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,19 +38,37 @@ public:
     // wasFull (when given) tells whether the queue stood at its limit right before this take, decided
     // under the same lock: only then is the pumping thread waiting for room, and it must be woken.
     CString TakeAll(bool* wasFull = nullptr);
-    std::size_t Take(char* buffer, std::size_t count, bool* wasFull = nullptr);
+    // arrivals (when given) gets the marks of the bytes taken, their offsets counted from buffer; the
+    // first mark is at offset 0 whenever arrival times are kept and bytes were taken.
+    std::size_t Take(
+        char* buffer, std::size_t count, bool* wasFull = nullptr, ByteArrivals* arrivals = nullptr);
     std::size_t Size() const;
     bool Full() const;
     void Clear();
     // For tests and the pipeline's own harnesses: puts bytes in as if the line had delivered them.
     void Append(const char* data, std::size_t size);
 
+    // Whether reads note their time (off: no marks are kept and takes hand out none).
+    void KeepArrivalTimes(bool keep);
+
+    static constexpr std::size_t kMaxMarks = 1u << 16;
+
 private:
+    struct Mark {
+        std::uint64_t index; // of the first byte, counted over everything ever queued
+        std::chrono::steady_clock::time_point time;
+    };
     std::size_t SizeLocked() const { return m_data.size() - m_head; }
+    void NoteArrivalLocked(std::size_t added);
+    void HandOutMarksLocked(std::size_t taken, ByteArrivals* arrivals);
 
     mutable std::mutex m_mutex;
     std::string m_data;
     std::size_t m_head = 0; // bytes at the front already taken by Take
     std::size_t m_limit;
     std::vector<char> m_scratch;
+    bool m_bKeepArrivals = false;
+    std::deque<Mark> m_marks;
+    std::uint64_t m_nQueued = 0; // bytes ever queued
+    std::uint64_t m_nTaken = 0; // bytes ever taken (or cleared)
 };

@@ -4,6 +4,8 @@
 #include "comm/FtdiDevices.h"
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +30,16 @@ std::string ByIdLinkOf(const std::string& path)
             return entry.path().string();
     }
     return {};
+}
+
+// Unix 98 pty slaves have the majors 136 to 143.
+bool IsPtySlave(const std::string& path)
+{
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned major = ::major(st.st_rdev);
+    return major >= 136 && major <= 143;
 }
 
 } // namespace
@@ -67,11 +79,14 @@ DeviceIdentity IdentifyDevice(const std::string& path)
         id.usbInterface = usb->interface;
     }
     id.byIdPath = ByIdLinkOf(path);
+    id.pseudoTerminal = IsPtySlave(path);
     return id;
 }
 
 bool IsSameDevice(const DeviceIdentity& known, const DeviceIdentity& appeared)
 {
+    if (known.pseudoTerminal)
+        return false;
     if (!known.usbSerial.empty())
         return appeared.usbSerial == known.usbSerial && appeared.usbInterface == known.usbInterface;
     if (!known.byIdPath.empty())

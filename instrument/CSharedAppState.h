@@ -5,10 +5,14 @@
 
 #include "comm/CComm.h"
 #include "comm/CCommandFile.h"
+#include "instrument/CDeviceMonitor.h"
 #include "records/Types.h"
 
+#include <QString>
+
+#include <memory>
+
 class QPrinter;
-class QString;
 
 class CSharedAppState {
 public:
@@ -28,10 +32,26 @@ public:
 
     // Integer value of the profile (section, key), `fallback` when missing or empty.
     virtual int GetProfileInt(const char* section, const char* key, int fallback) const = 0;
+    // Text value of the profile (section, key), `fallback` when missing.
+    virtual QString GetProfileString(
+        const QString& section, const QString& key, const QString& fallback) const = 0;
+    // Writes a value of the profile and saves the profile.
+    virtual void WriteProfileString(const QString& section, const QString& key, const QString& value) = 0;
     // The "COMn" -> device map of the profile's "Ports" section.
     virtual PortMap GetPortMap() const = 0;
     // The printer that Print Setup chose, shared by every window's Print and Print Preview.
     virtual QPrinter& SharedPrinter() = 0;
     // A document saved or opened under this path goes to the top of the File menus' recent files.
     virtual void AddToRecentFileList(const QString& path) = 0;
+
+    // The program's one device monitor, which windows waiting for their device share; made on first use.
+    CDeviceMonitor& DeviceMonitor()
+    {
+        if (!m_pDeviceMonitor)
+            m_pDeviceMonitor = std::make_unique<CDeviceMonitor>();
+        return *m_pDeviceMonitor;
+    }
+
+private:
+    std::unique_ptr<CDeviceMonitor> m_pDeviceMonitor;
 };

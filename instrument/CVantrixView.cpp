@@ -1,6 +1,7 @@
 // The instrument window: creation and destruction, the engine's notifications, and the commands.
 #include "instrument/CVantrixView.h"
 
+#include "instrument/CReceiveLogDlg.h"
 #include "instrument/CSerialNumberDlg.h"
 #include "instrument/CSharedAppState.h"
 #include "instrument/CommandIds.h"
@@ -8,6 +9,7 @@
 #include "instrument/FileDialogFilter.h"
 #include "instrument/IFrameServices.h"
 #include "records/CInvalidArgException.h"
+#include "records/Cp1252.h"
 #include "records/DriverDirectory.h"
 #include "records/DriverFiles.h"
 #include "res/Strings.h"
@@ -15,8 +17,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -48,9 +52,14 @@ CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QS
     , m_port(m_comm, CCommPipelinePort::kWindowTurnBudget)
     , m_pipeline(m_script, m_terminal, m_driver, m_port, *this, &m_app.m_fileCommand)
     , m_strDriverPath(std::move(driverPath))
+    , m_pPanel(new CConnectionPanel(this))
+    , m_reconnector(m_app.DeviceMonitor(), [this](const std::string& path) { return Reconnect(path); })
+    , m_receiveLog(m_comm, m_pipeline)
     , m_bConnectRequested(connectRequested)
 {
     m_pipeline.m_bDebugConnection = m_app.GetProfileInt("Settings", "DebugConnection", 0) != 0 ? TRUE : FALSE;
+    connect(m_pPanel, &CConnectionPanel::heightChanged, this, [this] { LayoutConnectionPanel(); });
+    LayoutConnectionPanel();
 }
 
 CVantrixView::~CVantrixView()
@@ -73,8 +82,16 @@ BOOL CVantrixView::OnCreate()
     m_comm.SetCommandFile(&m_app.m_fileCommand);
     m_comm.SetTransmitStatus(this);
     m_comm.SetSerialNumberSource(this);
+    m_pPanel->ShowConnection(
+        m_commParameter, CComm::DevicePathFor(m_commParameter.m_strConnector, m_app.GetPortMap()));
+    if (!m_strDriverPath.empty()) {
+        m_receiveLog.Apply(
+            ReceiveLogSettings::Load(m_app, DriverSection()), Cp1252ToUtf8(m_driver.m_strName));
+    }
 
-    ConfigurePort();
+    // A driver that could not be read would connect with defaults where its unread part was.
+    if (!m_bDriverDamaged)
+        ConfigurePort();
 
     m_functionKeys.PadKeys();
     for (int k = 0; k < CFunctionKeysParameter::kKeyCount; ++k)
@@ -87,9 +104,18 @@ BOOL CVantrixView::OnCreate()
     // The serial-printer mode comes later: no printer qualifies yet.
     m_bPrinterAvailable = FALSE;
 
-    // A window that Connect Instrument did not ask for does not stay connected.
-    if (!m_bConnectRequested)
-        OnConnectDisconnect();
+    // A window that Connect Instrument did not ask for does not stay connected. Only an open port is
+    // toggled: toggling one that failed to open would try again, and a window that then connected
+    // could not be disconnected (its Connect item is disabled).
+    if (!m_bConnectRequested) {
+        if (m_comm.IsOpen()) {
+            OnConnectDisconnect();
+        } else {
+            ShowPortOpen(false);
+            if (!m_bDriverDamaged)
+                m_pPanel->Messages()->Clear();
+        }
+    }
 
     m_pipeline.m_bProgress = m_app.GetProfileInt("Settings", "Progress", 0) != 0 ? TRUE : FALSE;
     return TRUE;
@@ -110,11 +136,16 @@ void CVantrixView::LoadDriverFile()
         return;
     const DriverFileResult result = ReadInstrumentDriver(
         m_strDriverPath, m_driver, m_commParameter, m_terminal, m_functionKeys, m_script);
-    // A missing driver leaves the defaults, as intended for a new driver; a damaged one is worth a word.
-    if (result.status == DriverFileStatus::Damaged) {
+    // A missing driver leaves the defaults, as intended for a new driver; one that is there but cannot
+    // be read is worth a word, and is neither connected nor written back.
+    const bool missing
+        = result.status == DriverFileStatus::CannotOpen && !QFileInfo::exists(PathText(m_strDriverPath));
+    if (!result && !missing) {
         m_bDriverDamaged = true;
-        m_frame.SetPaneText(IFrameServices::kMessagePane,
-            Cp1252ToQString(result.message) + QStringLiteral("; the driver file is left as it is"));
+        m_pPanel->ShowMessage(CMessageBar::Kind::Error,
+            QStringLiteral("%1 could not be read: %2.\nThe window does not connect, and the driver file is "
+                           "left as it is.")
+                .arg(QFileInfo(PathText(m_strDriverPath)).fileName(), PathText(result.reason)));
     }
 }
 
@@ -147,6 +178,7 @@ void CVantrixView::OnDestroy()
     // The next File New or File Open window is not left connected; the other windows keep their own
     // request.
     m_app.m_bConnectRequested = FALSE;
+    m_reconnector.Cancel();
     ClosePortForDestroy();
     m_frame.ShowFunctionKeyBar(FALSE);
     SaveDriverFile();
@@ -173,38 +205,52 @@ bool CVantrixView::CanCloseFrame()
 
 BOOL CVantrixView::ConfigurePort()
 {
-    if (m_comm.Configure(m_commParameter)) {
-        // An earlier failure of this port is over.
-        m_frame.SetPaneText(IFrameServices::kMessagePane, Cp1252ToQString(LoadString(strid::kIdleMessage)));
-        return TRUE;
+    m_reconnector.Cancel();
+    const BOOL configured = m_comm.Configure(m_commParameter);
+    // Connected with what it warns of, or closed and why (device missing, busy, permission denied,
+    // settings refused), with the next step.
+    m_pPanel->ShowConfigureResult(m_comm, m_commParameter);
+    if (configured) {
+        m_receiveLog.OnConnected();
+        m_reconnector.Remember(m_comm.GetDevicePath());
     }
-    // The port stays closed; the operator sees why (device missing, busy, permission denied).
-    m_frame.SetPaneText(IFrameServices::kMessagePane, QString::fromStdString(m_comm.LastErrorText()));
-    return FALSE;
+    return configured;
 }
 
 BOOL CVantrixView::OnConnectDisconnect()
 {
     // Whatever a lost device left unread goes with the port that is closed or opened again here.
     m_bConnectionLost = false;
-    if (m_comm.IsOpen())
+    if (m_comm.IsOpen() || m_reconnector.IsWaiting()) {
+        // Disconnecting a window that waits for its device stops the waiting.
+        m_reconnector.Cancel();
         m_comm.SetPortOpen(FALSE);
-    else
+        m_pPanel->SetState(ConnectionState::Disconnected);
+    } else {
         ConfigurePort();
+    }
     const bool open = m_comm.IsOpen();
-    EnableView(!open);
-    m_terminal.m_bLocalEcho = open ? FALSE : TRUE;
+    ShowPortOpen(open);
     if (!m_bConnectRequested)
         return TRUE;
-    UpdateConnectMenuText();
     if (!open && m_pipeline.m_bDebugConnection)
         ReplayDebugRecord();
     return TRUE;
 }
 
+void CVantrixView::ShowPortOpen(bool open)
+{
+    EnableView(!open);
+    m_terminal.m_bLocalEcho = open ? FALSE : TRUE;
+    if (m_bConnectRequested)
+        UpdateConnectMenuText();
+}
+
 void CVantrixView::UpdateConnectMenuText()
 {
-    const unsigned id = m_comm.IsOpen() ? strid::kDisconnectInstrument : strid::kConnectInstrument;
+    // A window that waits for its device is still connected as far as the user is concerned.
+    const bool connected = m_comm.IsOpen() || m_reconnector.IsWaiting();
+    const unsigned id = connected ? strid::kDisconnectInstrument : strid::kConnectInstrument;
     m_frame.SetConnectMenuText(cmd::kConnectInstrument, Cp1252ToQString(LoadString(id)));
 }
 
@@ -230,13 +276,97 @@ void CVantrixView::OnConnectionLost()
 {
     m_bConnectionLost = false;
     const QString device = PathText(m_comm.GetDevicePath());
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
     m_comm.SetPortOpen(FALSE);
-    EnableView(true);
-    m_terminal.m_bLocalEcho = TRUE;
-    if (m_bConnectRequested)
-        UpdateConnectMenuText();
-    m_frame.SetPaneText(IFrameServices::kMessagePane,
-        QStringLiteral("Connection lost: %1 went away. Connect Instrument opens it again.").arg(device));
+    QString noWait;
+    if (m_app.GetProfileInt("Settings", "Reconnect", 1) != 0) {
+        // The window stays as it is, connected in all but the port, and goes on where it left off.
+        if (m_reconnector.Wait()) {
+            m_pPanel->SetState(ConnectionState::WaitingForDevice);
+            m_pPanel->ShowMessage(CMessageBar::Kind::Information,
+                QStringLiteral("%1 went away at %2. The window connects again when the device comes back.")
+                    .arg(device, time));
+            if (m_bConnectRequested)
+                UpdateConnectMenuText();
+            return;
+        }
+        noWait = QStringLiteral("\n") + m_reconnector.Error();
+    }
+    ShowPortOpen(false);
+    m_pPanel->SetState(ConnectionState::ConnectionLost);
+    m_pPanel->ShowMessage(CMessageBar::Kind::Error,
+        QStringLiteral("Connection lost: %1 went away at %2. Connect Instrument opens it again.")
+                .arg(device, time)
+            + noWait);
+}
+
+bool CVantrixView::Reconnect(const std::string& devicePath)
+{
+    if (m_bDestroyed)
+        return false;
+    if (!m_comm.Configure(m_commParameter, devicePath)) {
+        // Still waiting; the reason stays in view until the next attempt.
+        m_pPanel->ShowConnection(m_commParameter, devicePath);
+        m_pPanel->ShowMessage(CMessageBar::Kind::Warning,
+            QStringLiteral("The device came back but did not open: %1")
+                .arg(PathText(m_comm.LastErrorText())));
+        return false;
+    }
+    m_reconnector.Cancel();
+    m_receiveLog.OnReconnected();
+    m_pPanel->ShowConfigureResult(m_comm, m_commParameter);
+    m_pPanel->AddMessage(CMessageBar::Kind::Information,
+        QStringLiteral("Reconnected at %1.")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"))));
+    ShowPortOpen(true);
+    return true;
+}
+
+void CVantrixView::resizeEvent(QResizeEvent* event)
+{
+    CCommView::resizeEvent(event);
+    LayoutConnectionPanel();
+}
+
+void CVantrixView::LayoutConnectionPanel()
+{
+    // The panel sits above the text, inside the frame, the text's viewport below it.
+    const QRect area = contentsRect();
+    const int height = m_pPanel->HeightFor(area.width());
+    setViewportMargins(0, height, 0, 0);
+    m_pPanel->setGeometry(area.left(), area.top(), area.width(), height);
+}
+
+QString CVantrixView::DriverSection() const
+{
+    return QFileInfo(PathText(m_strDriverPath)).fileName();
+}
+
+void CVantrixView::ReceivedRaw(const CString& bytes)
+{
+    if (!m_receiveLog.Write(bytes))
+        m_pPanel->AddMessage(CMessageBar::Kind::Error,
+            QStringLiteral("The raw log stopped: %1. The window goes on without it.")
+                .arg(m_receiveLog.Error()));
+}
+
+void CVantrixView::OnReceiveLogSettings()
+{
+    if (m_strDriverPath.empty())
+        return;
+    const QString defaultFile = PathText(CRawLog::DefaultPattern(Cp1252ToUtf8(m_driver.m_strName)));
+    CReceiveLogDlg dialog(
+        m_receiveLog.Settings(), m_driver.m_bExcel != 0, defaultFile, m_frame.FrameWidget());
+    if (dialog.exec() == QDialog::Accepted)
+        ApplyReceiveLogSettings(dialog.Settings());
+}
+
+void CVantrixView::ApplyReceiveLogSettings(const ReceiveLogSettings& settings)
+{
+    if (m_strDriverPath.empty())
+        return;
+    settings.Save(m_app, DriverSection());
+    m_receiveLog.Apply(settings, Cp1252ToUtf8(m_driver.m_strName));
 }
 
 void CVantrixView::OnActivateView(bool activate)
@@ -490,6 +620,9 @@ bool CVantrixView::OnCommand(unsigned id)
     case cmd::kStopTransmission:
         OnStopTransmission();
         return true;
+    case cmd::kReceiveLog:
+        OnReceiveLogSettings();
+        return true;
     case cmd::kFileSave:
         OnFileSave(false);
         return true;
@@ -532,6 +665,9 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         return true;
     case cmd::kStopTransmission:
         ui.enabled = m_bTransmitting != FALSE;
+        return true;
+    case cmd::kReceiveLog:
+        ui.enabled = !m_strDriverPath.empty();
         return true;
     case cmd::kFileSave:
     case cmd::kFileSaveAs:

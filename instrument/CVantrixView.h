@@ -2,9 +2,15 @@
 // receive pipeline on the engine's notifications, offers the window's commands (Connect/Disconnect,
 // function keys, Send File, Stop Transmission, save and print) and writes the driver back when it closes.
 //
-// Errors: a port that does not open, a lost connection and a driver that cannot be written back are
-// shown (status pane 0, a message box for the driver); errors of the script are shown in a message box
-// without holding up the line.
+// Above the text, a connection panel shows the connector, the device, the line settings and the state,
+// and keeps the window's messages: a port that does not open and what to do about it, settings the line
+// does not hold, other programs on the port, a driver that cannot be read, a raw log that stopped. When
+// the device goes away, the window waits for the same device and connects again by itself (profile
+// key Settings/Reconnect, default 1).
+//
+// Errors: shown in the message bar until the state changes or the user dismisses them; a driver that
+// cannot be written back gets a message box; errors of the script are shown in a message box without
+// holding up the line.
 //
 // Threads: the window's thread; the engine's threads reach it only through posted notifications.
 #pragma once
@@ -12,6 +18,9 @@
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
 #include "instrument/CCommView.h"
+#include "instrument/CConnectionPanel.h"
+#include "instrument/CReceiveLog.h"
+#include "instrument/CReconnector.h"
 #include "instrument/CVantrixDoc.h"
 #include "instrument/IChildView.h"
 #include "pipeline/CCommPipelinePort.h"
@@ -55,6 +64,13 @@ public:
 
     CVantrixDoc& GetDocument() { return m_document; }
     CReceivePipeline& Pipeline() { return m_pipeline; }
+    CConnectionPanel& ConnectionPanel() { return *m_pPanel; }
+    CReconnector& Reconnector() { return m_reconnector; }
+    CReceiveLog& ReceiveLog() { return m_receiveLog; }
+    // Extras > Timestamps and Raw Log: the dialog, and what OK applies (kept in the profile's section
+    // of the driver).
+    void OnReceiveLogSettings();
+    void ApplyReceiveLogSettings(const ReceiveLogSettings& settings);
 
     // Tests and the start-up replace the file dialog of Send File and Save As and the serial number
     // dialog.
@@ -75,6 +91,7 @@ public:
     // IPipelineClient: the window's text, pane 1, the document's flag, a modeless error box and a
     // QTimer. No worksheet yet.
     void AppendDisplayText(const CString& text) override { CCommView::AppendDisplayText(text); }
+    void ReceivedRaw(const CString& bytes) override;
     void ShowReceivedCount(DWORD totalBytes) override;
     BOOL SendCommand(CString command) override { return m_comm.SendCommand(std::move(command)); }
     void SetModifiedFlag(BOOL modified) override { m_document.SetModifiedFlag(modified); }
@@ -98,6 +115,7 @@ public:
 
 protected:
     void OnNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void LoadDriverFile();
@@ -106,6 +124,13 @@ private:
     void UpdateConnectMenuText();
     void ReplayDebugRecord();
     void OnConnectionLost();
+    // The device came back at devicePath: the settings again, the state, "Reconnected at ...".
+    bool Reconnect(const std::string& devicePath);
+    // The port is open (after a connect or a reconnect) or closed: view, echo and menu to match.
+    void ShowPortOpen(bool open);
+    void LayoutConnectionPanel();
+    // The profile section of the driver's settings: its file name ("Balance.tbb").
+    QString DriverSection() const;
     void OnPrint(bool preview);
     // Bytes that a turn's budget left in the engine are taken in later turns of the event loop.
     void ScheduleDrain();
@@ -125,6 +150,10 @@ private:
     // not written back, since the records would put defaults where the unread part of the file was.
     CString m_strDriverPath;
     bool m_bDriverDamaged = false;
+    // Above the text; a child of the view.
+    CConnectionPanel* m_pPanel;
+    CReconnector m_reconnector;
+    CReceiveLog m_receiveLog;
     // The window was made by Connect Instrument (or while its request stood).
     bool m_bConnectRequested;
     bool m_bDrainPosted = false;

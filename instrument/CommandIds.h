@@ -13,6 +13,8 @@ constexpr unsigned kSendFile = 32781;
 constexpr unsigned kAddTerminal = 32782;
 constexpr unsigned kModifyTerminal = 32783;
 constexpr unsigned kStopTransmission = 32784;
+// Extras > Timestamps and Raw Log (an addition of the Linux program).
+constexpr unsigned kReceiveLog = 32795;
 // Function-key bar buttons F1 to F8.
 constexpr unsigned kFunctionKeyFirst = 3048;
 constexpr unsigned kFunctionKeyLast = 3055;

@@ -35,7 +35,9 @@ WORD CCommPipelinePort::GetInputCount()
 CString CCommPipelinePort::ReadAvailable()
 {
     CString data(std::min(m_comm.GetInputCountFull(), ReadLimit()), '\0');
-    const int n = data.empty() ? 0 : m_comm.ReadBytes(data.data(), static_cast<int>(data.size()));
+    m_arrivals.clear();
+    const int n
+        = data.empty() ? 0 : m_comm.ReadBytes(data.data(), static_cast<int>(data.size()), &m_arrivals);
     data.resize(static_cast<std::size_t>(std::max(n, 0)));
     m_nBytesRead += data.size();
     if (m_nBudget != 0)

@@ -36,6 +36,7 @@ public:
     WORD GetInputCount() override;
     CString ReadAvailable() override;
     void SetHandshake() override;
+    const ByteArrivals& LastArrivals() const override { return m_arrivals; }
 
     // Bytes read through ReadAvailable, zero bytes included (the pipeline does not count those).
     std::uint64_t BytesRead() const { return m_nBytesRead; }
@@ -48,4 +49,5 @@ private:
     std::size_t m_nBudget;
     std::size_t m_nLeft;
     std::uint64_t m_nBytesRead = 0;
+    ByteArrivals m_arrivals;
 };

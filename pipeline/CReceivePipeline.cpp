@@ -109,7 +109,12 @@ void CReceivePipeline::Receive()
     const WORD event = m_port.GetLastEvent();
     if (event == kEventBreak || event == kEventOverrun) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        while (m_port.GetInputCount() > 0 && !m_port.ReadAvailable().empty()) { }
+        while (m_port.GetInputCount() > 0) {
+            const CString thrownAway = m_port.ReadAvailable();
+            if (thrownAway.empty())
+                break;
+            m_client.ReceivedRaw(thrownAway);
+        }
         return;
     }
     if (event != kEventRxChar || m_port.GetInputCount() == 0)
@@ -132,6 +137,10 @@ void CReceivePipeline::RunPasses()
     for (;;) {
         CString data = m_port.ReadAvailable();
         const std::size_t n = data.size();
+        if (n > 0)
+            m_client.ReceivedRaw(data);
+        if (m_pStamper)
+            m_tRead = CLineStamper::Clock::now();
         m_nTotalBytes += static_cast<DWORD>(n);
         if (m_bProgress)
             m_client.ShowReceivedCount(m_nTotalBytes);
@@ -140,7 +149,9 @@ void CReceivePipeline::RunPasses()
         while (i < n) {
             // One failing string (or cell) costs only itself; the bytes after it are still processed.
             try {
+                m_nReadOffset = i;
                 i += TakeOrdinaryRun(bytes + i, n - i);
+                m_nReadOffset = i;
                 if (i < n)
                     OneByte(static_cast<signed char>(bytes[i++]));
             } catch (const std::exception& e) {
@@ -195,7 +206,10 @@ std::size_t CReceivePipeline::TakeOrdinaryRun(const char* bytes, std::size_t n)
         ++i;
     if (i == 0)
         return 0;
-    m_strDisplay.append(bytes, i);
+    if (m_pStamper)
+        Show(bytes, i, ArrivalAt(m_nReadOffset));
+    else
+        m_strDisplay.append(bytes, i);
     if (WritesCells())
         m_strExcel.append(bytes, i);
     if (m_driver.m_bExcel)
@@ -216,7 +230,11 @@ void CReceivePipeline::OneByte(int c)
     const bool registered = m_script.m_bRegisteredInputStrings != 0;
     const bool excel = WritesCells();
     if (!registered) {
-        m_strDisplay.push_back(static_cast<char>(c));
+        const char ch = static_cast<char>(c);
+        if (m_pStamper)
+            Show(&ch, 1, ArrivalAt(m_nReadOffset));
+        else
+            m_strDisplay.push_back(ch);
         if (excel) {
             if (c == kCR || c == m_chEnd) {
                 m_strExcel.push_back(static_cast<char>(c));
@@ -229,6 +247,8 @@ void CReceivePipeline::OneByte(int c)
         if (c == m_chEnd)
             return;
         m_bInString = TRUE;
+        if (m_pStamper)
+            m_tStringStart = ArrivalAt(m_nReadOffset);
         m_strReceived.clear();
         m_strExcel.clear();
         char chEnd = static_cast<char>(m_chEnd);
@@ -258,8 +278,12 @@ void CReceivePipeline::OneByte(int c)
             c = static_cast<signed char>(m_strOutput.back());
             // Appended rather than put in place of the waiting text: an earlier output string without
             // a line end is still waiting for the end of the pass and must not be lost.
-            m_strDisplay += m_strOutput;
+            if (m_pStamper)
+                Show(m_strOutput.data(), m_strOutput.size(), m_tStringStart);
+            else
+                m_strDisplay += m_strOutput;
         }
+        m_tLineStart = m_tStringStart;
         if (excel) {
             m_strExcel = m_strOutput;
             WriteExcel();
@@ -299,7 +323,7 @@ void CReceivePipeline::PutExcelText()
             // A cell that cannot be written is reported and skipped; the walk goes on so that the
             // rest of the row lands in its own columns and m_strExcel is still emptied by its CR.
             try {
-                m_client.SetCell(m_nExcelRow, m_nExcelColumn, cell);
+                SetStampedCell(m_nExcelRow, m_nExcelColumn, cell);
             } catch (const std::exception& e) {
                 NoteError(e.what());
             }
@@ -309,11 +333,12 @@ void CReceivePipeline::PutExcelText()
             // A failed write at the end of a row is dropped; the row still advances.
             const WORD row = m_nExcelRow;
             try {
-                m_client.SetCell(row, m_nExcelColumn, cell);
+                SetStampedCell(row, m_nExcelColumn, cell);
                 m_client.EndRow(row);
             } catch (const std::exception& e) {
                 TraceLine("pipeline", std::string("cell write at the end of a row failed: ") + e.what());
             }
+            m_bRowStamped = false;
             ++m_nExcelRow;
             m_nExcelColumn = 1;
             cell.clear();
@@ -322,6 +347,20 @@ void CReceivePipeline::PutExcelText()
             cell.push_back(ch);
         }
     }
+}
+
+void CReceivePipeline::SetStampedCell(WORD row, WORD column, const CString& text)
+{
+    if (!m_pStamper || !m_bStampColumn) {
+        m_client.SetCell(row, column, text);
+        return;
+    }
+    // Marked first: a stamp cell that fails is not tried again for every cell of its row.
+    if (!m_bRowStamped) {
+        m_bRowStamped = true;
+        m_client.SetCell(row, 1, m_pStamper->Stamp(m_tLineStart));
+    }
+    m_client.SetCell(row, static_cast<WORD>(column + 1), text);
 }
 
 void CReceivePipeline::SendNextCommandLine()
@@ -384,6 +423,41 @@ void CReceivePipeline::FlushDisplay()
     else
         m_client.AppendDisplayText(m_strDisplay);
     m_strDisplay.clear();
+}
+
+CLineStamper::Clock::time_point CReceivePipeline::ArrivalAt(std::size_t offset) const
+{
+    return ArrivalOf(m_port.LastArrivals(), offset, m_tRead);
+}
+
+void CReceivePipeline::Show(const char* bytes, std::size_t n, CLineStamper::Clock::time_point lineStart)
+{
+    std::size_t i = 0;
+    while (i < n) {
+        if (m_bAtLineStart) {
+            // The LF of a CR LF belongs to the line the CR ended.
+            if (bytes[i] == kLF && m_bAfterCr) {
+                m_strDisplay.push_back(bytes[i++]);
+                m_bAfterCr = false;
+                continue;
+            }
+            m_tLineStart = lineStart;
+            m_pStamper->AppendPrefix(m_strDisplay, lineStart);
+            m_bAtLineStart = false;
+        }
+        std::size_t end = i;
+        while (end < n && bytes[end] != kCR && bytes[end] != kLF)
+            ++end;
+        if (end < n) {
+            m_bAtLineStart = true;
+            m_bAfterCr = bytes[end] == kCR;
+            ++end;
+        } else {
+            m_bAfterCr = false;
+        }
+        m_strDisplay.append(bytes + i, end - i);
+        i = end;
+    }
 }
 
 bool CReceivePipeline::NeedsConversion(const CString& text, BOOL showControlChars)

@@ -9,6 +9,11 @@
 // between notifications. The bytes come from the port interface (the input side); everything that goes
 // out goes to the one client (IPipelineClient), whose defaults do nothing.
 //
+// Timestamps: with a line stamper, each line shown begins with the stamp of the arrival of its first
+// byte (in registered mode, of the string's first byte), and with m_bStampColumn the cells of each row
+// move one column right behind the same stamp in column 1. Line ends are CR, LF and CR LF, as the
+// window shows them, also when a CR LF is split between two reads.
+//
 // Errors: a script command that raises CInvalidArgException loses the string being rewritten, and a
 // cell that cannot be written after a TAB loses that cell; either is reported to the client after the
 // handshake, and the rest of the received data is processed normally. Nothing else is reported:
@@ -18,6 +23,7 @@
 // notification and always sets the handshake, whatever happens inside.
 #pragma once
 
+#include "pipeline/CLineStamper.h"
 #include "pipeline/PipelineClient.h"
 #include "pipeline/PipelinePort.h"
 #include "records/CDriverParameter.h"
@@ -58,6 +64,9 @@ public:
     void SendNextCommandLine();
     // A receive is under way (sending a command-file line may run the window's event loop meanwhile).
     bool IsReceiving() const { return m_bReceiving; }
+    // Timestamps on (a stamper that outlives the pipeline, or its use ends with null) or off (null).
+    void SetLineStamper(CLineStamper* stamper) { m_pStamper = stamper; }
+    CLineStamper* LineStamper() const { return m_pStamper; }
 
     // The form in which a text reaches the window: control characters encoded as names when they are
     // shown, names decoded into control characters otherwise.
@@ -77,6 +86,7 @@ public:
     DWORD m_nTotalBytes = 0;
     BOOL m_bProgress = FALSE; // profile value "Progress"
     BOOL m_bDebugConnection = FALSE; // profile value "DebugConnection"
+    BOOL m_bStampColumn = FALSE; // with a stamper: the stamp in the first cell of each row
 
     // Bytes handled in one turn of the window's event loop when the client has a timer; the rest is taken up
     // in the next turn, so that an instrument that never pauses cannot hold the window's thread for ever.
@@ -93,6 +103,11 @@ private:
     void OneByte(int c);
     static bool NeedsConversion(const CString& text, BOOL showControlChars);
     void FlushDisplay();
+    // Puts shown bytes into m_strDisplay, a stamp first at each line start (lineStart: the arrival of
+    // the line's first byte).
+    void Show(const char* bytes, std::size_t n, CLineStamper::Clock::time_point lineStart);
+    CLineStamper::Clock::time_point ArrivalAt(std::size_t offset) const;
+    void SetStampedCell(WORD row, WORD column, const CString& text);
     void SendCommandLine(CString line);
     void OnCommandDelayElapsed();
     void NoteError(const char* what);
@@ -114,6 +129,16 @@ private:
     bool m_bContinuePending = false;
     bool m_bReceiving = false;
     bool m_bCommandDelay = false;
+
+    // Timestamps: where the pass is in its read, when that read was made, the shown line's state.
+    CLineStamper* m_pStamper = nullptr;
+    std::size_t m_nReadOffset = 0;
+    CLineStamper::Clock::time_point m_tRead;
+    CLineStamper::Clock::time_point m_tLineStart;
+    CLineStamper::Clock::time_point m_tStringStart;
+    bool m_bAtLineStart = true;
+    bool m_bAfterCr = false;
+    bool m_bRowStamped = false;
     std::size_t m_nLineEndsWaiting = 0;
     // Timer callbacks hold a weak reference, so one that fires after the pipeline is gone does nothing.
     std::shared_ptr<CReceivePipeline*> m_pAlive;

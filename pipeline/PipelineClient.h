@@ -25,6 +25,10 @@ public:
     // window shows (control characters as names or as raw bytes); it is never empty.
     virtual void AppendDisplayText(const CString& text) = 0;
 
+    // Every byte read from the port, exactly as read (zero bytes and the bytes of a break or overrun
+    // that are thrown away included), before anything else is done with them: the raw log.
+    virtual void ReceivedRaw(const CString& bytes) { (void)bytes; }
+
     // Bytes received so far (the main frame's status-bar pane 1); called only while the profile's
     // "Progress" value is set.
     virtual void ShowReceivedCount(DWORD totalBytes) { (void)totalBytes; }

@@ -6,6 +6,7 @@
 // Threads: called on the window's thread only.
 #pragma once
 
+#include "comm/ByteArrival.h"
 #include "records/Types.h"
 
 class IPipelinePort {
@@ -21,4 +22,11 @@ public:
     virtual CString ReadAvailable() = 0;
     // Lets the watch thread go on after a notification.
     virtual void SetHandshake() = 0;
+    // When the bytes of the last ReadAvailable arrived; empty when the port does not note it (the bytes
+    // then count as arriving when they were read).
+    virtual const ByteArrivals& LastArrivals() const
+    {
+        static const ByteArrivals none;
+        return none;
+    }
 };

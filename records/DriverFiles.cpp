@@ -19,7 +19,7 @@ constexpr std::size_t kMaxDriverFileSize = 4 * 1024 * 1024;
 
 DriverFileResult Failure(DriverFileStatus status, const std::string& path, const std::string& reason)
 {
-    return { status, "\"" + path + "\": " + reason };
+    return { status, "\"" + path + "\": " + reason, reason };
 }
 
 template <class... Records> DriverFileResult ReadRecordsFromFile(const std::string& path, Records&... records)
@@ -30,9 +30,14 @@ template <class... Records> DriverFileResult ReadRecordsFromFile(const std::stri
         return result;
     CArchive ar = CArchive::ForLoading(bytes);
     (records.Serialize(ar), ...);
-    if (ar.HasError())
-        return Failure(DriverFileStatus::Damaged, path,
+    if (ar.HasError()) {
+        DriverFileResult damaged = Failure(DriverFileStatus::Damaged, path,
             "reading stopped at byte " + std::to_string(ar.ErrorOffset()) + ": " + ar.ErrorText());
+        damaged.reason
+            = "archive error at byte " + std::to_string(ar.ErrorOffset()) + " (" + ar.ErrorText() + ")";
+        damaged.errorOffset = ar.ErrorOffset();
+        return damaged;
+    }
     return {};
 }
 

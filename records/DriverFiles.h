@@ -30,6 +30,8 @@ enum class DriverFileStatus { Ok, CannotOpen, Damaged, WriteFailed, Unreadable }
 struct DriverFileResult {
     DriverFileStatus status = DriverFileStatus::Ok;
     std::string message; // empty when Ok; else a sentence naming the file and the reason
+    std::string reason; // the reason alone, for a caller that names the file its own way
+    std::size_t errorOffset = 0; // Damaged by an archive error: the byte where reading stopped
     explicit operator bool() const { return status == DriverFileStatus::Ok; }
 };
 

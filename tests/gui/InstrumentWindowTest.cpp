@@ -77,6 +77,8 @@ protected:
         return child ? qobject_cast<CVantrixView*>(child->widget()) : nullptr;
     }
 
+    static QString Message(CVantrixView* view) { return view->ConnectionPanel().Messages()->Text(); }
+
     QString ConnectMenuText() const
     {
         return m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kConnectInstrument)->text();
@@ -318,8 +320,9 @@ TEST_F(InstrumentWindowTest, PortThatDoesNotOpenSaysWhyAndCanBeTriedAgain)
         = Connect([](vtest::InstrumentRecords& r) { r.comm.m_strConnector = "/dev/vantrix-test-none"; });
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->m_comm.IsOpen());
-    EXPECT_TRUE(m_frame->GetPaneText(0).contains(QStringLiteral("/dev/vantrix-test-none")))
-        << m_frame->GetPaneText(0).toStdString();
+    EXPECT_TRUE(Message(view).contains(QStringLiteral("/dev/vantrix-test-none")))
+        << Message(view).toStdString();
+    EXPECT_EQ(view->ConnectionPanel().State(), ConnectionState::Disconnected);
     EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
     EXPECT_TRUE(m_frame->UpdateCommand(cmd::kConnectInstrument).enabled);
     CloseWindow(view);
@@ -332,9 +335,11 @@ TEST_F(InstrumentWindowTest, LostConnectionIsShownAndLeavesTheWindowDisconnected
     ASSERT_TRUE(view->m_comm.IsOpen());
     m_pty.CloseSlave();
     m_pty.CloseMaster();
-    EXPECT_TRUE(vtest::WaitUntil([&] {
-        return m_frame->GetPaneText(0).contains(QStringLiteral("Connection lost"));
-    })) << m_frame->GetPaneText(0).toStdString();
+    EXPECT_TRUE(vtest::WaitUntil([&] { return Message(view).contains(QStringLiteral("Connection lost")); }))
+        << Message(view).toStdString();
+    // A pty's name goes to the next pty opened: the window does not wait for it.
+    EXPECT_TRUE(Message(view).contains(QStringLiteral("pseudo-terminal"))) << Message(view).toStdString();
+    EXPECT_EQ(view->ConnectionPanel().State(), ConnectionState::ConnectionLost);
     EXPECT_FALSE(view->m_comm.IsOpen());
     EXPECT_TRUE(view->IsViewEnabled());
     EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
@@ -363,8 +368,8 @@ TEST_F(InstrumentWindowTest, WhatTheDeviceSentBeforeItWentIsShownInFull)
         std::this_thread::sleep_for(5ms);
     m_pty.CloseSlave();
     m_pty.CloseMaster();
-    EXPECT_TRUE(vtest::WaitUntil(
-        [&] { return m_frame->GetPaneText(0).contains(QStringLiteral("Connection lost")); }, 30s));
+    EXPECT_TRUE(
+        vtest::WaitUntil([&] { return Message(view).contains(QStringLiteral("Connection lost")); }, 30s));
     EXPECT_FALSE(view->m_comm.IsOpen());
     EXPECT_EQ(view->DocumentText().size(), expected.size());
     EXPECT_TRUE(view->DocumentText() == expected);
