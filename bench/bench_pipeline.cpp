@@ -1,7 +1,9 @@
 // The headless capture against a plain read() loop: balance lines flooded through a pty into
 // `vantrix-cli capture` (registered mode, a three-command sequence, output to /dev/null), next to a
-// loop that only reads the same bytes from the same kind of pty. Also the peak memory of a plain-mode
-// capture of 1 GB (VANTRIX_BENCH_PLAIN_MB sets the size). Prints the ratios at the end.
+// loop that only reads the same bytes from the same kind of pty; the capture with timestamps and a raw
+// log against the same capture without them. Also the peak memory of a plain-mode capture of 1 GB
+// (VANTRIX_BENCH_PLAIN_MB sets the size). Prints the ratios at the end.
+#include "pipeline/CLineStamper.h"
 #include "pipeline/CReceivePipeline.h"
 #include "records/DriverFiles.h"
 #include "script/CScript.h"
@@ -20,6 +22,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -125,12 +128,14 @@ struct CaptureRun {
     double seconds = 0; // from the first byte written to the last byte handled
     unsigned long long totalBytes = 0; // what the capture reported
     long peakKb = 0;
+    double cpuSeconds = 0; // user and system time of the capture process
     bool ok = false;
 };
 
 // Runs `vantrix-cli capture` on a fresh pty, lets `flood` write into the master, and waits for the
 // capture to go idle and exit.
-CaptureRun RunCapture(const fs::path& driver, const std::function<void(int master)>& flood)
+CaptureRun RunCapture(const fs::path& driver, const std::function<void(int master)>& flood,
+    const std::vector<std::string>& options = {})
 {
     CaptureRun run;
     Pty pty;
@@ -140,6 +145,7 @@ CaptureRun RunCapture(const fs::path& driver, const std::function<void(int maste
         = fs::temp_directory_path() / ("bench-pipeline-" + std::to_string(::getpid()) + ".err");
     std::vector<std::string> args { (BinDir() / "vantrix-cli").string(), "capture", driver.string(), "--port",
         pty.path, "--idle-exit", std::to_string(kIdleExitMs) };
+    args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -160,13 +166,16 @@ CaptureRun RunCapture(const fs::path& driver, const std::function<void(int maste
     // The child's own peak: its rusage would count the memory of this process, which it shared until
     // its exec. VmHWM only grows, so the last reading before the exit is the peak.
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
+    rusage usage {};
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
         run.peakKb = std::max(run.peakKb, PeakKb(pid));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const auto end = Clock::now();
     writer.join();
     run.seconds = std::chrono::duration<double>(end - start).count() - kIdleExitMs / 1000.0;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (FILE* err = std::fopen(errPath.c_str(), "r")) {
         char line[256];
         while (std::fgets(line, sizeof line, err))
@@ -238,6 +247,62 @@ void BM_PairedRatio(benchmark::State& state)
     }
 }
 
+// The capture with timestamps and a raw log, paired with the same capture without them, nine times: the
+// median of the rates' ratios (with / without).
+void BM_StampedAndLoggedRatio(benchmark::State& state)
+{
+    const std::string data = BalanceLines(kFloodBytes);
+    const fs::path driver = DriverCopy(true);
+    const fs::path log
+        = fs::temp_directory_path() / ("bench-pipeline-" + std::to_string(::getpid()) + ".log");
+    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+    bool logged = true;
+    const auto capture = [&](bool withExtras) {
+        if (!withExtras)
+            return RunCapture(driver, [&](int master) { WriteAll(master, data); });
+        fs::remove(log);
+        CaptureRun run = RunCapture(driver, [&](int master) { WriteAll(master, data); },
+            { "--timestamps", "time", "--raw", log.string() });
+        std::error_code ec;
+        logged = logged && fs::file_size(log, ec) == data.size();
+        return run;
+    };
+    bool stampedFirst = false;
+    for (auto _ : state) {
+        // Each pair in the other order than the one before, so what runs first does not always pay
+        // for a cold cache or a busy machine.
+        CaptureRun bare, stamped;
+        if (stampedFirst) {
+            stamped = capture(true);
+            bare = capture(false);
+        } else {
+            bare = capture(false);
+            stamped = capture(true);
+        }
+        stampedFirst = !stampedFirst;
+        if (!bare.ok || !stamped.ok || bare.totalBytes != data.size() || stamped.totalBytes != data.size()
+            || !logged || bare.seconds <= 0 || stamped.seconds <= 0) {
+            state.SkipWithError("a run lost bytes, or the raw log did not hold every byte");
+            break;
+        }
+        ratios.push_back(bare.seconds / stamped.seconds);
+        if (bare.cpuSeconds > 0 && stamped.cpuSeconds > 0)
+            cpuRatios.push_back(bare.cpuSeconds / stamped.cpuSeconds);
+        state.SetIterationTime(stamped.seconds);
+    }
+    fs::remove(log);
+    fs::remove(driver);
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["stamped_ratio"] = ratios[ratios.size() / 2];
+    }
+    if (!cpuRatios.empty()) {
+        std::sort(cpuRatios.begin(), cpuRatios.end());
+        state.counters["stamped_cpu_ratio"] = cpuRatios[cpuRatios.size() / 2];
+    }
+}
+
 // The pipeline alone, fed from memory in 1 MiB passes: what it costs without the pty and the engine.
 class MemoryPort : public IPipelinePort {
 public:
@@ -272,6 +337,7 @@ public:
     std::size_t m_nBytes = 0;
 };
 
+// With timestamps (state.range(0) = 1) or without.
 void BM_PipelineInMemory(benchmark::State& state)
 {
     const std::string data = BalanceLines(kFloodBytes);
@@ -285,6 +351,9 @@ void BM_PipelineInMemory(benchmark::State& state)
         MemoryPort port(data);
         CountingClient client;
         CReceivePipeline pipeline(script, terminal, driver, port, client);
+        CLineStamper stamper;
+        if (state.range(0) != 0)
+            pipeline.SetLineStamper(&stamper);
         pipeline.OnComMessage(0, 4);
         benchmark::DoNotOptimize(client.m_nBytes);
         if (pipeline.m_nTotalBytes != data.size())
@@ -335,13 +404,14 @@ void BM_CapturePlainPeakMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlainReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_PipelineInMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PipelineInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_CaptureRegistered)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
 BENCHMARK(BM_PairedRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StampedAndLoggedRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_CapturePlainPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Keeps the bytes-per-second (median of the repetitions) and the peak memory of every benchmark.
@@ -350,7 +420,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            const std::string name = run.run_name.function_name;
+            const std::string name
+                = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             const auto rate = run.counters.find("bytes_per_second");
             const bool single = run.run_type == Run::RT_Iteration && !m_rates.count(name);
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
@@ -359,6 +430,12 @@ public:
             const auto ratio = run.counters.find("ratio");
             if (ratio != run.counters.end())
                 m_pairedRatio = ratio->second.value;
+            const auto stamped = run.counters.find("stamped_ratio");
+            if (stamped != run.counters.end())
+                m_stampedRatio = stamped->second.value;
+            const auto stampedCpu = run.counters.find("stamped_cpu_ratio");
+            if (stampedCpu != run.counters.end())
+                m_stampedCpuRatio = stampedCpu->second.value;
             const auto peak = run.counters.find("peak_rss_MB");
             if (peak != run.counters.end() && run.run_type == Run::RT_Iteration)
                 m_peak[name] = std::max(m_peak[name], peak->second.value);
@@ -371,6 +448,8 @@ public:
         return it == m_rates.end() ? 0.0 : it->second;
     }
     double PairedRatio() const { return m_pairedRatio; }
+    double StampedRatio() const { return m_stampedRatio; }
+    double StampedCpuRatio() const { return m_stampedCpuRatio; }
     double Peak(const std::string& name) const
     {
         const auto it = m_peak.find(name);
@@ -381,6 +460,8 @@ private:
     std::map<std::string, double> m_rates;
     std::map<std::string, double> m_peak;
     double m_pairedRatio = 0;
+    double m_stampedRatio = 0;
+    double m_stampedCpuRatio = 0;
 };
 
 } // namespace
@@ -392,16 +473,27 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.Rate("BM_PlainReadLoop");
     const double capture = reporter.Rate("BM_CaptureRegistered");
-    std::printf("\nTargets: capture at least 0.50 of the plain read loop; plain-mode capture below 64 MB\n");
+    std::printf("\nTargets: capture at least 0.50 of the plain read loop; plain-mode capture below 64 MB; "
+                "timestamps and raw log cost at most 10 %% (ratio at least 0.90)\n");
     if (plain > 0 && capture > 0)
         std::printf("capture (registered, 3 commands) / plain read loop: %.1f / %.1f MB/s = %.2f\n",
             capture / (1 << 20), plain / (1 << 20), capture / plain);
     if (reporter.PairedRatio() > 0)
         std::printf("capture / plain read loop, median of paired runs: %.2f\n", reporter.PairedRatio());
-    if (plain > 0 && reporter.Rate("BM_PipelineInMemory") > 0)
+    if (reporter.StampedRatio() > 0)
+        std::printf(
+            "capture with timestamps and raw log / without, median of paired runs: %.2f (cost %.0f %%)\n",
+            reporter.StampedRatio(), (1 - reporter.StampedRatio()) * 100);
+    if (reporter.StampedCpuRatio() > 0)
+        std::printf("  the same in CPU time of the capture (steadier on a busy machine): %.2f\n",
+            reporter.StampedCpuRatio());
+    const double memory = reporter.Rate("BM_PipelineInMemory/0");
+    if (plain > 0 && memory > 0)
         std::printf("pipeline alone, from memory / plain read loop: %.1f / %.1f MB/s = %.2f\n",
-            reporter.Rate("BM_PipelineInMemory") / (1 << 20), plain / (1 << 20),
-            reporter.Rate("BM_PipelineInMemory") / plain);
+            memory / (1 << 20), plain / (1 << 20), memory / plain);
+    if (memory > 0 && reporter.Rate("BM_PipelineInMemory/1") > 0)
+        std::printf("pipeline alone with timestamps / without: %.2f\n",
+            reporter.Rate("BM_PipelineInMemory/1") / memory);
     if (reporter.Peak("BM_CapturePlainPeakMemory") > 0)
         std::printf("plain-mode capture peak memory: %.1f MB (registered flood: %.1f MB)\n",
             reporter.Peak("BM_CapturePlainPeakMemory"), reporter.Peak("BM_CaptureRegistered"));

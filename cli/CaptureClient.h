@@ -9,7 +9,10 @@
 #include "cli/CaptureOutput.h"
 #include "cli/CsvWriter.h"
 #include "comm/CComm.h"
+#include "pipeline/CRawLog.h"
 #include "pipeline/PipelineClient.h"
+
+#include <iostream>
 
 namespace cli {
 
@@ -24,6 +27,14 @@ public:
     {
     }
 
+    // The raw log (--raw); a write that fails stops it with a word on standard error, and the capture
+    // goes on.
+    void SetRawLog(CRawLog* log) { m_pRawLog = log; }
+    void ReceivedRaw(const CString& bytes) override
+    {
+        if (m_pRawLog && !m_pRawLog->Stopped() && !m_pRawLog->Write(bytes.data(), bytes.size()))
+            std::cerr << "capture: the raw log stopped: " << m_pRawLog->Error() << "\n";
+    }
     void AppendDisplayText(const CString& text) override { m_output.AppendDisplayText(text); }
     void ReportError(const CString& message) override { m_output.ReportError(message); }
     bool HasCells() const override { return m_pCsv != nullptr; }
@@ -41,6 +52,7 @@ private:
     CCsvWriter* m_pCsv;
     CComm& m_comm;
     CCaptureLoop& m_loop;
+    CRawLog* m_pRawLog = nullptr;
 };
 
 } // namespace cli

@@ -6,6 +6,8 @@
 #include "comm/CComm.h"
 #include "comm/CCommandFile.h"
 #include "pipeline/CCommPipelinePort.h"
+#include "pipeline/CLineStamper.h"
+#include "pipeline/CRawLog.h"
 #include "pipeline/CReceivePipeline.h"
 #include "records/DriverFiles.h"
 #include "script/CScript.h"
@@ -25,6 +27,8 @@ struct CaptureArgs {
     std::optional<long> idleExitMs;
     std::optional<double> seconds;
     std::vector<std::string> sends;
+    std::string timestamps;
+    std::string raw;
 };
 
 int RunCapture(const CaptureArgs& args)
@@ -67,6 +71,17 @@ int RunCapture(const CaptureArgs& args)
     // The loop's timers serve delayed command lines and the rest of a flood.
     cli::CCaptureClient client(output, args.cells.empty() ? nullptr : &csv, comm, loop);
     CReceivePipeline pipeline(script, terminal, driver, port, client, &commandFile);
+    // Timestamps and the raw log as the window has them; the stamps count from the connect below.
+    CLineStamper stamper(ParseStampFormat(args.timestamps).value_or(StampFormat::TimeOfDay));
+    if (!args.timestamps.empty()) {
+        pipeline.SetLineStamper(&stamper);
+        comm.KeepArrivalTimes(true);
+    }
+    std::unique_ptr<CRawLog> rawLog;
+    if (!args.raw.empty()) {
+        rawLog = std::make_unique<CRawLog>(args.raw);
+        client.SetRawLog(rawLog.get());
+    }
     // The worksheet gets cells only when the driver asks for Excel, as in the window.
     if (!args.cells.empty() && !driver.m_bExcel)
         std::cerr << "capture: the driver does not use Excel; " << args.cells << " stays empty\n";
@@ -78,6 +93,7 @@ int RunCapture(const CaptureArgs& args)
         comm.SetPortOpen(FALSE);
         return cli::kExitPortFailed;
     }
+    stamper.Anchor();
     for (const std::string& text : args.sends)
         comm.SendCommand(cli::DecodeNotation(text));
 
@@ -145,6 +161,8 @@ int RunCapture(const CaptureArgs& args)
     }
     if (output.Failed() && status == cli::kExitOk)
         status = cli::kExitIoFailed;
+    if (rawLog && rawLog->Stopped() && status == cli::kExitOk)
+        status = cli::kExitIoFailed;
     if (output.ErrorCount() > 0 && status == cli::kExitOk)
         status = cli::kExitScriptError;
     std::cerr << "Total Bytes: " << pipeline.m_nTotalBytes << "\n";
@@ -166,6 +184,13 @@ const bool registered = cli::RegisterCommand(
             cli::Arg("--send", &CaptureArgs::sends,
                 "Command string to send after connecting (control-code notation, repeatable; ^$F, ^$S, ^$E "
                 "work)"),
+            cli::Arg("--timestamps", &CaptureArgs::timestamps,
+                "Begin each line with the arrival time of its first byte: time (14:03:07.123), iso "
+                "(2025-01-31T14:03:07.123+01:00) or elapsed (seconds since connecting)")
+                .OneOf({ "time", "iso", "elapsed" }),
+            cli::Arg("--raw", &CaptureArgs::raw,
+                "Append every byte received, exactly as received, to this file (YYYYMMDD in the name "
+                "becomes the date: a new file each day)"),
         },
         RunCapture)
         .Footer("Stops on SIGINT or SIGTERM too, then prints the bytes received on standard error. Exit "

@@ -1,6 +1,7 @@
 // Stamps from the anchored steady clock, with the date and time of the current second kept.
 #include "pipeline/CLineStamper.h"
 
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -45,6 +46,7 @@ void CLineStamper::Reanchor(Clock::time_point now, WallClock::time_point wall)
     m_steadyAnchor = now;
     m_wallAnchor = wall;
     m_nCachedSecond = INT64_MIN;
+    m_strLast.clear();
 }
 
 CString CLineStamper::Stamp(Clock::time_point at)
@@ -54,22 +56,37 @@ CString CLineStamper::Stamp(Clock::time_point at)
     return out;
 }
 
-void CLineStamper::AppendPrefix(CString& out, Clock::time_point at)
+void CLineStamper::FormatLast(Clock::time_point at)
 {
-    AppendStamp(out, at);
-    out.push_back(' ');
+    m_strLast.clear();
+    AppendStamp(m_strLast, at);
+    m_strLast.push_back(' ');
+    m_tLast = at;
 }
+
+namespace {
+
+void AppendMilliseconds(CString& out, int milli)
+{
+    const char digits[4] = { '.', static_cast<char>('0' + milli / 100),
+        static_cast<char>('0' + milli / 10 % 10), static_cast<char>('0' + milli % 10) };
+    out.append(digits, 4);
+}
+
+} // namespace
 
 void CLineStamper::AppendStamp(CString& out, Clock::time_point at)
 {
+    // Made by hand rather than by printf: with a stamp on every line, formatting would cost a flood
+    // more than all the rest of the stamping.
     using namespace std::chrono;
-    char text[64];
     if (m_format == StampFormat::SinceConnect) {
         const auto ms
             = duration_cast<milliseconds>(at > m_start ? at - m_start : Clock::duration::zero()).count();
-        const int n = std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ms / 1000),
-            static_cast<long long>(ms % 1000));
-        out.append(text, static_cast<std::size_t>(n));
+        char seconds[24];
+        const auto end = std::to_chars(seconds, seconds + sizeof seconds, ms / 1000).ptr;
+        out.append(seconds, static_cast<std::size_t>(end - seconds));
+        AppendMilliseconds(out, static_cast<int>(ms % 1000));
         return;
     }
     const auto wall = m_wallAnchor + duration_cast<WallClock::duration>(at - m_steadyAnchor);
@@ -86,15 +103,17 @@ void CLineStamper::AppendStamp(CString& out, Clock::time_point at)
         localtime_r(&t, &local);
         std::strftime(m_cachedHead, sizeof m_cachedHead, "%Y-%m-%dT%H:%M:%S", &local);
         const long offset = local.tm_gmtoff / 60;
-        const long hours = (offset < 0 ? -offset : offset) / 60;
-        const long minutes = (offset < 0 ? -offset : offset) % 60;
-        std::snprintf(
-            m_cachedZone, sizeof m_cachedZone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', hours % 100, minutes);
+        const long magnitude = offset < 0 ? -offset : offset;
+        std::snprintf(m_cachedZone, sizeof m_cachedZone, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
+            magnitude / 60 % 100, magnitude % 60);
         m_nCachedSecond = second;
     }
     // The time of day is the ISO text after its "T".
-    const char* head = m_format == StampFormat::Iso8601 ? m_cachedHead : m_cachedHead + 11;
-    const int n = std::snprintf(text, sizeof text, "%s.%03d%s", head, static_cast<int>(milli),
-        m_format == StampFormat::Iso8601 ? m_cachedZone : "");
-    out.append(text, static_cast<std::size_t>(n));
+    if (m_format == StampFormat::Iso8601)
+        out.append(m_cachedHead);
+    else
+        out.append(m_cachedHead + 11);
+    AppendMilliseconds(out, static_cast<int>(milli));
+    if (m_format == StampFormat::Iso8601)
+        out.append(m_cachedZone);
 }

@@ -30,7 +30,11 @@ public:
 
     explicit CLineStamper(StampFormat format = StampFormat::TimeOfDay);
 
-    void SetFormat(StampFormat format) { m_format = format; }
+    void SetFormat(StampFormat format)
+    {
+        m_format = format;
+        m_strLast.clear();
+    }
     StampFormat Format() const { return m_format; }
 
     // At connect: the steady clock's `now` is the wall clock's `wall`, and the seconds since connect
@@ -41,11 +45,18 @@ public:
 
     // The stamp of the moment `at`.
     CString Stamp(Clock::time_point at);
-    // Appends the stamp of `at` and a space: the prefix of a line.
-    void AppendPrefix(CString& out, Clock::time_point at);
+    // Appends the stamp of `at` and a space: the prefix of a line. Lines stamped with the same moment
+    // share one formatting.
+    void AppendPrefix(CString& out, Clock::time_point at)
+    {
+        if (at != m_tLast || m_strLast.empty())
+            FormatLast(at);
+        out += m_strLast;
+    }
 
 private:
     void AppendStamp(CString& out, Clock::time_point at);
+    void FormatLast(Clock::time_point at);
 
     StampFormat m_format;
     Clock::time_point m_steadyAnchor;
@@ -55,4 +66,7 @@ private:
     std::int64_t m_nCachedSecond = INT64_MIN;
     char m_cachedHead[32] {};
     char m_cachedZone[8] {};
+    // The last stamp: in a flood, many lines arrive with the same mark.
+    Clock::time_point m_tLast;
+    CString m_strLast;
 };

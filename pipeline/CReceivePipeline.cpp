@@ -139,8 +139,10 @@ void CReceivePipeline::RunPasses()
         const std::size_t n = data.size();
         if (n > 0)
             m_client.ReceivedRaw(data);
-        if (m_pStamper)
+        if (m_pStamper) {
             m_tRead = CLineStamper::Clock::now();
+            m_pArrivals = &m_port.LastArrivals();
+        }
         m_nTotalBytes += static_cast<DWORD>(n);
         if (m_bProgress)
             m_client.ShowReceivedCount(m_nTotalBytes);
@@ -206,10 +208,13 @@ std::size_t CReceivePipeline::TakeOrdinaryRun(const char* bytes, std::size_t n)
         ++i;
     if (i == 0)
         return 0;
-    if (m_pStamper)
-        Show(bytes, i, ArrivalAt(m_nReadOffset));
-    else
-        m_strDisplay.append(bytes, i);
+    if (m_pStamper) {
+        // A run holds no line end: at most the stamp in front of it.
+        if (m_bAtLineStart)
+            StartLine(ArrivalAt(m_nReadOffset));
+        m_bAfterCr = false;
+    }
+    m_strDisplay.append(bytes, i);
     if (WritesCells())
         m_strExcel.append(bytes, i);
     if (m_driver.m_bExcel)
@@ -427,7 +432,19 @@ void CReceivePipeline::FlushDisplay()
 
 CLineStamper::Clock::time_point CReceivePipeline::ArrivalAt(std::size_t offset) const
 {
-    return ArrivalOf(m_port.LastArrivals(), offset, m_tRead);
+    if (!m_pArrivals || m_pArrivals->empty())
+        return m_tRead;
+    // Mostly one mark for the whole read.
+    if (m_pArrivals->size() == 1)
+        return m_pArrivals->front().offset <= offset ? m_pArrivals->front().time : m_tRead;
+    return ArrivalOf(*m_pArrivals, offset, m_tRead);
+}
+
+void CReceivePipeline::StartLine(CLineStamper::Clock::time_point lineStart)
+{
+    m_tLineStart = lineStart;
+    m_pStamper->AppendPrefix(m_strDisplay, lineStart);
+    m_bAtLineStart = false;
 }
 
 void CReceivePipeline::Show(const char* bytes, std::size_t n, CLineStamper::Clock::time_point lineStart)
@@ -441,12 +458,12 @@ void CReceivePipeline::Show(const char* bytes, std::size_t n, CLineStamper::Cloc
                 m_bAfterCr = false;
                 continue;
             }
-            m_tLineStart = lineStart;
-            m_pStamper->AppendPrefix(m_strDisplay, lineStart);
-            m_bAtLineStart = false;
+            StartLine(lineStart);
         }
+        // The first CR or LF; nearly every byte is above CR, which one compare tells.
         std::size_t end = i;
-        while (end < n && bytes[end] != kCR && bytes[end] != kLF)
+        while (end < n
+            && (static_cast<unsigned char>(bytes[end]) > kCR || (bytes[end] != kCR && bytes[end] != kLF)))
             ++end;
         if (end < n) {
             m_bAtLineStart = true;
@@ -468,11 +485,10 @@ bool CReceivePipeline::NeedsConversion(const CString& text, BOOL showControlChar
                 return true;
         return false;
     }
-    // Decoding changes only names in angle brackets, and ends the text at a code 0.
-    for (char ch : text)
-        if (ch == '<' || ch == 0)
-            return true;
-    return false;
+    // Decoding changes only names in angle brackets, and ends the text at a code 0. memchr looks at
+    // many bytes at a time; with a stamp on every line, a loop over the bytes showed in a flood.
+    return std::memchr(text.data(), '<', text.size()) != nullptr
+        || std::memchr(text.data(), 0, text.size()) != nullptr;
 }
 
 CString CReceivePipeline::ConvertForDisplay(const CString& text, BOOL showControlChars)

@@ -106,6 +106,7 @@ private:
     // Puts shown bytes into m_strDisplay, a stamp first at each line start (lineStart: the arrival of
     // the line's first byte).
     void Show(const char* bytes, std::size_t n, CLineStamper::Clock::time_point lineStart);
+    void StartLine(CLineStamper::Clock::time_point lineStart);
     CLineStamper::Clock::time_point ArrivalAt(std::size_t offset) const;
     void SetStampedCell(WORD row, WORD column, const CString& text);
     void SendCommandLine(CString line);
@@ -132,6 +133,7 @@ private:
 
     // Timestamps: where the pass is in its read, when that read was made, the shown line's state.
     CLineStamper* m_pStamper = nullptr;
+    const ByteArrivals* m_pArrivals = nullptr; // of the read being processed
     std::size_t m_nReadOffset = 0;
     CLineStamper::Clock::time_point m_tRead;
     CLineStamper::Clock::time_point m_tLineStart;
