@@ -1,6 +1,7 @@
 // The instrument window: creation and destruction, the engine's notifications, and the commands.
 #include "instrument/CVantrixView.h"
 
+#include "instrument/CExcel.h"
 #include "instrument/CSerialNumberDlg.h"
 #include "instrument/CSharedAppState.h"
 #include "instrument/CommandIds.h"
@@ -64,8 +65,8 @@ CVantrixView::~CVantrixView()
 BOOL CVantrixView::OnCreate()
 {
     LoadDriverFile();
-
-    // The worksheet output comes with its own window; until then m_bExcel is kept as it was read.
+    if (m_driver.m_bExcel)
+        StartExcel();
     if (!m_comm.Create(this))
         return FALSE;
     m_comm.SetPortMap(m_app.GetPortMap());
@@ -120,6 +121,10 @@ void CVantrixView::LoadDriverFile()
 
 void CVantrixView::SaveDriverFile()
 {
+    if (m_bDriverRepaired) {
+        SaveRepairedDriver();
+        return;
+    }
     if (m_strDriverPath.empty() || m_bDriverDamaged)
         return;
     const DriverFileResult result = WriteInstrumentDriver(
@@ -147,6 +152,8 @@ void CVantrixView::OnDestroy()
     // The next File New or File Open window is not left connected; the other windows keep their own
     // request.
     m_app.m_bConnectRequested = FALSE;
+    // The workbook window stays open with the data; this window only lets go of it.
+    m_pExcel.reset();
     ClosePortForDestroy();
     m_frame.ShowFunctionKeyBar(FALSE);
     SaveDriverFile();
@@ -484,6 +491,9 @@ bool CVantrixView::OnCommand(unsigned id)
     case cmd::kConnectInstrument:
         OnConnectDisconnect();
         return true;
+    case cmd::kOptions:
+        OnOptions();
+        return true;
     case cmd::kSendFile:
         OnSendFile();
         return true;
@@ -533,6 +543,7 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
     case cmd::kStopTransmission:
         ui.enabled = m_bTransmitting != FALSE;
         return true;
+    case cmd::kOptions:
     case cmd::kFileSave:
     case cmd::kFileSaveAs:
     case cmd::kFilePrint:
