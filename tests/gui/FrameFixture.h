@@ -53,7 +53,13 @@ protected:
     }
     void TearDown() override
     {
-        // Whatever the test left in the workbooks is not asked about.
+        // Whatever a failed test left in the windows and workbooks is not asked about.
+        for (QMdiSubWindow* child : m_frame->MdiArea()->subWindowList()) {
+            if (auto* view = qobject_cast<CVantrixView*>(child->widget())) {
+                view->FlushDisplay();
+                view->GetDocument().SetModifiedFlag(FALSE);
+            }
+        }
         for (CWorkbookWindow* window : WorkbookWindows()) {
             for (int i = 0; i < window->WorkbookCount(); ++i)
                 window->Workbook(i)->SetModified(false);
