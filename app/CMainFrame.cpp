@@ -408,6 +408,8 @@ void CMainFrame::CreateMenus()
         add(set, view, cmd::kViewStatusBar, QStringLiteral("&Status Bar"));
         QMenu* connectMenu = addMenu(set, QStringLiteral("&Connect"));
         add(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Connect Instrument..."));
+        QMenu* terminalMenu = addMenu(set, QStringLiteral("&Terminal"));
+        AddDriverCommandItems(set, connectMenu, terminalMenu);
         AddHelpMenu(set);
     }
     // Menu 129: an instrument window active.
@@ -438,9 +440,12 @@ void CMainFrame::CreateMenus()
         QMenu* connectMenu = addMenu(set, QStringLiteral("&Connect"));
         add(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Disconnect Instrument..."));
         QMenu* extras = addMenu(set, QStringLiteral("&Extras"));
+        add(set, extras, cmd::kOptions, QStringLiteral("&Options..."));
+        extras->addSeparator();
         add(set, extras, cmd::kSendFile, QStringLiteral("&Send File..."));
         add(set, extras, cmd::kStopTransmission, QStringLiteral("Stop &Transmission"));
         extras->addSeparator();
+        add(set, extras, cmd::kV24Printer, QStringLiteral("V24 &Printer"));
         add(set, extras, cmd::kReceiveLog, QStringLiteral("Time&stamps and Raw Log..."));
         QMenu* window = addMenu(set, QStringLiteral("&Window"));
         add(set, window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
@@ -605,6 +610,10 @@ bool CMainFrame::OnFrameUpdate(unsigned id, CCmdUI& ui)
 {
     switch (id) {
     case cmd::kConnectInstrument:
+    case cmd::kAddInstrument:
+    case cmd::kModifyInstrument:
+    case cmd::kAddTerminal:
+    case cmd::kModifyTerminal:
     case cmd::kFileNew:
     case cmd::kFileOpen:
     case cmd::kFilePrintSetup:
@@ -639,6 +648,12 @@ bool CMainFrame::OnFrameCommand(unsigned id)
     switch (id) {
     case cmd::kConnectInstrument:
         OnConnectInstrument();
+        return true;
+    case cmd::kAddInstrument:
+    case cmd::kModifyInstrument:
+    case cmd::kAddTerminal:
+    case cmd::kModifyTerminal:
+        OnDriverCommand(id);
         return true;
     case cmd::kFileNew:
         OnFileNew();
@@ -899,6 +914,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                                      : CVantrixApp::ShowState::Normal;
     m_pMdiArea->closeAllSubWindows();
     if (!m_pMdiArea->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // After the instrument windows, so that no cell arrives after a workbook's save question.
+    if (!CloseWorkbookWindows()) {
         event->ignore();
         return;
     }

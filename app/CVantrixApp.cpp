@@ -180,14 +180,20 @@ int CVantrixApp::GetProfileInt(const char* section, const char* key, int fallbac
     return std::atoi(text.toLatin1().constData());
 }
 
-QString CVantrixApp::GetProfileString(
-    const QString& section, const QString& key, const QString& fallback) const
+CString CVantrixApp::GetProfileString(const char* section, const char* key, const CString& fallback) const
+{
+    const QString text
+        = ProfileText(*m_pProfile, QLatin1String(section) + QLatin1Char('/') + QLatin1String(key));
+    return text.isEmpty() ? fallback : text.toStdString();
+}
+
+QString CVantrixApp::GetProfileText(const QString& section, const QString& key, const QString& fallback) const
 {
     const QString full = section + QLatin1Char('/') + key;
     return m_pProfile->contains(full) ? ProfileText(*m_pProfile, full) : fallback;
 }
 
-void CVantrixApp::WriteProfileString(const QString& section, const QString& key, const QString& value)
+void CVantrixApp::WriteProfileText(const QString& section, const QString& key, const QString& value)
 {
     m_pProfile->setValue(section + QLatin1Char('/') + key, value);
     m_pProfile->sync();

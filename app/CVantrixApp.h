@@ -66,9 +66,10 @@ public:
 
     // CSharedAppState
     int GetProfileInt(const char* section, const char* key, int fallback) const override;
-    QString GetProfileString(
+    CString GetProfileString(const char* section, const char* key, const CString& fallback) const override;
+    QString GetProfileText(
         const QString& section, const QString& key, const QString& fallback) const override;
-    void WriteProfileString(const QString& section, const QString& key, const QString& value) override;
+    void WriteProfileText(const QString& section, const QString& key, const QString& value) override;
     PortMap GetPortMap() const override;
     QPrinter& SharedPrinter() override;
 

@@ -32,11 +32,13 @@ public:
 
     // Integer value of the profile (section, key), `fallback` when missing or empty.
     virtual int GetProfileInt(const char* section, const char* key, int fallback) const = 0;
-    // Text value of the profile (section, key), `fallback` when missing.
-    virtual QString GetProfileString(
+    // Text value of the profile (section, key), `fallback` when missing or empty.
+    virtual CString GetProfileString(const char* section, const char* key, const CString& fallback) const = 0;
+    // The same for a section named in Unicode (a driver's file name), `fallback` only when missing.
+    virtual QString GetProfileText(
         const QString& section, const QString& key, const QString& fallback) const = 0;
     // Writes a value of the profile and saves the profile.
-    virtual void WriteProfileString(const QString& section, const QString& key, const QString& value) = 0;
+    virtual void WriteProfileText(const QString& section, const QString& key, const QString& value) = 0;
     // The "COMn" -> device map of the profile's "Ports" section.
     virtual PortMap GetPortMap() const = 0;
     // The printer that Print Setup chose, shared by every window's Print and Print Preview.

@@ -1,6 +1,7 @@
 // The instrument window: creation and destruction, the engine's notifications, and the commands.
 #include "instrument/CVantrixView.h"
 
+#include "instrument/CExcel.h"
 #include "instrument/CReceiveLogDlg.h"
 #include "instrument/CSerialNumberDlg.h"
 #include "instrument/CSharedAppState.h"
@@ -8,6 +9,7 @@
 #include "instrument/Cp1252Text.h"
 #include "instrument/FileDialogFilter.h"
 #include "instrument/IFrameServices.h"
+#include "printer/CCommPrinter.h"
 #include "records/CInvalidArgException.h"
 #include "records/Cp1252.h"
 #include "records/DriverDirectory.h"
@@ -51,6 +53,7 @@ CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QS
     , m_document(*this, title)
     , m_port(m_comm, CCommPipelinePort::kWindowTurnBudget)
     , m_pipeline(m_script, m_terminal, m_driver, m_port, *this, &m_app.m_fileCommand)
+    , m_v24Printer(frame)
     , m_strDriverPath(std::move(driverPath))
     , m_pPanel(new CConnectionPanel(this))
     , m_reconnector(m_app.DeviceMonitor(), [this](const std::string& path) { return Reconnect(path); })
@@ -73,8 +76,8 @@ CVantrixView::~CVantrixView()
 BOOL CVantrixView::OnCreate()
 {
     LoadDriverFile();
-
-    // The worksheet output comes with its own window; until then m_bExcel is kept as it was read.
+    if (m_driver.m_bExcel)
+        StartExcel();
     if (!m_comm.Create(this))
         return FALSE;
     m_comm.SetPortMap(m_app.GetPortMap());
@@ -101,8 +104,11 @@ BOOL CVantrixView::OnCreate()
     m_frame.SetPaneText(IFrameServices::kCountPane, QString());
 
     EnableView(false);
-    // The serial-printer mode comes later: no printer qualifies yet.
-    m_bPrinterAvailable = FALSE;
+    // Whether the serial-printer mode can be offered, asked without opening a job (a job opened and
+    // cancelled would stay in the printer's history for every window opened).
+    m_v24Printer.SetMatch(m_app.GetProfileString("Settings", "V24PrinterMatch", CCommPrinter::kDefaultMatch));
+    m_v24Printer.SetPortMap(m_app.GetPortMap());
+    m_v24Printer.LearnAvailability();
 
     // A window that Connect Instrument did not ask for does not stay connected. Only an open port is
     // toggled: toggling one that failed to open would try again, and a window that then connected
@@ -143,14 +149,18 @@ void CVantrixView::LoadDriverFile()
     if (!result && !missing) {
         m_bDriverDamaged = true;
         m_pPanel->ShowMessage(CMessageBar::Kind::Error,
-            QStringLiteral("%1 could not be read: %2.\nThe window does not connect, and the driver file is "
-                           "left as it is.")
+            QStringLiteral("%1 could not be read: %2.\nThe window does not connect with what was read; "
+                           "Options shows it.")
                 .arg(QFileInfo(PathText(m_strDriverPath)).fileName(), PathText(result.reason)));
     }
 }
 
 void CVantrixView::SaveDriverFile()
 {
+    if (m_bDriverRepaired) {
+        SaveRepairedDriver();
+        return;
+    }
     if (m_strDriverPath.empty() || m_bDriverDamaged)
         return;
     const DriverFileResult result = WriteInstrumentDriver(
@@ -178,9 +188,13 @@ void CVantrixView::OnDestroy()
     // The next File New or File Open window is not left connected; the other windows keep their own
     // request.
     m_app.m_bConnectRequested = FALSE;
+    // The workbook window stays open with the data; this window only lets go of it.
+    m_pExcel.reset();
     m_reconnector.Cancel();
     ClosePortForDestroy();
     m_frame.ShowFunctionKeyBar(FALSE);
+    // Ends the print job; printer data that did not print is offered for saving.
+    m_v24Printer.SwitchOff(true);
     SaveDriverFile();
     m_script.DeleteContents();
 }
@@ -614,11 +628,17 @@ bool CVantrixView::OnCommand(unsigned id)
     case cmd::kConnectInstrument:
         OnConnectDisconnect();
         return true;
+    case cmd::kOptions:
+        OnOptions();
+        return true;
     case cmd::kSendFile:
         OnSendFile();
         return true;
     case cmd::kStopTransmission:
         OnStopTransmission();
+        return true;
+    case cmd::kV24Printer:
+        m_v24Printer.OnV24Printer();
         return true;
     case cmd::kReceiveLog:
         OnReceiveLogSettings();
@@ -669,6 +689,12 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
     case cmd::kReceiveLog:
         ui.enabled = !m_strDriverPath.empty();
         return true;
+    case cmd::kV24Printer:
+        // A mode that is on can always be switched off.
+        ui.enabled = m_v24Printer.IsAvailable() || m_v24Printer.IsOn();
+        ui.checked = m_v24Printer.IsOn();
+        return true;
+    case cmd::kOptions:
     case cmd::kFileSave:
     case cmd::kFileSaveAs:
     case cmd::kFilePrint:

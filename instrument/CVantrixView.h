@@ -1,6 +1,7 @@
 // CVantrixView: the instrument window. It reads the driver when it is created, opens the port, runs the
 // receive pipeline on the engine's notifications, offers the window's commands (Connect/Disconnect,
-// function keys, Send File, Stop Transmission, save and print) and writes the driver back when it closes.
+// function keys, Send File, Stop Transmission, Options, save and print), fills the workbook window's cells
+// when the driver asks for it, and writes the driver back when it closes.
 //
 // Above the text, a connection panel shows the connector, the device, the line settings and the state,
 // and keeps the window's messages: a port that does not open and what to do about it, settings the line
@@ -10,7 +11,8 @@
 //
 // Errors: shown in the message bar until the state changes or the user dismisses them; a driver that
 // cannot be written back gets a message box; errors of the script are shown in a message box without
-// holding up the line.
+// holding up the line. No workbook window at creation means no cells, silently; a workbook that the
+// user closed later is reported once in pane 0 and the window goes on without cells.
 //
 // Threads: the window's thread; the engine's threads reach it only through posted notifications.
 #pragma once
@@ -21,6 +23,7 @@
 #include "instrument/CConnectionPanel.h"
 #include "instrument/CReceiveLog.h"
 #include "instrument/CReconnector.h"
+#include "instrument/CV24PrinterMode.h"
 #include "instrument/CVantrixDoc.h"
 #include "instrument/IChildView.h"
 #include "pipeline/CCommPipelinePort.h"
@@ -32,6 +35,7 @@
 #include <functional>
 #include <memory>
 
+class CExcel;
 class CSharedAppState;
 class IFrameServices;
 class QMessageBox;
@@ -61,9 +65,13 @@ public:
     void OnSendFile();
     void OnStopTransmission();
     void OnFileSave(bool askName);
+    // The driver's sheet over the window's records, on a closed port that opens again afterwards.
+    void OnOptions();
 
     CVantrixDoc& GetDocument() { return m_document; }
     CReceivePipeline& Pipeline() { return m_pipeline; }
+    // The window's worksheet; null when the driver does not feed one or no workbook window could be made.
+    CExcel* Excel() const { return m_pExcel.get(); }
     CConnectionPanel& ConnectionPanel() { return *m_pPanel; }
     CReconnector& Reconnector() { return m_reconnector; }
     CReceiveLog& ReceiveLog() { return m_receiveLog; }
@@ -76,7 +84,11 @@ public:
     // dialog.
     using FileChooser
         = std::function<QString(const QString& title, const QString& dir, const QString& filter)>;
-    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    void SetFileChooser(FileChooser chooser)
+    {
+        m_v24Printer.SetFileChooser(chooser);
+        m_chooseFile = std::move(chooser);
+    }
     using SerialNumberPrompt = std::function<std::optional<std::uint32_t>()>;
     void SetSerialNumberPrompt(SerialNumberPrompt prompt) { m_askSerialNumber = std::move(prompt); }
 
@@ -88,11 +100,13 @@ public:
     void OnDestroy() override;
     QString DocumentTitle() const override { return m_document.GetTitle(); }
 
-    // IPipelineClient: the window's text, pane 1, the document's flag, a modeless error box and a
-    // QTimer. No worksheet yet.
+    // IPipelineClient: the window's text, pane 1, the worksheet, the document's flag, a modeless error
+    // box and a QTimer.
     void AppendDisplayText(const CString& text) override { CCommView::AppendDisplayText(text); }
     void ReceivedRaw(const CString& bytes) override;
     void ShowReceivedCount(DWORD totalBytes) override;
+    bool HasCells() const override;
+    void SetCell(DWORD row, DWORD column, const CString& text) override;
     BOOL SendCommand(CString command) override { return m_comm.SendCommand(std::move(command)); }
     void SetModifiedFlag(BOOL modified) override { m_document.SetModifiedFlag(modified); }
     void ReportError(const CString& message) override;
@@ -109,9 +123,12 @@ public:
     // ISerialNumberSource: the serial number dialog.
     std::optional<std::uint32_t> AskSerialNumber() override;
 
+    // The serial-printer mode (V24 Printer): the printer port, its records, the collected bytes and the
+    // print job.
+    CV24PrinterMode& V24Printer() { return m_v24Printer; }
+
     BOOL m_bTransmitting = FALSE;
     CFunctionKeysParameter m_functionKeys;
-    BOOL m_bPrinterAvailable = FALSE;
 
 protected:
     void OnNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -120,6 +137,9 @@ protected:
 private:
     void LoadDriverFile();
     void SaveDriverFile();
+    void SaveRepairedDriver();
+    // Opens the workbook window (the one running, or a new one) with a new workbook; no window, no cells.
+    void StartExcel();
     BOOL ConfigurePort();
     void UpdateConnectMenuText();
     void ReplayDebugRecord();
@@ -144,12 +164,18 @@ private:
     CReceivePipeline m_pipeline;
     FileChooser m_chooseFile;
     SerialNumberPrompt m_askSerialNumber;
+    CV24PrinterMode m_v24Printer;
     QPointer<QMessageBox> m_pErrorBox;
     bool m_bDestroyed = false;
     // The driver this window was created from, and whether it could be read whole: a damaged driver is
     // not written back, since the records would put defaults where the unread part of the file was.
     CString m_strDriverPath;
     bool m_bDriverDamaged = false;
+    // Options confirmed the records of a damaged driver: it is written back, its original kept beside it.
+    bool m_bDriverRepaired = false;
+    std::unique_ptr<CExcel> m_pExcel;
+    // The user closed the workbook (or its window): no more cells until Options starts a new one.
+    bool m_bCellsLost = false;
     // Above the text; a child of the view.
     CConnectionPanel* m_pPanel;
     CReconnector m_reconnector;

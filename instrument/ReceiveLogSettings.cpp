@@ -7,7 +7,7 @@ namespace {
 
 bool ReadFlag(const CSharedAppState& app, const QString& section, const char* key)
 {
-    return app.GetProfileString(section, QLatin1String(key), QString()).trimmed().toInt() != 0;
+    return app.GetProfileText(section, QLatin1String(key), QString()).trimmed().toInt() != 0;
 }
 
 QString Flag(bool on)
@@ -22,20 +22,19 @@ ReceiveLogSettings ReceiveLogSettings::Load(const CSharedAppState& app, const QS
     ReceiveLogSettings settings;
     settings.timestamps = ReadFlag(app, section, "Timestamps");
     const QString format
-        = app.GetProfileString(section, QStringLiteral("TimestampFormat"), QString()).trimmed();
+        = app.GetProfileText(section, QStringLiteral("TimestampFormat"), QString()).trimmed();
     settings.format = ParseStampFormat(format.toStdString()).value_or(StampFormat::TimeOfDay);
     settings.stampColumn = ReadFlag(app, section, "TimestampColumn");
     settings.rawLog = ReadFlag(app, section, "RawLog");
-    settings.rawLogFile = app.GetProfileString(section, QStringLiteral("RawLogFile"), QString());
+    settings.rawLogFile = app.GetProfileText(section, QStringLiteral("RawLogFile"), QString());
     return settings;
 }
 
 void ReceiveLogSettings::Save(CSharedAppState& app, const QString& section) const
 {
-    app.WriteProfileString(section, QStringLiteral("Timestamps"), Flag(timestamps));
-    app.WriteProfileString(
-        section, QStringLiteral("TimestampFormat"), QLatin1String(StampFormatName(format)));
-    app.WriteProfileString(section, QStringLiteral("TimestampColumn"), Flag(stampColumn));
-    app.WriteProfileString(section, QStringLiteral("RawLog"), Flag(rawLog));
-    app.WriteProfileString(section, QStringLiteral("RawLogFile"), rawLogFile);
+    app.WriteProfileText(section, QStringLiteral("Timestamps"), Flag(timestamps));
+    app.WriteProfileText(section, QStringLiteral("TimestampFormat"), QLatin1String(StampFormatName(format)));
+    app.WriteProfileText(section, QStringLiteral("TimestampColumn"), Flag(stampColumn));
+    app.WriteProfileText(section, QStringLiteral("RawLog"), Flag(rawLog));
+    app.WriteProfileText(section, QStringLiteral("RawLogFile"), rawLogFile);
 }

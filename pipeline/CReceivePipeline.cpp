@@ -336,7 +336,7 @@ void CReceivePipeline::PutExcelText()
             cell.clear();
         } else if (ch == kCR) {
             // A failed write at the end of a row is dropped; the row still advances.
-            const WORD row = m_nExcelRow;
+            const DWORD row = m_nExcelRow;
             try {
                 SetStampedCell(row, m_nExcelColumn, cell);
                 m_client.EndRow(row);
@@ -354,7 +354,7 @@ void CReceivePipeline::PutExcelText()
     }
 }
 
-void CReceivePipeline::SetStampedCell(WORD row, WORD column, const CString& text)
+void CReceivePipeline::SetStampedCell(DWORD row, DWORD column, const CString& text)
 {
     if (!m_pStamper || !m_bStampColumn) {
         m_client.SetCell(row, column, text);
@@ -365,7 +365,7 @@ void CReceivePipeline::SetStampedCell(WORD row, WORD column, const CString& text
         m_bRowStamped = true;
         m_client.SetCell(row, 1, m_pStamper->Stamp(m_tLineStart));
     }
-    m_client.SetCell(row, static_cast<WORD>(column + 1), text);
+    m_client.SetCell(row, column + 1, text);
 }
 
 void CReceivePipeline::SendNextCommandLine()
