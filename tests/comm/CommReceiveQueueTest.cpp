@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +45,42 @@ TEST(CommReceiveQueue, AFullQueueLeavesTheRestOnTheLine)
     }
     EXPECT_EQ(got, data);
     ::close(fd);
+}
+
+// Arrival times: a take hands out the marks of the bytes it takes, the first at offset 0, even when the
+// bytes of one read are taken in two; with the times off there are none.
+TEST(CommReceiveQueue, TakesHandOutWhenTheirBytesArrived)
+{
+    CCommReceiveQueue queue;
+    ByteArrivals marks;
+    queue.Append("ab", 2);
+    char buffer[16];
+    ASSERT_EQ(queue.Take(buffer, sizeof buffer, nullptr, &marks), 2u);
+    EXPECT_TRUE(marks.empty());
+
+    queue.KeepArrivalTimes(true);
+    queue.Append("abc", 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3)); // more than the marks' 1 ms apart
+    queue.Append("defg", 4);
+    ASSERT_EQ(queue.Take(buffer, 5, nullptr, &marks), 5u);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].offset, 0u);
+    EXPECT_EQ(marks[1].offset, 3u);
+    EXPECT_GE(marks[1].time - marks[0].time, std::chrono::milliseconds(3));
+    const auto second = marks[1].time;
+    ASSERT_EQ(queue.Take(buffer, sizeof buffer, nullptr, &marks), 2u);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0], (ByteArrival { 0, second }));
+    EXPECT_EQ(std::string(buffer, 2), "fg");
+
+    // What is cleared leaves no marks behind for the next bytes.
+    queue.Append("x", 1);
+    queue.Clear();
+    queue.Append("y", 1);
+    ASSERT_EQ(queue.Take(buffer, sizeof buffer, nullptr, &marks), 1u);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].offset, 0u);
+    EXPECT_GE(marks[0].time, second);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Line settings that Configure gives a pty: what the engine hands to the kernel and what the tty keeps.
 #include "comm/CComm.h"
 #include "comm/LineReadBack.h"
+#include "comm/LineSettingsText.h"
 #include "comm/TermiosSpeed.h"
 #include "records/CCommParameter.h"
 #include "tests/comm/RecordingControl.h"
@@ -309,6 +310,29 @@ TEST(CommHardware, SettingsOnARealPort)
         EXPECT_NE(bits & TIOCM_DTR, 0);
     }
     comm.SetPortOpen(FALSE);
+}
+
+TEST(LineSettingsText, TheShortFormOfTheRecord)
+{
+    struct Row {
+        int baud, dataBits, parity, stopBits, flow;
+        const char* text;
+    } rows[] = {
+        { 9600, 8, 'N', 1, 2, "9600 8N1 RTS/CTS" },
+        { 1200, 7, 'E', 1, 1, "1200 7E1 Xon/Xoff" },
+        { 19200, 8, 'N', 2, 0, "19200 8N2" },
+        { 115200, 8, 'M', 1, 3, "115200 8M1 DTR/DSR" },
+        { 4800, 8, 'X', 1, 0, "4800 8?1" },
+    };
+    for (const Row& row : rows) {
+        CCommParameter p;
+        p.m_nBaudRate = row.baud;
+        p.m_nDataBits = row.dataBits;
+        p.m_nParity = row.parity;
+        p.m_nStopBits = row.stopBits;
+        p.m_nFlowControl = row.flow;
+        EXPECT_EQ(LineSettingsText(p), row.text);
+    }
 }
 
 } // namespace

@@ -131,4 +131,24 @@ TEST(DeviceWatcher, ByIdLinkThenPath)
     EXPECT_FALSE(IsSameDevice(atPath("/dev/ttyS0"), atPath("/dev/ttyS1")));
 }
 
+// A pty's name goes to the next pty anyone opens (another program's terminal): opened by that name it
+// is never the same device again. A link to a pty is a name someone chose and matches by the name.
+TEST(DeviceIdentityOfPtys, APtyByItsOwnNameNeverMatchesALinkToOneDoes)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    const DeviceIdentity slave = IdentifyDevice(pty.SlavePath());
+    EXPECT_TRUE(slave.pseudoTerminal);
+    EXPECT_FALSE(IsSameDevice(slave, IdentifyDevice(pty.SlavePath())));
+
+    char tmpl[] = "/tmp/vantrix-ptylink-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const fs::path link = fs::path(tmpl) / "balance";
+    fs::create_symlink(pty.SlavePath(), link);
+    const DeviceIdentity linked = IdentifyDevice(link.string());
+    EXPECT_FALSE(linked.pseudoTerminal);
+    EXPECT_TRUE(IsSameDevice(linked, IdentifyDevice(link.string())));
+    fs::remove_all(tmpl);
+}
+
 } // namespace

@@ -33,12 +33,21 @@ public:
             return {};
         CString block = std::move(m_blocks.front());
         m_blocks.pop_front();
+        m_last.clear();
+        if (!m_arrivals.empty()) {
+            m_last = std::move(m_arrivals.front());
+            m_arrivals.pop_front();
+        }
         ++m_nReads;
         return block;
     }
     void SetHandshake() override { ++m_nHandshakes; }
+    const ByteArrivals& LastArrivals() const override { return m_last; }
 
     std::deque<CString> m_blocks;
+    // The arrival marks of the blocks, in the same order (fewer: the later blocks have none).
+    std::deque<ByteArrivals> m_arrivals;
+    ByteArrivals m_last;
     WORD m_nEvent = kEventRxChar;
     int m_nHandshakes = 0;
     int m_nReads = 0;
@@ -59,6 +68,7 @@ public:
     }
 
     void AppendDisplayText(const CString& text) override { m_appends.push_back(text); }
+    void ReceivedRaw(const CString& bytes) override { m_raw += bytes; }
     bool HasCells() const override { return m_bCells; }
     void SetCell(DWORD row, DWORD column, const CString& text) override
     {
@@ -117,6 +127,7 @@ public:
 
     const BlockPort& m_port;
     std::vector<CString> m_appends;
+    CString m_raw;
     std::vector<Cell> m_cells;
     std::vector<DWORD> m_endedRows;
     std::vector<DWORD> m_counts;
