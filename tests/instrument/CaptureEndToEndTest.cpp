@@ -126,6 +126,41 @@ TEST_F(CaptureEndToEnd, BalanceRoundsGiveTheRewrittenLinesAndTheirRows)
     EXPECT_NE(capture.Err().find("Total Bytes: 72\n"), std::string::npos) << capture.Err();
 }
 
+// Timestamps and the raw log, as the window has them: each line stamped with the seconds since the
+// connect, the raw file holding every byte the simulator sent (the dropped line and the zero too).
+TEST_F(CaptureEndToEnd, TimestampsAndTheRawLogOfEveryByte)
+{
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
+        { "--send", "S<SPC><SPC>1.5<SPC>g<CR><LF>X<NUL><CR><LF>", "--interval", "50", "--repeat", "2",
+            "--linger", "300" });
+    ASSERT_TRUE(sim.Ok());
+    const fs::path raw = m_dir / "logs" / "raw-YYYYMMDD.log";
+    CaptureProcess capture(m_dir,
+        { Balance(), "--port", sim.SlavePath(), "--timestamps", "elapsed", "--raw", raw.string(),
+            "--idle-exit", "20000" });
+    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+    const std::string out = capture.Out();
+    // "S.SSS 1.5<TAB>g<CR><LF>" twice: the stamp, a space, then the line as without timestamps.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < out.size(); ++lines) {
+        const std::size_t space = out.find(' ', at);
+        ASSERT_NE(space, std::string::npos) << out;
+        const std::string stamp = out.substr(at, space - at);
+        EXPECT_EQ(stamp.find_first_not_of("0123456789."), std::string::npos) << out;
+        EXPECT_EQ(stamp.size() - stamp.find('.'), 4u) << out;
+        EXPECT_EQ(out.substr(space + 1, 7), "1.5\tg\r\n") << out;
+        at = space + 8;
+    }
+    EXPECT_EQ(lines, 2u);
+    std::vector<fs::path> logs;
+    for (const auto& entry : fs::directory_iterator(m_dir / "logs"))
+        logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].filename().string().size(), std::string("raw-20250131.log").size());
+    const std::string round("S  1.5 g\r\nX\0\r\n", 14);
+    EXPECT_EQ(Slurp(logs[0]), round + round);
+}
+
 TEST_F(CaptureEndToEnd, IdleTimeCountsFromTheLastReceivedByte)
 {
     // Twenty rounds 250 ms apart take twice the idle limit, but no gap between them comes near it.
