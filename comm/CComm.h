@@ -115,7 +115,7 @@ public:
     // before ttyUSB10).
     static CStringArray ListSerialDevices();
     // TRUE when the name selects the USB converter back end ("FT" or "QZ" anywhere, case-sensitive),
-    // unless it is a device path (it begins with "/").
+    // except in a device path (a name that begins with "/"), which is always opened as a tty.
     static bool SelectsFtdi(const std::string& connector);
 
     bool UsesFtdi() const { return m_bUseFtdi; }
