@@ -3,7 +3,6 @@
 // the window got round to it.
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <vector>
@@ -17,13 +16,3 @@ struct ByteArrival {
 };
 
 using ByteArrivals = std::vector<ByteArrival>;
-
-// The arrival of the byte at `offset`: the time of the last mark at or before it (marks are in order
-// of their offsets), `fallback` when no mark covers it.
-inline std::chrono::steady_clock::time_point ArrivalOf(
-    const ByteArrivals& marks, std::size_t offset, std::chrono::steady_clock::time_point fallback)
-{
-    auto after = std::upper_bound(marks.begin(), marks.end(), offset,
-        [](std::size_t at, const ByteArrival& mark) { return at < mark.offset; });
-    return after == marks.begin() ? fallback : std::prev(after)->time;
-}

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -45,6 +46,25 @@ unsigned long ParseDelay(const CString& line)
             return UINT32_MAX;
     }
     return static_cast<unsigned long>(value);
+}
+
+// The first CR or LF in bytes[from, n), or n. Eight bytes at a time while none of them is either: with
+// a stamp on every line of a flood, a loop over single bytes showed in the capture's rate.
+std::size_t FindLineEnd(const char* bytes, std::size_t from, std::size_t n)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    std::size_t at = from;
+    for (; at + 8 <= n; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        if (hasZeroByte(word ^ (kOnes * kCR)) || hasZeroByte(word ^ (kOnes * kLF)))
+            break;
+    }
+    while (at < n && bytes[at] != kCR && bytes[at] != kLF)
+        ++at;
+    return at;
 }
 
 } // namespace
@@ -142,6 +162,7 @@ void CReceivePipeline::RunPasses()
         if (m_pStamper) {
             m_tRead = CLineStamper::Clock::now();
             m_pArrivals = &m_port.LastArrivals();
+            m_nMarkCursor = 0;
         }
         m_nTotalBytes += static_cast<DWORD>(n);
         if (m_bProgress)
@@ -430,14 +451,17 @@ void CReceivePipeline::FlushDisplay()
     m_strDisplay.clear();
 }
 
-CLineStamper::Clock::time_point CReceivePipeline::ArrivalAt(std::size_t offset) const
+CLineStamper::Clock::time_point CReceivePipeline::ArrivalAt(std::size_t offset)
 {
     if (!m_pArrivals || m_pArrivals->empty())
         return m_tRead;
-    // Mostly one mark for the whole read.
-    if (m_pArrivals->size() == 1)
-        return m_pArrivals->front().offset <= offset ? m_pArrivals->front().time : m_tRead;
-    return ArrivalOf(*m_pArrivals, offset, m_tRead);
+    // The pass asks in the order of the bytes: a cursor walks the marks once per read.
+    const ByteArrivals& marks = *m_pArrivals;
+    if (m_nMarkCursor >= marks.size() || marks[m_nMarkCursor].offset > offset)
+        m_nMarkCursor = 0;
+    while (m_nMarkCursor + 1 < marks.size() && marks[m_nMarkCursor + 1].offset <= offset)
+        ++m_nMarkCursor;
+    return marks[m_nMarkCursor].offset <= offset ? marks[m_nMarkCursor].time : m_tRead;
 }
 
 void CReceivePipeline::StartLine(CLineStamper::Clock::time_point lineStart)
@@ -460,15 +484,16 @@ void CReceivePipeline::Show(const char* bytes, std::size_t n, CLineStamper::Cloc
             }
             StartLine(lineStart);
         }
-        // The first CR or LF; nearly every byte is above CR, which one compare tells.
-        std::size_t end = i;
-        while (end < n
-            && (static_cast<unsigned char>(bytes[end]) > kCR || (bytes[end] != kCR && bytes[end] != kLF)))
-            ++end;
+        std::size_t end = FindLineEnd(bytes, i, n);
         if (end < n) {
             m_bAtLineStart = true;
             m_bAfterCr = bytes[end] == kCR;
             ++end;
+            // A CR LF together goes in with its line.
+            if (m_bAfterCr && end < n && bytes[end] == kLF) {
+                m_bAfterCr = false;
+                ++end;
+            }
         } else {
             m_bAfterCr = false;
         }

@@ -108,7 +108,7 @@ private:
     // the line's first byte).
     void Show(const char* bytes, std::size_t n, CLineStamper::Clock::time_point lineStart);
     void StartLine(CLineStamper::Clock::time_point lineStart);
-    CLineStamper::Clock::time_point ArrivalAt(std::size_t offset) const;
+    CLineStamper::Clock::time_point ArrivalAt(std::size_t offset);
     void SetStampedCell(DWORD row, DWORD column, const CString& text);
     void SendCommandLine(CString line);
     void OnCommandDelayElapsed();
@@ -135,6 +135,7 @@ private:
     // Timestamps: where the pass is in its read, when that read was made, the shown line's state.
     CLineStamper* m_pStamper = nullptr;
     const ByteArrivals* m_pArrivals = nullptr; // of the read being processed
+    std::size_t m_nMarkCursor = 0;
     std::size_t m_nReadOffset = 0;
     CLineStamper::Clock::time_point m_tRead;
     CLineStamper::Clock::time_point m_tLineStart;
