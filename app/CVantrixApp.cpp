@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/InstrumentTemplate.h"
 #include "app/ProfileFormat.h"
+#include "app/TerminalTemplate.h"
 #include "records/DriverDirectory.h"
 
 #include <QDir>
@@ -75,8 +76,7 @@ bool CVantrixApp::InitInstance(const QStringList& arguments)
 
     // The instrument template first: Connect Instrument and File Open find it by that order.
     AddDocTemplate(MakeInstrumentTemplate(*this));
-    // Terminal windows are not built yet; the template is registered so that the order stays.
-    AddDocTemplate(CDocTemplate(CDocTemplate::kTerminal, {}));
+    AddDocTemplate(MakeTerminalTemplate(*this));
 
     m_rectWindow = ParseWindowRect(ProfileText(*m_pProfile, Key("Window")));
     m_pMainWnd = std::make_unique<CMainFrame>(*this);
