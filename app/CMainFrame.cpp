@@ -443,6 +443,8 @@ void CMainFrame::CreateMenus()
         QMenu* extras = addMenu(set, QStringLiteral("&Extras"));
         add(set, extras, cmd::kSendFile, QStringLiteral("&Send File..."));
         add(set, extras, cmd::kStopTransmission, QStringLiteral("Stop &Transmission"));
+        extras->addSeparator();
+        add(set, extras, cmd::kV24Printer, QStringLiteral("V24 &Printer"));
         QMenu* window = addMenu(set, QStringLiteral("&Window"));
         add(set, window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
         add(set, window, cmd::kWindowTileHorz, QStringLiteral("&Tile"));

@@ -184,6 +184,13 @@ int CVantrixApp::GetProfileInt(const char* section, const char* key, int fallbac
     return std::atoi(text.toLatin1().constData());
 }
 
+CString CVantrixApp::GetProfileString(const char* section, const char* key, const CString& fallback) const
+{
+    const QString text
+        = ProfileText(*m_pProfile, QLatin1String(section) + QLatin1Char('/') + QLatin1String(key));
+    return text.isEmpty() ? fallback : text.toStdString();
+}
+
 PortMap CVantrixApp::GetPortMap() const
 {
     PortMap map;

@@ -66,6 +66,7 @@ public:
 
     // CSharedAppState
     int GetProfileInt(const char* section, const char* key, int fallback) const override;
+    CString GetProfileString(const char* section, const char* key, const CString& fallback) const override;
     PortMap GetPortMap() const override;
     QPrinter& SharedPrinter() override;
 

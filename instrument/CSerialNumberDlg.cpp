@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,7 +23,12 @@ CSerialNumberDlg::CSerialNumberDlg(QWidget* parent)
     auto* label = new QLabel(QStringLiteral("Serial #:"), this);
     label->setBuddy(m_pEdit);
     form->addRow(label, m_pEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    cancel->setObjectName(QStringLiteral("2"));
     connect(buttons, &QDialogButtonBox::accepted, this, &CSerialNumberDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSerialNumberDlg::reject);
     auto* layout = new QVBoxLayout(this);

@@ -28,6 +28,8 @@ public:
 
     // Integer value of the profile (section, key), `fallback` when missing or empty.
     virtual int GetProfileInt(const char* section, const char* key, int fallback) const = 0;
+    // Text value of the profile (section, key), `fallback` when missing or empty.
+    virtual CString GetProfileString(const char* section, const char* key, const CString& fallback) const = 0;
     // The "COMn" -> device map of the profile's "Ports" section.
     virtual PortMap GetPortMap() const = 0;
     // The printer that Print Setup chose, shared by every window's Print and Print Preview.

@@ -7,6 +7,7 @@
 #include "instrument/Cp1252Text.h"
 #include "instrument/FileDialogFilter.h"
 #include "instrument/IFrameServices.h"
+#include "printer/CCommPrinter.h"
 #include "records/CInvalidArgException.h"
 #include "records/DriverDirectory.h"
 #include "records/DriverFiles.h"
@@ -47,6 +48,7 @@ CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QS
     , m_document(*this, title)
     , m_port(m_comm, CCommPipelinePort::kWindowTurnBudget)
     , m_pipeline(m_script, m_terminal, m_driver, m_port, *this, &m_app.m_fileCommand)
+    , m_v24Printer(frame)
     , m_strDriverPath(std::move(driverPath))
     , m_bConnectRequested(connectRequested)
 {
@@ -84,8 +86,11 @@ BOOL CVantrixView::OnCreate()
     m_frame.SetPaneText(IFrameServices::kCountPane, QString());
 
     EnableView(false);
-    // The serial-printer mode comes later: no printer qualifies yet.
-    m_bPrinterAvailable = FALSE;
+    // Whether the serial-printer mode can be offered, asked without opening a job (a job opened and
+    // cancelled would stay in the printer's history for every window opened).
+    m_v24Printer.SetMatch(m_app.GetProfileString("Settings", "V24PrinterMatch", CCommPrinter::kDefaultMatch));
+    m_v24Printer.SetPortMap(m_app.GetPortMap());
+    m_v24Printer.LearnAvailability();
 
     // A window that Connect Instrument did not ask for does not stay connected.
     if (!m_bConnectRequested)
@@ -149,6 +154,8 @@ void CVantrixView::OnDestroy()
     m_app.m_bConnectRequested = FALSE;
     ClosePortForDestroy();
     m_frame.ShowFunctionKeyBar(FALSE);
+    // Ends the print job; printer data that did not print is offered for saving.
+    m_v24Printer.SwitchOff(true);
     SaveDriverFile();
     m_script.DeleteContents();
 }
@@ -490,6 +497,9 @@ bool CVantrixView::OnCommand(unsigned id)
     case cmd::kStopTransmission:
         OnStopTransmission();
         return true;
+    case cmd::kV24Printer:
+        m_v24Printer.OnV24Printer();
+        return true;
     case cmd::kFileSave:
         OnFileSave(false);
         return true;
@@ -532,6 +542,11 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         return true;
     case cmd::kStopTransmission:
         ui.enabled = m_bTransmitting != FALSE;
+        return true;
+    case cmd::kV24Printer:
+        // A mode that is on can always be switched off.
+        ui.enabled = m_v24Printer.IsAvailable() || m_v24Printer.IsOn();
+        ui.checked = m_v24Printer.IsOn();
         return true;
     case cmd::kFileSave:
     case cmd::kFileSaveAs:

@@ -12,6 +12,7 @@
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
 #include "instrument/CCommView.h"
+#include "instrument/CV24PrinterMode.h"
 #include "instrument/CVantrixDoc.h"
 #include "instrument/IChildView.h"
 #include "pipeline/CCommPipelinePort.h"
@@ -60,7 +61,11 @@ public:
     // dialog.
     using FileChooser
         = std::function<QString(const QString& title, const QString& dir, const QString& filter)>;
-    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    void SetFileChooser(FileChooser chooser)
+    {
+        m_v24Printer.SetFileChooser(chooser);
+        m_chooseFile = std::move(chooser);
+    }
     using SerialNumberPrompt = std::function<std::optional<std::uint32_t>()>;
     void SetSerialNumberPrompt(SerialNumberPrompt prompt) { m_askSerialNumber = std::move(prompt); }
 
@@ -92,9 +97,12 @@ public:
     // ISerialNumberSource: the serial number dialog.
     std::optional<std::uint32_t> AskSerialNumber() override;
 
+    // The serial-printer mode (V24 Printer): the printer port, its records, the collected bytes and the
+    // print job.
+    CV24PrinterMode& V24Printer() { return m_v24Printer; }
+
     BOOL m_bTransmitting = FALSE;
     CFunctionKeysParameter m_functionKeys;
-    BOOL m_bPrinterAvailable = FALSE;
 
 protected:
     void OnNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -119,6 +127,7 @@ private:
     CReceivePipeline m_pipeline;
     FileChooser m_chooseFile;
     SerialNumberPrompt m_askSerialNumber;
+    CV24PrinterMode m_v24Printer;
     QPointer<QMessageBox> m_pErrorBox;
     bool m_bDestroyed = false;
     // The driver this window was created from, and whether it could be read whole: a damaged driver is

@@ -22,6 +22,11 @@ inline QApplication& GuiApp()
 {
     static QTemporaryDir cache;
     [[maybe_unused]] static const bool cacheSet = qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    // Instrument windows ask the print service whether the serial-printer mode can be offered: a socket
+    // that is not there keeps the machine's own print service out of the tests (a test that starts its
+    // own cupsd points the process at that one).
+    [[maybe_unused]] static const bool cupsSet
+        = qputenv("CUPS_SERVER", (cache.path() + QStringLiteral("/no-print-service")).toLocal8Bit());
     static int argc = 1;
     static char name[] = "vantrix-test";
     static char* argv[] = { name, nullptr };

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,11 @@ TEST(SerialNumberDlgTest, OkTakesAValidNumberAndStaysOpenOnABadOne)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Serial Number"));
     EXPECT_EQ(dialog.Edit()->objectName(), QStringLiteral("3080"));
     EXPECT_NE(dialog.findChild<QLabel*>()->text().indexOf(QStringLiteral("Serial #:")), -1);
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+    auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("2"));
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
     std::uint32_t number = 99;
     dialog.GetSerialNumber(number);
     EXPECT_EQ(number, 0u);
@@ -58,7 +64,7 @@ TEST(SerialNumberDlgTest, OkTakesAValidNumberAndStaysOpenOnABadOne)
     EXPECT_EQ(dialog.result(), 0);
 
     dialog.Edit()->setText(QStringLiteral("1234"));
-    dialog.accept();
+    ok->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     dialog.GetSerialNumber(number);
     EXPECT_EQ(number, 1234u);

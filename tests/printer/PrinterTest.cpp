@@ -1,8 +1,7 @@
 // The raw printer output against a real cupsd: which default printer qualifies, the raw job and what
 // reaches the printer, and what happens when the printer or the print service is not there.
 #include "printer/CCommPrinter.h"
-#include "tests/printer/CupsServer.h"
-#include "tests/printer/PrinterListener.h"
+#include "tests/printer/PrintBench.h"
 #include "tests/support/Slowdown.h"
 
 #include <gtest/gtest.h>
@@ -14,39 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using vtest::CupsJob;
-
-constexpr int kJobCanceled = 7; // IPP job states
-constexpr int kJobCompleted = 9;
-
-// A private scheduler with the raw queue Epson-LX-300 (the default unless told otherwise), whose device
-// is the test's own network printer, and the queues Office and EPSON-FX-890 printing elsewhere.
-struct PrintBench {
-    vtest::PrinterListener epson;
-    vtest::PrinterListener other;
-    vtest::CupsServer cups;
-
-    explicit PrintBench(const std::string& defaultQueue = "Epson-LX-300", bool epsonAccepting = true)
-    {
-        cups.AddQueue("Epson-LX-300", epson.DeviceUri(), epsonAccepting);
-        cups.AddQueue("Office", other.DeviceUri());
-        cups.AddQueue("EPSON-FX-890", other.DeviceUri());
-        cups.SetDefault(defaultQueue);
-    }
-    // Fails the test, with cupsd's own words, when the scheduler does not come up.
-    bool Start()
-    {
-        EXPECT_NE(epson.Port(), 0) << epson.Error();
-        bool started = cups.Start();
-        EXPECT_TRUE(started) << "the private cupsd did not start: " << cups.Error();
-        return epson.Port() != 0 && started;
-    }
-    std::string Printed(std::chrono::milliseconds timeout = 20s)
-    {
-        std::vector<std::string> printouts = epson.Printouts(1, timeout);
-        EXPECT_EQ(printouts.size(), 1u);
-        return printouts.empty() ? std::string() : printouts.front();
-    }
-};
+using vtest::kJobCanceled;
+using vtest::kJobCompleted;
+using vtest::PrintBench;
 
 std::string Bytes(const std::vector<BYTE>& bytes)
 {
