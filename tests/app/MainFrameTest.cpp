@@ -9,6 +9,7 @@
 #include "tests/gui/TestDriver.h"
 #include "tests/support/PtyPair.h"
 
+#include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusTipEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +111,7 @@ TEST_F(MainFrameTest, ReceivedCountShowsInPaneOneRightAligned)
 TEST_F(MainFrameTest, FrameMenuHoldsItsCommandsWithPromptsAndTooltips)
 {
     EXPECT_EQ(m_frame->CurrentMenuId(), CMainFrame::kMenuFrame);
-    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect", "&Help" }));
+    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect", "&Terminal", "&Help" }));
     QAction* connect = m_frame->MenuAction(CMainFrame::kMenuFrame, cmd::kConnectInstrument);
     ASSERT_NE(connect, nullptr);
     EXPECT_EQ(connect->text(), QStringLiteral("&Connect Instrument..."));
@@ -121,8 +123,13 @@ TEST_F(MainFrameTest, FrameMenuHoldsItsCommandsWithPromptsAndTooltips)
     EXPECT_EQ(send->toolTip(), QStringLiteral("Send"));
     EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kConnectInstrument)->text(),
         QStringLiteral("&Disconnect Instrument..."));
+    // One id, two entries: Terminal Emulation without a terminal window, Close Terminal with one.
+    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuFrame, cmd::kTerminalEmulation)->text(),
+        QStringLiteral("&Terminal Emulation..."));
+    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuTerminal, cmd::kTerminalEmulation)->text(),
+        QStringLiteral("&Close Terminal"));
+    EXPECT_TRUE(m_frame->UpdateCommand(cmd::kTerminalEmulation).enabled);
     // Commands whose windows are not built yet have no entry at all.
-    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuFrame, cmd::kTerminalEmulation), nullptr);
     EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kOptions), nullptr);
     // Without an instrument window the window's own commands are disabled.
     EXPECT_TRUE(m_frame->UpdateCommand(cmd::kConnectInstrument).enabled);
@@ -175,7 +182,7 @@ TEST_F(MainFrameTest, MenusFollowTheActiveInstrumentWindow)
 
     m_frame->MdiArea()->closeAllSubWindows();
     EXPECT_TRUE(vtest::WaitUntil([&] { return m_frame->CurrentMenuId() == CMainFrame::kMenuFrame; }));
-    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect", "&Help" }));
+    EXPECT_EQ(MenuTitles(), (QStringList { "&File", "&View", "&Connect", "&Terminal", "&Help" }));
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vantrix"));
 }
 
@@ -191,7 +198,14 @@ TEST_F(MainFrameTest, NewWindowsCascadeInsideTheWorkspace)
     const QRect area(QPoint(0, 0), m_frame->MdiArea()->viewport()->size());
     // Enough windows that the cascade reaches the workspace's edge and starts again.
     QList<QPoint> places;
-    // The first as Connect Instrument opens it, the others as File New (Ctrl+N) does.
+    // The first as Connect Instrument opens it, the others as File New (Ctrl+N) does; File New asks
+    // for the kind of window, and its first choice is the instrument window.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    answer.start(10);
     for (int i = 0; i < 16; ++i) {
         m_frame->OnCommand(i == 0 ? cmd::kConnectInstrument : cmd::kFileNew);
         QMdiSubWindow* child = m_frame->MdiArea()->currentSubWindow();
