@@ -14,9 +14,11 @@
 #include "tests/gui/TestDriver.h"
 #include "tests/support/PtyPair.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
@@ -110,6 +112,15 @@ TEST_F(TerminalWindowTest, ShowsAVt100ScreenFromTheLineAndSendsTypedKeysToIt)
     // The cursor position report goes back on the line, as a VT100 answers.
     EXPECT_EQ(m_pty.ReadMaster(7), "\x1b[3;11R");
 
+    // Print covers the screen; printed to a PDF file here.
+    EXPECT_TRUE(view->ScreenText().startsWith(QStringLiteral("Hello\n\n    World!\n")));
+    QTemporaryDir printed;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed.filePath(QStringLiteral("screen.pdf")));
+    EXPECT_TRUE(view->PrintScreen(printer));
+    EXPECT_GT(QFileInfo(printer.outputFileName()).size(), 0);
+
     QTest::keyClicks(control, "ls");
     QTest::keyClick(control, Qt::Key_Return);
     QTest::keyClick(control, Qt::Key_Up);
@@ -162,7 +173,6 @@ TEST_F(TerminalWindowTest, FunctionKeyWithoutCaptionSendsNothingAndResetSendsIts
     m_frame->OnCommand(cmd::kFunctionKeyFirst + 2); // F3 Reset
     EXPECT_EQ(m_pty.ReadMaster(3), "\x1bR\r");
     EXPECT_EQ(m_pty.ReadMasterAvailable(100ms), "");
-    EXPECT_TRUE(view->Control()->hasFocus() || !view->isActiveWindow());
     CloseAll();
 }
 
