@@ -409,8 +409,9 @@ void CMainFrame::CreateMenus()
         add(set, view, cmd::kViewStatusBar, QStringLiteral("&Status Bar"));
         QMenu* connectMenu = addMenu(set, QStringLiteral("&Connect"));
         add(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Connect Instrument..."));
-        QMenu* terminal = addMenu(set, QStringLiteral("&Terminal"));
-        add(set, terminal, cmd::kTerminalEmulation, QStringLiteral("&Terminal Emulation..."));
+        QMenu* terminalMenu = addMenu(set, QStringLiteral("&Terminal"));
+        add(set, terminalMenu, cmd::kTerminalEmulation, QStringLiteral("&Terminal Emulation..."));
+        AddDriverCommandItems(set, connectMenu, terminalMenu);
         AddHelpMenu(set);
     }
     // Menu 129: an instrument window active.
@@ -441,6 +442,8 @@ void CMainFrame::CreateMenus()
         QMenu* connectMenu = addMenu(set, QStringLiteral("&Connect"));
         add(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Disconnect Instrument..."));
         QMenu* extras = addMenu(set, QStringLiteral("&Extras"));
+        add(set, extras, cmd::kOptions, QStringLiteral("&Options..."));
+        extras->addSeparator();
         add(set, extras, cmd::kSendFile, QStringLiteral("&Send File..."));
         add(set, extras, cmd::kStopTransmission, QStringLiteral("Stop &Transmission"));
         extras->addSeparator();
@@ -635,6 +638,10 @@ bool CMainFrame::OnFrameUpdate(unsigned id, CCmdUI& ui)
     switch (id) {
     case cmd::kConnectInstrument:
     case cmd::kTerminalEmulation:
+    case cmd::kAddInstrument:
+    case cmd::kModifyInstrument:
+    case cmd::kAddTerminal:
+    case cmd::kModifyTerminal:
     case cmd::kFileNew:
     case cmd::kFileOpen:
     case cmd::kFilePrintSetup:
@@ -672,6 +679,12 @@ bool CMainFrame::OnFrameCommand(unsigned id)
         return true;
     case cmd::kTerminalEmulation:
         OnTerminalEmulation();
+        return true;
+    case cmd::kAddInstrument:
+    case cmd::kModifyInstrument:
+    case cmd::kAddTerminal:
+    case cmd::kModifyTerminal:
+        OnDriverCommand(id);
         return true;
     case cmd::kFileNew:
         OnFileNew();
@@ -941,6 +954,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                                      : CVantrixApp::ShowState::Normal;
     m_pMdiArea->closeAllSubWindows();
     if (!m_pMdiArea->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // After the instrument windows, so that no cell arrives after a workbook's save question.
+    if (!CloseWorkbookWindows()) {
         event->ignore();
         return;
     }

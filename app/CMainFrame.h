@@ -68,6 +68,14 @@ public:
 
     // The chosen full path, or empty on Cancel. `filterId` is a string "ext\nfilter" (1003, 1007, 1008).
     QString ChooseOpenFile(unsigned filterId, const QString& title);
+    // The same with the save dialog, starting at `suggestion` (else the driver directory).
+    QString ChooseSaveFile(unsigned filterId, const QString& title, const QString& suggestion = {});
+
+    // The driver commands of menu 128: Add Instrument, Modify Instrument, Add Terminal, Modify Terminal.
+    // The result's text goes to pane 0.
+    void OnDriverCommand(unsigned id);
+    // Closes every workbook window, each asking about its modified workbooks; false when one stays.
+    static bool CloseWorkbookWindows();
 
     unsigned CurrentMenuId() const { return m_nCurrentMenu; }
     QMdiArea* MdiArea() const { return m_pMdiArea; }
@@ -98,6 +106,7 @@ private:
     void ShowLockStates(const KeyboardLockStates& states);
     void CreateToolBar();
     void CreateMenus();
+    void AddDriverCommandItems(MenuSet& set, QMenu* connectMenu, QMenu* terminalMenu);
     void CreateAccelerators();
     void AddHelpMenu(MenuSet& set);
     QAction* MakeAction(MenuSet* set, unsigned id, const QString& text, QObject* owner);

@@ -27,8 +27,11 @@ public:
     void AppendDisplayText(const CString& text) override { m_output.AppendDisplayText(text); }
     void ReportError(const CString& message) override { m_output.ReportError(message); }
     bool HasCells() const override { return m_pCsv != nullptr; }
-    void SetCell(WORD row, WORD column, const CString& text) override { m_pCsv->SetCell(row, column, text); }
-    void EndRow(WORD row) override { m_pCsv->EndRow(row); }
+    void SetCell(DWORD row, DWORD column, const CString& text) override
+    {
+        m_pCsv->SetCell(row, column, text);
+    }
+    void EndRow(DWORD row) override { m_pCsv->EndRow(row); }
     BOOL SendCommand(CString command) override { return m_comm.SendCommand(std::move(command)); }
     bool StartTimer(unsigned long milliseconds, std::function<void()> callback) override
     {

@@ -26,7 +26,7 @@ bool CCsvWriter::Close()
     return !m_bFailed;
 }
 
-void CCsvWriter::SetCell(WORD row, WORD column, const CString& text)
+void CCsvWriter::SetCell(DWORD row, DWORD column, const CString& text)
 {
     // The worksheet's rows only grow; another row number means the row before is done.
     if (m_bHaveRow && row != m_nRow)
@@ -34,13 +34,13 @@ void CCsvWriter::SetCell(WORD row, WORD column, const CString& text)
     m_bHaveRow = true;
     m_nRow = row;
     if (column == 0)
-        return; // a column counter that wrapped past 65535: no such cell
+        return; // no such cell
     if (m_cells.size() < column)
         m_cells.resize(column);
     m_cells[column - 1] = text;
 }
 
-void CCsvWriter::EndRow(WORD row)
+void CCsvWriter::EndRow(DWORD row)
 {
     if (m_bHaveRow && row == m_nRow)
         WriteRow();

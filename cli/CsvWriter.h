@@ -29,8 +29,8 @@ public:
 
     // The worksheet's cells as the receive pipeline writes them (row and column count from 1), and the
     // end of a row, which writes it out.
-    void SetCell(WORD row, WORD column, const CString& text);
-    void EndRow(WORD row);
+    void SetCell(DWORD row, DWORD column, const CString& text);
+    void EndRow(DWORD row);
 
     // One field as RFC 4180 writes it: quoted when it holds a comma, a quote, CR or LF.
     static std::string Field(const CString& text);
@@ -41,7 +41,7 @@ private:
     std::FILE* m_file = nullptr;
     bool m_bFailed = false;
     bool m_bHaveRow = false;
-    WORD m_nRow = 0;
+    DWORD m_nRow = 0;
     std::vector<CString> m_cells;
 };
 

@@ -1,6 +1,7 @@
 // The instrument window: creation and destruction, the engine's notifications, and the commands.
 #include "instrument/CVantrixView.h"
 
+#include "instrument/CExcel.h"
 #include "instrument/CSerialNumberDlg.h"
 #include "instrument/CSharedAppState.h"
 #include "instrument/CommandIds.h"
@@ -66,8 +67,8 @@ CVantrixView::~CVantrixView()
 BOOL CVantrixView::OnCreate()
 {
     LoadDriverFile();
-
-    // The worksheet output comes with its own window; until then m_bExcel is kept as it was read.
+    if (m_driver.m_bExcel)
+        StartExcel();
     if (!m_comm.Create(this))
         return FALSE;
     m_comm.SetPortMap(m_app.GetPortMap());
@@ -125,6 +126,10 @@ void CVantrixView::LoadDriverFile()
 
 void CVantrixView::SaveDriverFile()
 {
+    if (m_bDriverRepaired) {
+        SaveRepairedDriver();
+        return;
+    }
     if (m_strDriverPath.empty() || m_bDriverDamaged)
         return;
     const DriverFileResult result = WriteInstrumentDriver(
@@ -152,6 +157,8 @@ void CVantrixView::OnDestroy()
     // The next File New or File Open window is not left connected; the other windows keep their own
     // request.
     m_app.m_bConnectRequested = FALSE;
+    // The workbook window stays open with the data; this window only lets go of it.
+    m_pExcel.reset();
     ClosePortForDestroy();
     m_frame.ShowFunctionKeyBar(FALSE);
     // Ends the print job; printer data that did not print is offered for saving.
@@ -491,6 +498,9 @@ bool CVantrixView::OnCommand(unsigned id)
     case cmd::kConnectInstrument:
         OnConnectDisconnect();
         return true;
+    case cmd::kOptions:
+        OnOptions();
+        return true;
     case cmd::kSendFile:
         OnSendFile();
         return true;
@@ -548,6 +558,7 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         ui.enabled = m_v24Printer.IsAvailable() || m_v24Printer.IsOn();
         ui.checked = m_v24Printer.IsOn();
         return true;
+    case cmd::kOptions:
     case cmd::kFileSave:
     case cmd::kFileSaveAs:
     case cmd::kFilePrint:

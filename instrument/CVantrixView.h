@@ -1,10 +1,12 @@
 // CVantrixView: the instrument window. It reads the driver when it is created, opens the port, runs the
 // receive pipeline on the engine's notifications, offers the window's commands (Connect/Disconnect,
-// function keys, Send File, Stop Transmission, save and print) and writes the driver back when it closes.
+// function keys, Send File, Stop Transmission, Options, save and print), fills the workbook window's cells
+// when the driver asks for it, and writes the driver back when it closes.
 //
 // Errors: a port that does not open, a lost connection and a driver that cannot be written back are
 // shown (status pane 0, a message box for the driver); errors of the script are shown in a message box
-// without holding up the line.
+// without holding up the line. No workbook window at creation means no cells, silently; a workbook that
+// the user closed later is reported once in pane 0 and the window goes on without cells.
 //
 // Threads: the window's thread; the engine's threads reach it only through posted notifications.
 #pragma once
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+class CExcel;
 class CSharedAppState;
 class IFrameServices;
 class QMessageBox;
@@ -53,9 +56,13 @@ public:
     void OnSendFile();
     void OnStopTransmission();
     void OnFileSave(bool askName);
+    // The driver's sheet over the window's records, on a closed port that opens again afterwards.
+    void OnOptions();
 
     CVantrixDoc& GetDocument() { return m_document; }
     CReceivePipeline& Pipeline() { return m_pipeline; }
+    // The window's worksheet; null when the driver does not feed one or no workbook window could be made.
+    CExcel* Excel() const { return m_pExcel.get(); }
 
     // Tests and the start-up replace the file dialog of Send File and Save As and the serial number
     // dialog.
@@ -77,10 +84,12 @@ public:
     void OnDestroy() override;
     QString DocumentTitle() const override { return m_document.GetTitle(); }
 
-    // IPipelineClient: the window's text, pane 1, the document's flag, a modeless error box and a
-    // QTimer. No worksheet yet.
+    // IPipelineClient: the window's text, pane 1, the worksheet, the document's flag, a modeless error
+    // box and a QTimer.
     void AppendDisplayText(const CString& text) override { CCommView::AppendDisplayText(text); }
     void ShowReceivedCount(DWORD totalBytes) override;
+    bool HasCells() const override;
+    void SetCell(DWORD row, DWORD column, const CString& text) override;
     BOOL SendCommand(CString command) override { return m_comm.SendCommand(std::move(command)); }
     void SetModifiedFlag(BOOL modified) override { m_document.SetModifiedFlag(modified); }
     void ReportError(const CString& message) override;
@@ -110,6 +119,9 @@ protected:
 private:
     void LoadDriverFile();
     void SaveDriverFile();
+    void SaveRepairedDriver();
+    // Opens the workbook window (the one running, or a new one) with a new workbook; no window, no cells.
+    void StartExcel();
     BOOL ConfigurePort();
     void UpdateConnectMenuText();
     void ReplayDebugRecord();
@@ -134,6 +146,11 @@ private:
     // not written back, since the records would put defaults where the unread part of the file was.
     CString m_strDriverPath;
     bool m_bDriverDamaged = false;
+    // Options confirmed the records of a damaged driver: it is written back, its original kept beside it.
+    bool m_bDriverRepaired = false;
+    std::unique_ptr<CExcel> m_pExcel;
+    // The user closed the workbook (or its window): no more cells until Options starts a new one.
+    bool m_bCellsLost = false;
     // The window was made by Connect Instrument (or while its request stood).
     bool m_bConnectRequested;
     bool m_bDrainPosted = false;

@@ -307,7 +307,7 @@ void CReceivePipeline::PutExcelText()
             cell.clear();
         } else if (ch == kCR) {
             // A failed write at the end of a row is dropped; the row still advances.
-            const WORD row = m_nExcelRow;
+            const DWORD row = m_nExcelRow;
             try {
                 m_client.SetCell(row, m_nExcelColumn, cell);
                 m_client.EndRow(row);

@@ -71,8 +71,9 @@ public:
     CString m_strReceived;
     CString m_strDisplay;
     CString m_strExcel;
-    WORD m_nExcelRow = 1;
-    WORD m_nExcelColumn = 1;
+    // 32 bits: a worksheet has more rows than 16 bits count (a sheet that is full goes on in the next).
+    DWORD m_nExcelRow = 1;
+    DWORD m_nExcelColumn = 1;
     std::vector<DWORD> m_arrDebug; // one element per byte while m_bDebugConnection is set
     DWORD m_nTotalBytes = 0;
     BOOL m_bProgress = FALSE; // profile value "Progress"

@@ -32,8 +32,8 @@ public:
     // Whether the host has a worksheet (the window's Excel object). Cells are written only while this
     // is true and the driver's m_bExcel is set.
     virtual bool HasCells() const { return false; }
-    // Writes text into the cell (row, column); both count from 1.
-    virtual void SetCell(WORD row, WORD column, const CString& text)
+    // Writes text into the cell (row, column); both count from 1, in 32 bits.
+    virtual void SetCell(DWORD row, DWORD column, const CString& text)
     {
         (void)row;
         (void)column;
@@ -41,7 +41,7 @@ public:
     }
     // Row `row` got its last cell (a CR ended it); later cells go to the following rows. A host that
     // writes rows out as a whole (the capture's CSV file) writes it now.
-    virtual void EndRow(WORD row) { (void)row; }
+    virtual void EndRow(DWORD row) { (void)row; }
 
     // Sends a command-file line through the engine's SendCommand, so that special commands in the line
     // take effect.

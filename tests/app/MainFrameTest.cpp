@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 class MainFrameTest : public ::testing::Test {
@@ -129,8 +131,23 @@ TEST_F(MainFrameTest, FrameMenuHoldsItsCommandsWithPromptsAndTooltips)
     EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuTerminal, cmd::kTerminalEmulation)->text(),
         QStringLiteral("&Close Terminal"));
     EXPECT_TRUE(m_frame->UpdateCommand(cmd::kTerminalEmulation).enabled);
-    // Commands whose windows are not built yet have no entry at all.
-    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kOptions), nullptr);
+    // The driver commands, with the texts and prompts of the string table.
+    const std::tuple<unsigned, const char*, const char*, const char*> drivers[] = {
+        { cmd::kAddInstrument, "&Add Instrument...", "Adds new Instruments", "New Instruments" },
+        { cmd::kModifyInstrument, "&Modify Instrument", "Modifies Instrument Parameters", "Modify" },
+        { cmd::kAddTerminal, "&Add Terminal...", "Adds new Terminal", "New Terminal" },
+        { cmd::kModifyTerminal, "&Modify Terminal...", "Modifies Terminal Parameters", "Modify" },
+    };
+    for (const auto& [id, text, prompt, tip] : drivers) {
+        QAction* action = m_frame->MenuAction(CMainFrame::kMenuFrame, id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_EQ(action->text(), QLatin1String(text));
+        EXPECT_EQ(action->statusTip(), QLatin1String(prompt));
+        EXPECT_EQ(action->toolTip(), QLatin1String(tip));
+        EXPECT_TRUE(m_frame->UpdateCommand(id).enabled);
+    }
+    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kOptions)->text(),
+        QStringLiteral("&Options..."));
     // Without an instrument window the window's own commands are disabled.
     EXPECT_TRUE(m_frame->UpdateCommand(cmd::kConnectInstrument).enabled);
     EXPECT_FALSE(m_frame->UpdateCommand(cmd::kFileSave).enabled);

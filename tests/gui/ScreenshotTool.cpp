@@ -1,11 +1,15 @@
 // vantrix-screenshot OUT.png DELAY_MS [options of vantrix]: starts the program as vantrix does, grabs the
-// main window after DELAY_MS milliseconds into OUT.png with Qt's own rendering, and ends it. For
-// scripts/screenshot; the windows are closed without their save question.
+// main window after DELAY_MS milliseconds into OUT.png with Qt's own rendering (and a workbook window, when
+// the driver fills one, into OUT-workbook.png), and ends it. For scripts/screenshot; the windows are
+// closed without their save question.
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
 #include "instrument/CVantrixView.h"
+#include "workbook/CWorkbookTab.h"
+#include "workbook/CWorkbookWindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
@@ -34,6 +38,15 @@ int main(int argc, char* argv[])
             for (QMdiSubWindow* child : frame->MdiArea()->subWindowList()) {
                 if (auto* view = qobject_cast<CVantrixView*>(child->widget()))
                     view->GetDocument().SetModifiedFlag(FALSE);
+            }
+            if (CWorkbookWindow* workbooks = CWorkbookWindow::Running()) {
+                const QFileInfo file(out);
+                const QString shot = file.path() + QStringLiteral("/") + file.completeBaseName()
+                    + QStringLiteral("-workbook.") + file.suffix();
+                if (!workbooks->grab().save(shot))
+                    result = 1;
+                for (int i = 0; i < workbooks->WorkbookCount(); ++i)
+                    workbooks->Workbook(i)->SetModified(false);
             }
             frame->close();
         });

@@ -18,8 +18,8 @@ struct InstrumentRecords {
     CScript script;
 };
 
-// Reads the demo Balance.tbb, sets its connector, lets `change` adjust the records, and writes it
-// to `path`. False when the demo driver could not be read or the file not written.
+// Reads the demo Balance.tbb, sets its connector, switches its worksheet off, lets `change` adjust the
+// records, and writes it to `path`. False when the demo driver could not be read or the file not written.
 inline bool WriteBalanceDriver(const std::string& path, const std::string& connector,
     const std::function<void(InstrumentRecords&)>& change = {})
 {
@@ -30,6 +30,8 @@ inline bool WriteBalanceDriver(const std::string& path, const std::string& conne
     r.comm.m_strConnector = connector;
     r.comm.m_nPort = -1;
     r.comm.m_nFlowControl = 0;
+    // No workbook window unless a test asks for one: it would outlive the test with its save question.
+    r.driver.m_bExcel = FALSE;
     if (change)
         change(r);
     return static_cast<bool>(WriteInstrumentDriver(path, r.driver, r.comm, r.terminal, r.keys, r.script));

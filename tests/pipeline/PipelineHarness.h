@@ -45,8 +45,8 @@ public:
 };
 
 struct Cell {
-    WORD row;
-    WORD column;
+    DWORD row;
+    DWORD column;
     CString text;
     bool operator==(const Cell&) const = default;
 };
@@ -60,13 +60,13 @@ public:
 
     void AppendDisplayText(const CString& text) override { m_appends.push_back(text); }
     bool HasCells() const override { return m_bCells; }
-    void SetCell(WORD row, WORD column, const CString& text) override
+    void SetCell(DWORD row, DWORD column, const CString& text) override
     {
         if (m_failColumn == column)
             throw std::runtime_error("cell cannot be written");
         m_cells.push_back({ row, column, text });
     }
-    void EndRow(WORD row) override { m_endedRows.push_back(row); }
+    void EndRow(DWORD row) override { m_endedRows.push_back(row); }
     void ShowReceivedCount(DWORD total) override { m_counts.push_back(total); }
     void SetModifiedFlag(BOOL modified) override { m_modified.push_back(modified); }
     void ReportError(const CString& message) override
@@ -118,14 +118,14 @@ public:
     const BlockPort& m_port;
     std::vector<CString> m_appends;
     std::vector<Cell> m_cells;
-    std::vector<WORD> m_endedRows;
+    std::vector<DWORD> m_endedRows;
     std::vector<DWORD> m_counts;
     std::vector<BOOL> m_modified;
     std::vector<CString> m_errors;
     std::vector<int> m_handshakesAtError;
     std::vector<CString> m_sent;
     std::vector<std::pair<unsigned long, std::function<void()>>> m_timers;
-    WORD m_failColumn = 0;
+    DWORD m_failColumn = 0;
     // A host without a worksheet, or without an event loop for timers.
     bool m_bCells = true;
     bool m_bTimer = true;

@@ -197,6 +197,17 @@ TEST(PipelineState, FailingCellAtRowEndIsDroppedAndTheRowAdvances)
     EXPECT_EQ(w.m_pipeline.m_nExcelColumn, 1);
 }
 
+TEST(PipelineState, RowsCountPastSixteenBits)
+{
+    Window w;
+    w.m_driver.m_bExcel = TRUE;
+    w.m_pipeline.m_nExcelRow = 65535;
+    w.Notify({ "a\tb\rc\r" });
+    EXPECT_EQ(
+        w.m_rec.m_cells, (std::vector<Cell> { { 65535, 1, "a" }, { 65535, 2, "b" }, { 65536, 1, "c" } }));
+    EXPECT_EQ(w.m_rec.m_endedRows, (std::vector<DWORD> { 65535, 65536 }));
+}
+
 TEST(PipelineState, EndCharacterAndIndexSurviveAModeChange)
 {
     Window w;

@@ -32,7 +32,7 @@ const CString kCapture = "S     12.50 g\r\n"
 struct Result {
     CString text;
     std::vector<Cell> cells;
-    std::vector<WORD> rows;
+    std::vector<DWORD> rows;
     std::vector<CString> sent;
     DWORD totalBytes;
     std::vector<DWORD> debug;

@@ -1,0 +1,111 @@
+// The main frame's driver commands (menu 128) and the workbook windows it closes at exit.
+#include "app/CMainFrame.h"
+#include "editors/DriverCommands.h"
+#include "instrument/CommandIds.h"
+#include "instrument/Cp1252Text.h"
+#include "instrument/FileDialogFilter.h"
+#include "records/DriverDirectory.h"
+#include "res/Strings.h"
+#include "workbook/CWorkbookWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+// The page at which the next Modify Instrument or Modify Terminal sheet opens, for this run.
+int g_nInstrumentSheetPage = 0;
+int g_nTerminalSheetPage = 0;
+
+std::string EncodedPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+void CMainFrame::AddDriverCommandItems(MenuSet& set, QMenu* connectMenu, QMenu* terminalMenu)
+{
+    connectMenu->addAction(
+        MakeAction(&set, cmd::kAddInstrument, QStringLiteral("&Add Instrument..."), connectMenu));
+    connectMenu->addAction(
+        MakeAction(&set, cmd::kModifyInstrument, QStringLiteral("&Modify Instrument"), connectMenu));
+    terminalMenu->addAction(
+        MakeAction(&set, cmd::kAddTerminal, QStringLiteral("&Add Terminal..."), terminalMenu));
+    terminalMenu->addAction(
+        MakeAction(&set, cmd::kModifyTerminal, QStringLiteral("&Modify Terminal..."), terminalMenu));
+}
+
+QString CMainFrame::ChooseSaveFile(unsigned filterId, const QString& title, const QString& suggestion)
+{
+    const QStringList parts = Cp1252ToQString(LoadString(filterId)).split(QLatin1Char('\n'));
+    const QStringList filters = FileDialogFilters(parts.value(1));
+    const QString dir
+        = suggestion.isEmpty() ? QFile::decodeName(QByteArray::fromStdString(DriverDirectory())) : suggestion;
+    if (m_chooseFile)
+        return m_chooseFile(title, dir, filters.join(QStringLiteral(";;")));
+    QFileDialog dialog(this, title, dir);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(parts.value(0) == QLatin1String("*") ? QString() : parts.value(0));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+void CMainFrame::OnDriverCommand(unsigned id)
+{
+    const bool instrument = id == cmd::kAddInstrument || id == cmd::kModifyInstrument;
+    const unsigned filter = instrument ? strid::kInstrumentDriverFilter : strid::kTerminalDriverFilter;
+    // Another file name after a failed write, or the file of Add Terminal.
+    const SavePathChooser chooseSave
+        = [this, filter](QWidget*, const std::string& suggestion) -> std::optional<std::string> {
+        const QString path = ChooseSaveFile(filter, QStringLiteral("Save Driver As"),
+            QFile::decodeName(QByteArray::fromStdString(suggestion)));
+        if (path.isEmpty())
+            return std::nullopt;
+        return EncodedPath(path);
+    };
+    DriverCommandResult result;
+    switch (id) {
+    case cmd::kAddInstrument:
+        result = AddInstrument(this, chooseSave);
+        break;
+    case cmd::kAddTerminal:
+        result = AddTerminal(this, chooseSave);
+        break;
+    case cmd::kModifyInstrument:
+    case cmd::kModifyTerminal: {
+        const QString path = ChooseOpenFile(
+            filter, instrument ? QStringLiteral("Modify Instrument") : QStringLiteral("Modify Terminal"));
+        if (path.isEmpty())
+            return;
+        result = instrument ? ModifyInstrument(this, EncodedPath(path), g_nInstrumentSheetPage, chooseSave)
+                            : ModifyTerminal(this, EncodedPath(path), g_nTerminalSheetPage, chooseSave);
+        break;
+    }
+    default:
+        return;
+    }
+    if (!result.status.isEmpty())
+        SetPaneText(kMessagePane, result.status);
+}
+
+bool CMainFrame::CloseWorkbookWindows()
+{
+    // Each window asks about its modified workbooks and deletes itself once closed.
+    QList<QPointer<CWorkbookWindow>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<CWorkbookWindow*>(widget))
+            windows << window;
+    }
+    for (const QPointer<CWorkbookWindow>& window : windows) {
+        if (window && !window->close())
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,44 @@
+// The instrument window's worksheet: the workbook window opened at creation or by Options, and the
+// cells of the receive pipeline written into it.
+#include "instrument/CExcel.h"
+#include "instrument/CVantrixView.h"
+#include "instrument/IFrameServices.h"
+
+#include <stdexcept>
+
+void CVantrixView::StartExcel()
+{
+    auto excel = std::make_unique<CExcel>();
+    // Without a workbook window the window simply runs without cells; nothing is reported.
+    try {
+        if (!excel->Open(this))
+            return;
+        excel->SetVisible(true);
+        excel->OpenWorkbook();
+    } catch (const std::exception&) {
+        return;
+    }
+    m_pExcel = std::move(excel);
+    m_bCellsLost = false;
+}
+
+bool CVantrixView::HasCells() const
+{
+    return m_pExcel && !m_bCellsLost;
+}
+
+void CVantrixView::SetCell(DWORD row, DWORD column, const CString& text)
+{
+    if (!HasCells())
+        return;
+    try {
+        m_pExcel->SetCell(row, column, text);
+    } catch (const std::runtime_error&) {
+        // The workbook or its window was closed. Said once; the line goes on to the window's text.
+        m_bCellsLost = true;
+        m_frame.SetPaneText(IFrameServices::kMessagePane,
+            QStringLiteral("The workbook of %1 was closed: received lines no longer fill cells. Confirming "
+                           "Options starts a new workbook.")
+                .arg(m_document.GetTitle()));
+    }
+}
