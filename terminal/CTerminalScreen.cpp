@@ -194,9 +194,10 @@ void CTerminalScreen::WriteScrolling(std::string_view text)
             // width, and every further plain line scrolls that region by one row into the scroll-back,
             // as interpreting it would. Of the rows so scrolled only the last `keep` can still be seen.
             const std::string_view first = text.substr(start, firstEnd - start);
-            Write(text.substr(fed, start - fed));
+            // Written without telling the listener, which hears of the whole text once, at its end.
+            m_vterm.Write(text.substr(fed, start - fed));
             const std::uint64_t before = m_nScrolled;
-            Write(first);
+            m_vterm.Write(first);
             fed = firstEnd;
             const int row = CursorRow();
             if (m_nScrolled == before + 1 && row >= 1 && CursorColumn() == 0
