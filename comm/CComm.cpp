@@ -83,6 +83,10 @@ std::string CComm::WakeErrorText() const
 
 bool CComm::SelectsFtdi(const std::string& connector)
 {
+    // A device path is opened as it is, whatever it holds: the by-id links of FTDI converters
+    // (/dev/serial/by-id/usb-FTDI_FT232R_...) contain "FT" and are ttys, not serial numbers.
+    if (!connector.empty() && connector.front() == '/')
+        return false;
     return connector.find("FT") != std::string::npos || connector.find("QZ") != std::string::npos;
 }
 

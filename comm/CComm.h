@@ -121,7 +121,8 @@ public:
     // then ttyUSB*, ttyACM* and the ttyS* with a UART behind them, each in natural order (ttyUSB2
     // before ttyUSB10).
     static CStringArray ListSerialDevices();
-    // TRUE when the name selects the USB converter back end ("FT" or "QZ" anywhere, case-sensitive).
+    // TRUE when the name selects the USB converter back end ("FT" or "QZ" anywhere, case-sensitive),
+    // except in a device path (a name that begins with "/"), which is always opened as a tty.
     static bool SelectsFtdi(const std::string& connector);
 
     bool UsesFtdi() const { return m_bUseFtdi; }
