@@ -7,6 +7,7 @@
 #include "app/CHelpManual.h"
 #include "app/CLockIndicators.h"
 #include "app/InstrumentTemplate.h"
+#include "app/TerminalTemplate.h"
 #include "instrument/CommandIds.h"
 #include "instrument/Cp1252Text.h"
 #include "instrument/FileDialogFilter.h"
@@ -409,6 +410,7 @@ void CMainFrame::CreateMenus()
         QMenu* connectMenu = addMenu(set, QStringLiteral("&Connect"));
         add(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Connect Instrument..."));
         QMenu* terminalMenu = addMenu(set, QStringLiteral("&Terminal"));
+        add(set, terminalMenu, cmd::kTerminalEmulation, QStringLiteral("&Terminal Emulation..."));
         AddDriverCommandItems(set, connectMenu, terminalMenu);
         AddHelpMenu(set);
     }
@@ -451,6 +453,32 @@ void CMainFrame::CreateMenus()
         add(set, window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
         add(set, window, cmd::kWindowTileHorz, QStringLiteral("&Tile"));
         add(set, window, cmd::kWindowArrange, QStringLiteral("&Arrange Icons"));
+        AddHelpMenu(set);
+    }
+    // Menu 130: a terminal window active. Print and Print Preview print its screen and scroll-back.
+    {
+        MenuSet& set = m_menuSets[kMenuTerminal];
+        QMenu* file = addMenu(set, QStringLiteral("&File"));
+        add(set, file, cmd::kFilePrint, QStringLiteral("&Print...\tCtrl+P"));
+        add(set, file, cmd::kFilePrintPreview, QStringLiteral("Print Pre&view"));
+        file->addSeparator();
+        add(set, file, cmd::kAppExit, QStringLiteral("E&xit"));
+        QMenu* edit = addMenu(set, QStringLiteral("&Edit"));
+        add(set, edit, cmd::kEditUndo, QStringLiteral("&Undo\tCtrl+Z"));
+        edit->addSeparator();
+        add(set, edit, cmd::kEditCut, QStringLiteral("Cu&t\tCtrl+X"));
+        add(set, edit, cmd::kEditCopy, QStringLiteral("&Copy\tCtrl+Shift+C"));
+        add(set, edit, cmd::kEditPaste, QStringLiteral("&Paste\tCtrl+Shift+V"));
+        QMenu* view = addMenu(set, QStringLiteral("&View"));
+        add(set, view, cmd::kViewToolbar, QStringLiteral("&Toolbar"));
+        add(set, view, cmd::kViewStatusBar, QStringLiteral("&Status Bar"));
+        QMenu* terminal = addMenu(set, QStringLiteral("&Terminal"));
+        add(set, terminal, cmd::kTerminalEmulation, QStringLiteral("&Close Terminal"));
+        QMenu* extras = addMenu(set, QStringLiteral("&Extras"));
+        add(set, extras, cmd::kOptions, QStringLiteral("&Options..."));
+        extras->addSeparator();
+        add(set, extras, cmd::kSendFile, QStringLiteral("&Send File..."));
+        add(set, extras, cmd::kStopTransmission, QStringLiteral("Stop &Transmission"));
         AddHelpMenu(set);
     }
     for (MenuSet& set : m_menuSets) {
@@ -610,6 +638,7 @@ bool CMainFrame::OnFrameUpdate(unsigned id, CCmdUI& ui)
 {
     switch (id) {
     case cmd::kConnectInstrument:
+    case cmd::kTerminalEmulation:
     case cmd::kAddInstrument:
     case cmd::kModifyInstrument:
     case cmd::kAddTerminal:
@@ -648,6 +677,9 @@ bool CMainFrame::OnFrameCommand(unsigned id)
     switch (id) {
     case cmd::kConnectInstrument:
         OnConnectInstrument();
+        return true;
+    case cmd::kTerminalEmulation:
+        OnTerminalEmulation();
         return true;
     case cmd::kAddInstrument:
     case cmd::kModifyInstrument:
@@ -730,7 +762,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
     m_pActiveChild = window;
     const QString title = Cp1252ToQString(LoadString(strid::kMainFrameTitle));
     if (IChildView* view = ActiveView()) {
-        SwitchMenu(kMenuInstrument);
+        SwitchMenu(view->MenuId());
         view->OnActivateView(true);
         setWindowTitle(title + QStringLiteral(" - ") + view->DocumentTitle());
     } else {
@@ -771,6 +803,15 @@ void CMainFrame::OnConnectInstrument()
     // The window gets the driver and the request it was made for; the application keeps its copy of
     // the path for the profile and the next Connect Instrument with option D.
     CreateInstrumentWindow(m_app, *this, m_app.m_strLastUsedDriver, true);
+}
+
+void CMainFrame::OnTerminalEmulation()
+{
+    const QString path = ChooseOpenFile(strid::kTerminalDriverFilter, QStringLiteral("Terminal Emulation"));
+    if (path.isEmpty())
+        return;
+    m_app.m_strLastTerminalDriver = QFile::encodeName(path).toStdString();
+    CreateFromTemplate(CDocTemplate::kTerminal);
 }
 
 CChildFrame* CMainFrame::CreateFromTemplate(unsigned resourceId, const QString& path)

@@ -27,9 +27,10 @@ class QToolBar;
 class CMainFrame : public QMainWindow, public IFrameServices {
     Q_OBJECT
 public:
-    // Menu resources: no child window active, an instrument window active.
+    // Menu resources: no child window active, an instrument window active, a terminal window active.
     static constexpr unsigned kMenuFrame = 128;
     static constexpr unsigned kMenuInstrument = 129;
+    static constexpr unsigned kMenuTerminal = 130;
     static constexpr int kCountPaneWidth = 300;
 
     explicit CMainFrame(CVantrixApp& app, QWidget* parent = nullptr);
@@ -57,6 +58,7 @@ public:
     void OnCommand(unsigned id);
     CCmdUI UpdateCommand(unsigned id);
     void OnConnectInstrument();
+    void OnTerminalEmulation();
 
     // Creates a window from the template whose file-new name equals that of resource `resourceId`
     // (the last template when none does); with a path, the window opens that file.

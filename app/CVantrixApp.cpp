@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/InstrumentTemplate.h"
 #include "app/ProfileFormat.h"
+#include "app/TerminalTemplate.h"
 #include "records/DriverDirectory.h"
 
 #include <QDir>
@@ -75,8 +76,7 @@ bool CVantrixApp::InitInstance(const QStringList& arguments)
 
     // The instrument template first: Connect Instrument and File Open find it by that order.
     AddDocTemplate(MakeInstrumentTemplate(*this));
-    // Terminal windows are not built yet; the template is registered so that the order stays.
-    AddDocTemplate(CDocTemplate(CDocTemplate::kTerminal, {}));
+    AddDocTemplate(MakeTerminalTemplate(*this));
 
     m_rectWindow = ParseWindowRect(ProfileText(*m_pProfile, Key("Window")));
     m_pMainWnd = std::make_unique<CMainFrame>(*this);
@@ -93,15 +93,18 @@ bool CVantrixApp::InitInstance(const QStringList& arguments)
         m_pMainWnd->show();
     if (!m_strLastUsedDriver.empty() && m_bAutoConnect)
         m_pMainWnd->OnConnectInstrument();
+    if (m_bOpenTerminal)
+        m_pMainWnd->CreateFromTemplate(CDocTemplate::kTerminal);
     return true;
 }
 
 void CVantrixApp::ParseStartOptions(const QStringList& arguments)
 {
     m_bAutoConnect = FALSE;
+    m_bOpenTerminal = false;
     for (const QString& argument : arguments) {
         // A driver file by its path, as a file manager passes it: an instrument driver is connected at
-        // start-up as with D, a terminal driver becomes the one Terminal Emulation opens.
+        // start-up as with D, a terminal driver is opened in a terminal window.
         if (!argument.startsWith(QLatin1Char('-')) && QFileInfo(argument).isFile()) {
             const QString suffix = QFileInfo(argument).suffix().toLower();
             if (suffix == QLatin1String("tbb")) {
@@ -111,6 +114,7 @@ void CVantrixApp::ParseStartOptions(const QStringList& arguments)
             }
             if (suffix == QLatin1String("drv")) {
                 m_strLastTerminalDriver = ToPath(QFileInfo(argument).absoluteFilePath());
+                m_bOpenTerminal = true;
                 continue;
             }
         }

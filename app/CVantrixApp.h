@@ -46,7 +46,7 @@ public:
     void ExitInstance();
 
     // Reads the options D (driver to connect at once) and S ("minimize"), and a driver file given by its
-    // path (*.tbb connected at once, *.drv remembered as the terminal driver).
+    // path (*.tbb connected at once, *.drv opened in a terminal window at once).
     void ParseStartOptions(const QStringList& arguments);
 
     // "%d %d %d %d": the numbers from the first one that is missing or does not parse on are 0; an
@@ -76,6 +76,8 @@ public:
     CRect m_rectWindow;
     CString m_strLastTerminalDriver;
     BOOL m_bAutoConnect = FALSE;
+    // A terminal driver was given by its path: start-up opens it in a terminal window.
+    bool m_bOpenTerminal = false;
     ShowState m_nCmdShow = ShowState::Normal;
 
 private:

@@ -10,6 +10,7 @@
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
 #include "bench/BenchPty.h"
+#include "bench/BenchXterm.h"
 #include "instrument/CVantrixView.h"
 #include "instrument/CommandIds.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -20,8 +21,6 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
-#include <QStandardPaths>
 #include <malloc.h>
 
 #include <algorithm>
@@ -118,55 +117,13 @@ double PlainLoopRate(const std::string& flood)
     return received >= kFloodBytes ? Rate(kFloodBytes - kMeasureFrom, elapsed) : 0;
 }
 
-// xterm showing the flood (head takes it from the pty and ends when it is all there), on a virtual
-// display of its own. Empty when xterm or xvfb-run is missing or the run failed.
+// xterm showing the flood on a virtual display of its own, in MB/s from kMeasureFrom on.
 std::optional<double> XtermRate(const std::string& flood)
 {
-    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xterm.isEmpty() || xvfbRun.isEmpty())
+    const std::optional<double> bytesPerSecond = bench::XtermBytesPerSecond(flood, kMeasureFrom);
+    if (!bytesPerSecond)
         return std::nullopt;
-    bench::Pty pty;
-    if (pty.master < 0)
-        return std::nullopt;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(xvfbRun,
-        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"), xterm,
-            QStringLiteral("-geometry"), QStringLiteral("80x24"), QStringLiteral("-e"),
-            QStringLiteral("head"), QStringLiteral("-c"), QString::number(kFloodBytes),
-            QString::fromStdString(pty.path) });
-    if (!process.waitForStarted())
-        return std::nullopt;
-    // The writer blocks while xterm falls behind, so the time to write the flood is xterm's time to show
-    // it, but for the two pty buffers.
-    using Clock = std::chrono::steady_clock;
-    std::atomic<Clock::rep> start { 0 };
-    std::atomic<Clock::rep> end { 0 };
-    std::thread writer([&] {
-        if (!WriteAll(pty.master, std::string_view(flood).substr(0, kMeasureFrom)))
-            return;
-        start = Clock::now().time_since_epoch().count();
-        if (WriteAll(pty.master, std::string_view(flood).substr(kMeasureFrom)))
-            end = Clock::now().time_since_epoch().count();
-    });
-    const bool ended = process.waitForFinished(120000);
-    if (!ended) {
-        process.kill();
-        process.waitForFinished();
-    }
-    // xterm ended (its head took every byte) or was killed: the writer is done or fails on the hang-up.
-    ::close(pty.slave);
-    pty.slave = -1;
-    ::close(pty.master);
-    pty.master = -1;
-    writer.join();
-    const qint64 elapsed
-        = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::duration(end.load() - start.load()))
-              .count();
-    if (!ended || end == 0 || process.exitCode() != 0 || elapsed <= 0)
-        return std::nullopt;
-    return Rate(kFloodBytes - kMeasureFrom, elapsed);
+    return *bytesPerSecond / kMB;
 }
 
 struct WindowRun {

@@ -10,6 +10,7 @@
 #include "comm/TermiosSettings.h"
 #include "comm/WatchThread.h"
 #include "records/CCommParameter.h"
+#include "records/CTerminalParameter.h"
 #include "records/Trace.h"
 
 #include <algorithm>
@@ -43,6 +44,36 @@ BOOL CComm::Create(INotifyTarget* target)
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CComm::Create(INotifyTarget* target, ITerminalControl* control)
+{
+    m_pTerminalControl = control;
+    SetEchoSink(control);
+    return Create(target);
+}
+
+BOOL CComm::SetupTerminal(const CCommParameter& parameter, const CTerminalParameter& terminal)
+{
+    const BOOL configured = Configure(parameter);
+    if (!m_pTerminalControl)
+        return configured;
+    ITerminalControl& control = *m_pTerminalControl;
+    control.SetProperty(37, CPropertyValue::I4(0));
+    control.SetProperty(39, CPropertyValue::I4(3));
+    control.SetProperty(dispid::kEmulation, CPropertyValue::I4(terminal.m_nEmulation));
+    control.SetProperty(dispid::kEmulation2, CPropertyValue::I4(terminal.m_nEmulation));
+    control.SetProperty(dispid::kRows, CPropertyValue::I2(static_cast<std::int16_t>(terminal.m_nRows)));
+    control.SetProperty(dispid::kColumns, CPropertyValue::I2(static_cast<std::int16_t>(terminal.m_nColumns)));
+    control.SetProperty(38, CPropertyValue::Bool(TRUE));
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(terminal.m_bScrollBar ? 20 : 0));
+    control.SetProperty(dispid::kEcho, CPropertyValue::Bool(terminal.m_bLocalEcho));
+    control.SetProperty(dispid::kBlockCursor, CPropertyValue::I4(terminal.m_bBlockCursor));
+    control.SetProperty(dispid::kFont, CPropertyValue::Bstr("Fixedsys"));
+    control.SetProperty(33, CPropertyValue::I4(0));
+    control.SetProperty(32, CPropertyValue::I4(7));
+    control.SetProperty(dispid::kText, CPropertyValue::Bstr("\x1b[2J"));
+    return configured;
 }
 
 std::string CComm::WakeErrorText() const

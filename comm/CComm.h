@@ -19,6 +19,7 @@
 #include "comm/CCommTransmitter.h"
 #include "comm/CEvent.h"
 #include "comm/NotifyTarget.h"
+#include "comm/TerminalControl.h"
 #include "records/Types.h"
 
 #include <atomic>
@@ -33,6 +34,7 @@
 #include <vector>
 
 class CCommParameter;
+class CTerminalParameter;
 class CWatchThread;
 class ITermiosControl;
 
@@ -56,6 +58,17 @@ public:
     // opens no port. The target must outlive the engine: the destructor drops every later post and joins
     // the threads, so a post under way may still reach the target while the engine is destroyed.
     BOOL Create(INotifyTarget* target);
+    // As above, for a window whose engine has a terminal control: the engine keeps the pointer (the
+    // window owns the control, which must outlive the engine's use of it), gives it the settings of
+    // SetupTerminal and shows the local echo of typed characters on it.
+    BOOL Create(INotifyTarget* target, ITerminalControl* control);
+    ITerminalControl* GetControl() const { return m_pTerminalControl; }
+
+    // A terminal window's set-up: Configure(parameter), then the fourteen settings of the control in
+    // their fixed order (a scroll-back of 20 rows with the scroll bar, 0 without; the font "Fixedsys";
+    // the screen cleared last). The control gets its settings whether or not the port opened. Returns
+    // the result of Configure.
+    BOOL SetupTerminal(const CCommParameter& parameter, const CTerminalParameter& terminal);
 
     // Chooses the back end, reopens the port, applies the line settings, starts the watch thread and
     // raises DTR. FALSE when the port did not open or refused the settings (an error from the call, or a
@@ -179,6 +192,7 @@ private:
     PortMap m_mapPorts;
     bool m_bUseFtdi = false;
     ITermiosControl* m_pControl = nullptr;
+    ITerminalControl* m_pTerminalControl = nullptr;
     std::unique_ptr<CWatchThread> m_pWatchThread;
     mutable std::mutex m_errorMutex;
     CommError m_error = CommError::None;

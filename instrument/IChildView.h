@@ -30,4 +30,7 @@ public:
     virtual void OnDestroy() = 0;
     // Title of the window's document ("Vantri1", or the file name once saved).
     virtual QString DocumentTitle() const = 0;
+    // The menu resource shown while this window is active: 129 for instrument windows, 130 for
+    // terminal windows.
+    virtual unsigned MenuId() const { return 129; }
 };

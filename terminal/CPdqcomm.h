@@ -12,9 +12,9 @@
 // period of the display, however many bytes arrive in between; a flood never paints once per write.
 #pragma once
 
+#include "comm/TerminalControl.h"
 #include "terminal/CTerminalScreen.h"
 #include "terminal/TerminalClient.h"
-#include "terminal/TerminalControl.h"
 
 #include <QElapsedTimer>
 #include <QFont>

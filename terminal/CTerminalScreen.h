@@ -4,6 +4,13 @@
 //
 // Errors: none. Malformed or unknown sequences are data: they are dropped and interpretation goes on.
 //
+// Floods: in ANSI and VT100, a long run of plain lines (printable characters that fit a row, then CR LF)
+// that scrolls the screen is shown by interpreting only its last lines, as many as the screen and the
+// scroll-back hold: the lines before them would have scrolled out of both anyway. The run is left out
+// only after its first line has shown that it scrolls a region at the top of the screen into the
+// scroll-back and prints as it reads, so the screen, the scroll-back, the cursor and ScrolledRows end
+// up exactly as if every line had been interpreted.
+//
 // Threads: one thread (the window's). Listener calls happen inside Feed, Clear and SetSize.
 #pragma once
 
@@ -63,12 +70,19 @@ public:
     // numeric mode gives its character.
     std::string KeyBytes(Key key);
 
+    // Whether long runs of plain lines are shortened (on unless a test compares with every line).
+    void SetFloodShortcut(bool on) { m_bFloodShortcut = on; }
+    // Plain lines left out so far.
+    std::uint64_t LinesLeftOut() const { return m_nLeftOut; }
+
 private:
     void OnVTermDamage(int firstRow, int endRow) override;
     void OnVTermScrollOut() override;
     void OnVTermOutput(std::string_view bytes) override;
     void OnVTermBell() override;
     void Write(std::string_view utf8);
+    // Write, leaving out what a flood of plain lines scrolls out of sight (see above).
+    void WriteScrolling(std::string_view utf8);
 
     ITerminalScreenListener* m_pListener;
     CVTerm m_vterm;
@@ -77,5 +91,7 @@ private:
     std::string m_strBuffer; // translated input, kept to reuse its memory
     std::string m_strAnswer;
     std::uint64_t m_nScrolled = 0;
+    std::uint64_t m_nLeftOut = 0;
     bool m_bChanged = false;
+    bool m_bFloodShortcut = true;
 };

@@ -192,6 +192,11 @@ void CVTerm::SetScrollBackLimit(int rows)
         m_p->screen, rows > 0 ? &Impl::kCallbacks : &Impl::kCallbacksWithoutScrollBack, m_p.get());
 }
 
+int CVTerm::ScrollBackLimit() const
+{
+    return m_p->scrollBack.Limit();
+}
+
 int CVTerm::ScrollBackCount() const
 {
     return m_p->scrollBack.Count();

@@ -65,6 +65,7 @@ public:
     CTermCell Cell(int row, int col) const;
     // Rows kept above the screen, the newest last; 0 keeps none (and spares a flood their copies).
     void SetScrollBackLimit(int rows);
+    int ScrollBackLimit() const;
     int ScrollBackCount() const;
     int CursorRow() const;
     int CursorColumn() const;

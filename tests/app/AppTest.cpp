@@ -58,7 +58,7 @@ TEST_F(AppTest, StartOptionsTakeDriverAndMinimizeWithOrWithoutPrefix)
     }
 }
 
-TEST_F(AppTest, DriverFileByItsPathIsConnectedOrRemembered)
+TEST_F(AppTest, DriverFileByItsPathIsConnectedOrOpenedInATerminalWindow)
 {
     // What a file manager passes after a double-click: the path of an existing file.
     QTemporaryDir dir;
@@ -73,6 +73,7 @@ TEST_F(AppTest, DriverFileByItsPathIsConnectedOrRemembered)
     EXPECT_EQ(app.m_strLastUsedDriver, instrument.toStdString());
     EXPECT_TRUE(app.m_bAutoConnect);
     EXPECT_EQ(app.m_strLastTerminalDriver, terminal.toStdString());
+    EXPECT_TRUE(app.m_bOpenTerminal);
     EXPECT_EQ(app.m_nCmdShow, CVantrixApp::ShowState::Minimized);
 
     // A path that names no file is read as an option, as before.

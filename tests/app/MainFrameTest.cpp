@@ -9,6 +9,7 @@
 #include "tests/gui/TestDriver.h"
 #include "tests/support/PtyPair.h"
 
+#include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusTipEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,12 @@ TEST_F(MainFrameTest, FrameMenuHoldsItsCommandsWithPromptsAndTooltips)
     EXPECT_EQ(send->toolTip(), QStringLiteral("Send"));
     EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuInstrument, cmd::kConnectInstrument)->text(),
         QStringLiteral("&Disconnect Instrument..."));
+    // One id, two entries: Terminal Emulation without a terminal window, Close Terminal with one.
+    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuFrame, cmd::kTerminalEmulation)->text(),
+        QStringLiteral("&Terminal Emulation..."));
+    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuTerminal, cmd::kTerminalEmulation)->text(),
+        QStringLiteral("&Close Terminal"));
+    EXPECT_TRUE(m_frame->UpdateCommand(cmd::kTerminalEmulation).enabled);
     // The driver commands, with the texts and prompts of the string table.
     const std::tuple<unsigned, const char*, const char*, const char*> drivers[] = {
         { cmd::kAddInstrument, "&Add Instrument...", "Adds new Instruments", "New Instruments" },
@@ -207,7 +215,14 @@ TEST_F(MainFrameTest, NewWindowsCascadeInsideTheWorkspace)
     const QRect area(QPoint(0, 0), m_frame->MdiArea()->viewport()->size());
     // Enough windows that the cascade reaches the workspace's edge and starts again.
     QList<QPoint> places;
-    // The first as Connect Instrument opens it, the others as File New (Ctrl+N) does.
+    // The first as Connect Instrument opens it, the others as File New (Ctrl+N) does; File New asks
+    // for the kind of window, and its first choice is the instrument window.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    answer.start(10);
     for (int i = 0; i < 16; ++i) {
         m_frame->OnCommand(i == 0 ? cmd::kConnectInstrument : cmd::kFileNew);
         QMdiSubWindow* child = m_frame->MdiArea()->currentSubWindow();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -257,3 +260,92 @@ TEST(TerminalScreen, ShrinkingAfterMarginsAndSavedCursorIsSafe)
 }
 
 } // namespace
+
+namespace {
+
+// The whole state a reader of the screen can see: every cell of the screen and the scroll-back, the
+// cursor, and the rows counted as scrolled.
+std::string State(const CTerminalScreen& s)
+{
+    std::string out;
+    for (int line = -s.ScrollBackCount(); line < s.Rows(); ++line) {
+        out += std::to_string(line) + ":";
+        for (int col = 0; col < s.Columns(); ++col) {
+            const CTermCell c = s.Cell(line, col);
+            out += std::to_string(static_cast<unsigned>(c.ch)) + (c.bold ? "b" : "") + (c.reverse ? "r" : "")
+                + (c.fgDefault ? "" : "f" + std::to_string(c.fg))
+                + (c.bgDefault ? "" : "k" + std::to_string(c.bg)) + ",";
+        }
+        out += "\n";
+    }
+    return out + "cursor " + std::to_string(s.CursorRow()) + "," + std::to_string(s.CursorColumn())
+        + " scrolled " + std::to_string(s.ScrolledRows());
+}
+
+// A flood of lines as instruments and hosts send them, with bursts of plain lines between sequences
+// that change how lines land: scrolling regions, the alternate screen, character sets, wrapping,
+// insert and newline modes, colours, an unfinished CSI or OSC, tabs and non-ASCII bytes.
+std::string MixedFlood(std::mt19937& random, int cols)
+{
+    static const char* const kSequences[] = { "\x1b[2;5r", "\x1b[r", "\x1b[1;4r", "\x1b[?1049h",
+        "\x1b[?1049l", "\x1b(0", "\x1b(B", "\x1b[?7l", "\x1b[?7h", "\x1b[4h", "\x1b[4l", "\x1b[20h",
+        "\x1b[20l", "\x1b[31;1m", "\x1b[0m", "\x1b[7m", "\x1b[3;3H", "\x1b[K", "\x1b[", "\x1b]0;title", "\a",
+        "\t", "\b", "\xe9\r\n", "\x1b[?6h", "\x1b[?6l", "\x1b[5S", "\n", "\r", "\x1b" };
+    std::string out;
+    for (int burst = 0; burst < 40; ++burst) {
+        const int lines = static_cast<int>(random() % 200);
+        const bool same = random() % 3 == 0;
+        const bool digits = random() % 4 == 0;
+        std::string line;
+        for (int i = 0; i < lines; ++i) {
+            if (!same || i == 0) {
+                line.clear();
+                const int length = static_cast<int>(random() % static_cast<unsigned>(cols + 4));
+                for (int k = 0; k < length; ++k)
+                    line += digits ? static_cast<char>('0' + random() % 10)
+                                   : static_cast<char>(0x20 + random() % 95);
+            }
+            out += line;
+            out += random() % 10 == 0 ? "\r\n\n" : "\r\n";
+        }
+        out += kSequences[random() % std::size(kSequences)];
+    }
+    return out;
+}
+
+} // namespace
+
+// Leaving out what a flood scrolls out of sight must leave exactly the state that interpreting every
+// line leaves, however the flood is mixed and split.
+TEST(TerminalScreen, ShortenedFloodLeavesTheSameScreenAsEveryLine)
+{
+    struct Size {
+        int rows, cols, scrollBack;
+    };
+    std::uint64_t leftOut = 0;
+    for (const Size size : { Size { 6, 20, 5 }, Size { 24, 80, 20 }, Size { 3, 12, 1 } }) {
+        for (const Emulation emulation : { Emulation::Ansi, Emulation::Vt100 }) {
+            for (unsigned seed = 1; seed <= 12; ++seed) {
+                std::mt19937 random(seed);
+                const std::string flood = MixedFlood(random, size.cols);
+                ScreenHarness shortened(emulation, size.rows, size.cols);
+                ScreenHarness whole(emulation, size.rows, size.cols);
+                shortened.screen.SetScrollBackLimit(size.scrollBack);
+                whole.screen.SetScrollBackLimit(size.scrollBack);
+                whole.screen.SetFloodShortcut(false);
+                for (std::size_t at = 0; at < flood.size();) {
+                    const std::size_t n = std::min<std::size_t>(flood.size() - at, 1 + random() % 20000);
+                    shortened.screen.Feed(std::string_view(flood).substr(at, n));
+                    whole.screen.Feed(std::string_view(flood).substr(at, n));
+                    at += n;
+                    ASSERT_EQ(State(shortened.screen), State(whole.screen))
+                        << "seed " << seed << ", " << size.rows << "x" << size.cols << ", after byte " << at;
+                }
+                EXPECT_EQ(shortened.answers, whole.answers);
+                leftOut += shortened.screen.LinesLeftOut();
+            }
+        }
+    }
+    // The comparison means something only if lines were left out.
+    EXPECT_GT(leftOut, 10000u);
+}
