@@ -28,6 +28,7 @@ constexpr int kExitUsage = 1; // also the parser's own code for bad arguments
 constexpr int kExitPortFailed = 2; // the serial port did not open
 constexpr int kExitIoFailed = 3; // a file could not be read or written
 constexpr int kExitScriptError = 4; // a script command raised the invalid-argument error
+constexpr int kExitConnectionLost = 5; // the device went away while the command ran
 
 // Ends the running sub-command with an exit code from deep inside it: throw cli::Exit { code }.
 struct Exit {
