@@ -2,7 +2,10 @@
 // receive pipeline runs on the engine's notifications, and what the window would show is printed.
 #include "cli/CaptureClient.h"
 #include "cli/CommandRegistry.h"
+#include "cli/ExitStatus.h"
+#include "cli/LineOverrides.h"
 #include "cli/Notation.h"
+#include "cli/PortReport.h"
 #include "comm/CComm.h"
 #include "comm/CCommandFile.h"
 #include "pipeline/CCommPipelinePort.h"
@@ -29,6 +32,7 @@ struct CaptureArgs {
     std::vector<std::string> sends;
     std::string timestamps;
     std::string raw;
+    cli::LineOverrides line;
 };
 
 int RunCapture(const CaptureArgs& args)
@@ -42,10 +46,14 @@ int RunCapture(const CaptureArgs& args)
         = ReadInstrumentDriver(args.driver, driver, commParameter, terminal, keys, script);
     if (!read) {
         std::cerr << "capture: " << read.message << "\n";
-        return cli::kExitIoFailed;
+        return read.status == DriverFileStatus::CannotOpen ? cli::kExitPortFailed : cli::kExitIoFailed;
     }
     if (!args.port.empty())
         commParameter.m_strConnector = args.port;
+    if (auto error = cli::ApplyLineOverrides(args.line, commParameter)) {
+        std::cerr << "capture: " << *error << "\n";
+        return cli::kExitUsage;
+    }
 
     // Before everything that cleans up: a stop signal during the clean-up must not end the process.
     cli::CStopSignals stopSignals;
@@ -89,10 +97,11 @@ int RunCapture(const CaptureArgs& args)
     comm.SetTerminal(&terminal);
     comm.SetCommandFile(&commandFile);
     if (!comm.Create(&loop) || !comm.Configure(commParameter)) {
-        std::cerr << "capture: " << comm.LastErrorText() << "\n";
+        std::cerr << "capture: " << cli::PortFailureText(comm, commParameter, !args.port.empty()) << "\n";
         comm.SetPortOpen(FALSE);
         return cli::kExitPortFailed;
     }
+    cli::PrintConnectWarnings(comm, "capture: ", std::cerr);
     stamper.Anchor();
     for (const std::string& text : args.sends)
         comm.SendCommand(cli::DecodeNotation(text));
@@ -193,8 +202,10 @@ const bool registered = cli::RegisterCommand(
                 "becomes the date: a new file each day)"),
         },
         RunCapture)
-        .Footer("Stops on SIGINT or SIGTERM too, then prints the bytes received on standard error. Exit "
-                "status: 0 done, 2 the port did not open, 3 a file could not be read or written, 4 a "
-                "script command lost a received string."));
+        .With(cli::LineOverrideArgs(&CaptureArgs::line))
+        .Footer("Stops on SIGINT or SIGTERM too, then prints the bytes received on standard error and exits "
+                "as when done.\n\n"
+            + cli::ExitStatusHelp({ cli::kExitOk, cli::kExitUsage, cli::kExitPortFailed, cli::kExitIoFailed,
+                cli::kExitScriptError, cli::kExitConnectionLost })));
 
 } // namespace

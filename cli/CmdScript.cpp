@@ -5,7 +5,10 @@
 #include "records/DriverFiles.h"
 #include "script/CParse.h"
 #include "script/CScript.h"
+#include "script/CScriptCommand.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <memory>
 
@@ -17,8 +20,47 @@ std::string Visible(char c)
     return c == ' ' ? "<SPC>" : CParse::Encode(std::string(1, c));
 }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(),
+            [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// Why a command text does nothing, with the form it probably meant; empty when it is a command. The
+// script runs such a text as no command at all, so the sequence goes on without a word.
+std::string NotACommand(const std::string& command)
+{
+    if (CScriptCommand::Parse(command).m_op != ScriptOp::None)
+        return {};
+    const std::size_t open = command.find('(');
+    std::string_view name = std::string_view(command).substr(0, open);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front())))
+        name.remove_prefix(1);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+        name.remove_suffix(1);
+    std::string text = "\"" + command + "\" is not a script command and does nothing";
+    std::string names;
+    for (int op = 0; op < static_cast<int>(ScriptOp::None); ++op) {
+        const std::string_view known = CScriptCommand::Name(static_cast<ScriptOp>(op));
+        if (SameIgnoringCase(name, known)) {
+            const char* why = open == std::string::npos ? "a command needs its parentheses"
+                : name != known                         ? "command names are case-sensitive"
+                                                        : "nothing may stand before the name";
+            return text + "; did you mean \"" + std::string(known)
+                + (open == std::string::npos ? std::string("()") : command.substr(open)) + "\"? (" + why
+                + ")";
+        }
+        names += (op ? ", " : "") + std::string(known);
+    }
+    return text + "; the commands are " + names + ", each followed by its arguments in parentheses";
+}
+
 int RunApply(const std::string& text, const std::vector<std::string>& commands)
 {
+    for (const std::string& command : commands)
+        if (const std::string why = NotACommand(command); !why.empty())
+            std::cerr << "vantrix-cli: warning: " << why << "\n";
     CScript script;
     CString output = CParse::Decode(text);
     try {
@@ -50,7 +92,7 @@ int RunSelect(const std::string& path, const std::string& character)
     const DriverFileResult result = ReadInstrumentDriver(path, driver, comm, terminal, keys, script);
     if (result.status == DriverFileStatus::CannotOpen) {
         std::cerr << "vantrix-cli: " << result.message << "\n";
-        return cli::kExitIoFailed;
+        return cli::kExitPortFailed;
     }
     if (!result)
         std::cerr << "vantrix-cli: warning: " << result.message << "; using what was read\n";

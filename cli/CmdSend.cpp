@@ -1,7 +1,9 @@
 // vantrix-cli send: opens a port and carries out command strings as a function key does, file
 // transmissions and serial-number records included, with the progress on standard error.
 #include "cli/CommandRegistry.h"
+#include "cli/LineOverrides.h"
 #include "cli/Notation.h"
+#include "cli/PortReport.h"
 #include "cli/Simulator.h"
 #include "comm/CComm.h"
 #include "comm/CNotifyQueue.h"
@@ -81,6 +83,7 @@ struct SendArgs {
     std::string settings;
     std::optional<std::uint32_t> serialNumber;
     std::vector<std::string> commands;
+    cli::LineOverrides line;
 };
 
 bool EndsWith(std::string text, const std::string& suffix)
@@ -105,7 +108,7 @@ int ReadSettings(const std::string& path, CCommParameter& comm)
     }
     if (result.status == DriverFileStatus::CannotOpen) {
         std::cerr << "vantrix-cli: " << result.message << "\n";
-        return cli::kExitIoFailed;
+        return cli::kExitPortFailed;
     }
     if (!result)
         std::cerr << "vantrix-cli: warning: " << result.message << "; using what was read\n";
@@ -140,6 +143,10 @@ int RunSend(const SendArgs& args)
     }
     parameter.m_strConnector = args.device;
     parameter.m_nPort = -1;
+    if (auto error = cli::ApplyLineOverrides(args.line, parameter)) {
+        std::cerr << "vantrix-cli: " << *error << "\n";
+        return cli::kExitUsage;
+    }
 
     CNotifyQueue target;
     StderrStatus status;
@@ -148,9 +155,10 @@ int RunSend(const SendArgs& args)
     comm.SetTransmitStatus(&status);
     comm.SetSerialNumberSource(&serial);
     if (!comm.Create(&target) || !comm.Configure(parameter)) {
-        std::cerr << "vantrix-cli: cannot open " << args.device << ": " << comm.LastErrorText() << "\n";
+        std::cerr << "vantrix-cli: " << cli::PortFailureText(comm, parameter, true) << "\n";
         return cli::kExitPortFailed;
     }
+    cli::PrintConnectWarnings(comm, "vantrix-cli: ", std::cerr);
     for (const std::string& command : args.commands) {
         // The simulator's decoding: <NUL> is a zero byte, where the script's would end the command there.
         comm.SendCommand(cli::DecodeNotation(command));
@@ -178,6 +186,7 @@ const bool registered = cli::RegisterCommand(cli::Command<SendArgs>("send",
             "COMMAND", &SendArgs::commands, "Command strings (control-code notation such as <CR> allowed)")
             .Required(),
     },
-    RunSend));
+    RunSend)
+                                                 .With(cli::LineOverrideArgs(&SendArgs::line)));
 
 } // namespace

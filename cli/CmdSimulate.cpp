@@ -43,7 +43,7 @@ int RunSimulate(const SimulateArgs& args)
     cli::Simulator simulator(std::move(options));
     if (!simulator.Open()) {
         std::cerr << "simulate: " << simulator.Error() << "\n";
-        return cli::kExitPortFailed;
+        return simulator.PtyFailed() ? cli::kExitPortFailed : cli::kExitIoFailed;
     }
     std::printf("%s\n", simulator.SlavePath().c_str());
     std::fflush(stdout);
@@ -75,6 +75,8 @@ const bool registered
                 .NonNegative(),
         },
         RunSimulate)
-                               .Footer("Without --send and --flood it runs until SIGINT or SIGTERM."));
+                               .Footer("Without --send and --flood it runs until SIGINT or SIGTERM. The "
+                                       "pts number changes from run to run and is soon given to another "
+                                       "program: give --link PATH and open PATH."));
 
 } // namespace

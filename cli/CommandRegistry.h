@@ -7,12 +7,14 @@
 // Cmd*.cpp file.
 //
 // Errors: bad arguments never reach a command: the parser reports them and exits with kExitUsage.
+// A command reports its own failures on standard error and returns the code of the table below.
 // Threads: registration runs before main; everything else on the main thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,13 +24,15 @@
 
 namespace cli {
 
-// Exit codes shared by the sub-commands.
+// Exit codes shared by the sub-commands; ExitStatus.h has their texts for the help and the manual.
 constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1; // also the parser's own code for bad arguments
-constexpr int kExitPortFailed = 2; // the serial port did not open
-constexpr int kExitIoFailed = 3; // a file could not be read or written
+constexpr int kExitUsage = 1; // a bad option, argument or input; every error of the parser too
+constexpr int kExitPortFailed = 2; // a serial port, or a file to read (a driver too), that does not open
+constexpr int kExitIoFailed = 3; // a driver or another file that cannot be read or written
 constexpr int kExitScriptError = 4; // a script command raised the invalid-argument error
 constexpr int kExitConnectionLost = 5; // the device went away while the command ran
+constexpr int kExitInterrupted = 130; // stopped by SIGINT before the end (128 + the signal)
+constexpr int kExitTerminated = 143; // stopped by SIGTERM before the end
 
 // Ends the running sub-command with an exit code from deep inside it: throw cli::Exit { code }.
 struct Exit {
@@ -114,6 +118,12 @@ struct CommandSpec {
     {
         group = std::move(groupName);
         groupHelp = std::move(groupText);
+        return *this;
+    }
+    // More arguments after those given (a set that several sub-commands share).
+    CommandSpec& With(std::vector<ArgSpec> more)
+    {
+        args.insert(args.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
         return *this;
     }
 };

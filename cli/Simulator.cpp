@@ -98,6 +98,7 @@ bool Simulator::Open()
     char name[256] = {};
     if (::openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
         m_error = std::string("Cannot open a pseudo-terminal: ") + std::strerror(errno);
+        m_bPtyFailed = true;
         return false;
     }
     m_slavePath = name;

@@ -46,6 +46,9 @@ public:
     bool Open();
     const std::string& SlavePath() const { return m_slavePath; }
     const std::string& Error() const { return m_error; }
+    // After a failed Open: true when the pseudo-terminal itself did not open (else the link, the record
+    // file or the signal descriptor failed).
+    bool PtyFailed() const { return m_bPtyFailed; }
 
     // Runs until the rounds and the flood are done and the linger time has passed, or until
     // a stop signal. Returns the exit code. Needs a successful Open.
@@ -79,6 +82,7 @@ private:
     std::uint64_t m_sent = 0;
     std::uint64_t m_received = 0;
     bool m_linked = false;
+    bool m_bPtyFailed = false;
 };
 
 } // namespace cli

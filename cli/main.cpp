@@ -1,12 +1,16 @@
 // Entry point of vantrix-cli: builds the command line from the registered sub-commands and runs one.
 // The only file that compiles CLI11.
 #include "cli/CommandRegistry.h"
+#include "cli/ExitStatus.h"
 #include "cli/HelpExamples.h"
 #include "res/CModuleVersion.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <type_traits>
@@ -21,15 +25,37 @@ std::vector<CommandSpec>& Registry()
     return registry;
 }
 
+// A number check that says what the option takes in words ("--interval: takes 0 or a larger number, not
+// -5"); CLI11's own checks on a double print the double's whole range as their bound.
+CLI::Validator NumberCheck(std::string name, std::string takes, std::function<bool(double)> ok)
+{
+    return CLI::Validator(
+        [takes = std::move(takes), ok = std::move(ok)](std::string& text) -> std::string {
+            const char* begin = text.c_str();
+            char* end = nullptr;
+            const double value = std::strtod(begin, &end);
+            if (end == begin || *end != '\0')
+                return "takes " + takes + ", not \"" + text + "\"";
+            return ok(value) ? std::string() : "takes " + takes + ", not " + text;
+        },
+        std::move(name));
+}
+
 // The parser's form of an argument: a positional, an option or a flag, filled into the struct's member.
 CLI::Option* AddArg(CLI::App& sub, const ArgSpec& spec, void* args)
 {
     CLI::Option* option = std::visit(
         [&](auto* member) {
-            if constexpr (std::is_same_v<decltype(member), bool*>)
+            using Member = std::remove_pointer_t<decltype(member)>;
+            if constexpr (std::is_same_v<Member, bool>) {
                 return sub.add_flag(spec.name, *member, spec.help);
-            else
-                return sub.add_option(spec.name, *member, spec.help);
+            } else {
+                CLI::Option* added = sub.add_option(spec.name, *member, spec.help);
+                // A number with a default shows it in the help: "--repeat INT:NONNEGATIVE [1]".
+                if constexpr (std::is_same_v<Member, int> || std::is_same_v<Member, std::size_t>)
+                    added->capture_default_str();
+                return added;
+            }
         },
         spec.bind(args));
     if (spec.required)
@@ -38,13 +64,17 @@ CLI::Option* AddArg(CLI::App& sub, const ArgSpec& spec, void* args)
     case ArgSpec::Check::None:
         break;
     case ArgSpec::Check::Positive:
-        option->check(CLI::PositiveNumber);
+        option->check(NumberCheck("POSITIVE", "a number greater than 0", [](double v) { return v > 0; }));
         break;
     case ArgSpec::Check::NonNegative:
-        option->check(CLI::NonNegativeNumber);
+        option->check(NumberCheck("NONNEGATIVE", "0 or a larger number", [](double v) { return v >= 0; }));
         break;
     case ArgSpec::Check::Range:
-        option->check(CLI::Range(spec.low, spec.high));
+        option->check(
+            NumberCheck("INT in [" + std::to_string(spec.low) + " - " + std::to_string(spec.high) + "]",
+                "a whole number from " + std::to_string(spec.low) + " to " + std::to_string(spec.high),
+                [low = spec.low, high = spec.high](
+                    double v) { return v >= low && v <= high && v == std::floor(v); }));
         break;
     case ArgSpec::Check::OneOf:
         option->check(CLI::IsMember(spec.choices));
@@ -75,6 +105,7 @@ int main(int argc, char** argv)
     std::string version = ProgramVersionText("vantrix-cli");
     version.pop_back(); // CLI11 ends the text with its own line feed
     app.set_version_flag("--version", version);
+    app.footer(cli::ExitStatusHelp());
 
     // Every sub-command's argument struct lives until its command has run.
     std::vector<std::shared_ptr<void>> argStructs;
@@ -123,7 +154,9 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // --help and --version end here with 0; every parse error is a usage error, whatever CLI11's
+        // own code for it (105, 106, 109, ...).
+        return app.exit(e) == 0 ? cli::kExitOk : cli::kExitUsage;
     }
     int code = cli::kExitOk;
     try {
