@@ -168,7 +168,10 @@ int RunSend(const SendArgs& args)
     if (!comm.WaitUntilSent(std::chrono::seconds(30)))
         std::cerr << "vantrix-cli: the device had not sent everything after 30 seconds\n";
     comm.SetPortOpen(FALSE);
-    return status.m_nUnwritten > 0 || status.m_bFileNotSent ? cli::kExitIoFailed : cli::kExitOk;
+    // A file to send that does not open is 2, as a port that does not open.
+    return status.m_nUnwritten > 0 ? cli::kExitIoFailed
+        : status.m_bFileNotSent    ? cli::kExitPortFailed
+                                   : cli::kExitOk;
 }
 
 const bool registered = cli::RegisterCommand(cli::Command<SendArgs>("send",

@@ -48,6 +48,11 @@ TEST(InfoOptions, BothProgramsPrintTheVersionOfTheOneBlock)
         {
             Case { kApp, { "--version" }, "vantrix 1.0.12.0\n" + copyright + "\n" },
             Case { kApp, { "-platform", "offscreen", "--version" }, "vantrix 1.0.12.0\n" + copyright + "\n" },
+            // Before the start options, whose rules stay: nothing connects, nothing starts minimised.
+            Case { kApp, { "-DBalance.tbb", "-Sminimize", "--version" },
+                "vantrix 1.0.12.0\n" + copyright + "\n" },
+            Case {
+                kApp, { "/DBalance.tbb", "--version", "--help" }, "vantrix 1.0.12.0\n" + copyright + "\n" },
             Case { kCli, { "--version" }, "vantrix-cli 1.0.12.0\n" + copyright + "\n" },
         }) {
         const ProgramRun run = RunProgram(c.program, c.arguments);

@@ -303,10 +303,10 @@ TEST_F(CaptureEndToEnd, APortThatDoesNotOpenExitsWithTwoAndSaysWhy)
     EXPECT_TRUE(capture.Out().empty());
 }
 
-TEST_F(CaptureEndToEnd, AMissingDriverExitsWithThree)
+TEST_F(CaptureEndToEnd, AMissingDriverExitsWithTwo)
 {
     CaptureProcess capture(m_dir, { (m_dir / "missing.tbb").string(), "--seconds", "1" });
-    EXPECT_EQ(capture.Wait(), 3);
+    EXPECT_EQ(capture.Wait(), 2);
     EXPECT_NE(capture.Err().find("missing.tbb"), std::string::npos) << capture.Err();
 }
 

@@ -98,7 +98,7 @@ TEST(CliScript, SelectShowsIndexAndEndCharacter)
 TEST(CliScript, SelectErrors)
 {
     const CliRun missing = Cli({ "script", "select", "/nonexistent/X.tbb", "S" });
-    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("X.tbb"), std::string::npos) << missing.err;
 
     for (const char* character : { "SD", "<NUL>", "" }) {

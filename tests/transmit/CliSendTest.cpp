@@ -88,11 +88,11 @@ TEST(CliSend, SettingsFromADriver)
     EXPECT_EQ(reader.Data(), "pingping");
 
     CliResult missing = RunCli({ "send", pty.SlavePath(), "--settings", dir.Path() + "/none.tbb", "x" }, dir);
-    EXPECT_EQ(missing.exitCode, 3) << missing.err;
+    EXPECT_EQ(missing.exitCode, 2) << missing.err;
 
     // A file that does not open is no success.
     CliResult noFile = RunCli({ "send", pty.SlavePath(), "^$F" + dir.Path() + "/none.txt^$F" }, dir);
-    EXPECT_EQ(noFile.exitCode, 3) << noFile.err;
+    EXPECT_EQ(noFile.exitCode, 2) << noFile.err;
     EXPECT_NE(
         noFile.err.find("Cannot send file " + dir.Path() + "/none.txt: No such file"), std::string::npos)
         << noFile.err;
@@ -103,7 +103,7 @@ TEST(CliSend, PortThatDoesNotOpenExitsTwo)
     TempDir dir;
     CliResult r = RunCli({ "send", "/dev/vantrix-no-such-port", "x" }, dir);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("cannot open /dev/vantrix-no-such-port"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Cannot open /dev/vantrix-no-such-port"), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -1,0 +1,381 @@
+// vantrix-cli as a user meets it: exit codes of every verb from one table (and the same table in the
+// help, the README and the manual page), open failures said once with the next step, line settings given
+// for one run reaching the line, connect warnings, script texts that are no command, simulate's defaults.
+#include "cli/ExitStatus.h"
+#include "comm/TermiosSpeed.h"
+#include "tests/support/PtyPair.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+struct CliRun {
+    int code = -1; // -1: ended by a signal or did not end in time
+    std::string out;
+    std::string err;
+};
+
+class CliManners : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("vantrix-manners-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // Runs vantrix-cli with args (no shell) and the environment plus env, standard input /dev/null.
+    CliRun Cli(std::vector<std::string> args, std::vector<std::string> env = {}) const
+    {
+        args.insert(args.begin(), VANTRIX_CLI_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e); // the first of a name counts: env wins
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const fs::path out = m_dir / "cli.out";
+        const fs::path err = m_dir / "cli.err";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, VANTRIX_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        CliRun run;
+        if (spawned != 0)
+            return run;
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (::waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = Slurp(out);
+        run.err = Slurp(err);
+        return run;
+    }
+
+    // A driver file written from JSON by the tool itself.
+    fs::path WriteDriver(const std::string& name, const std::string& json) const
+    {
+        std::ofstream(m_dir / "driver.json") << json;
+        const fs::path path = m_dir / name;
+        const std::string line = std::string(VANTRIX_CLI_PATH) + " driver write '" + path.string() + "' < '"
+            + (m_dir / "driver.json").string() + "'";
+        EXPECT_EQ(std::system(line.c_str()), 0) << line;
+        return path;
+    }
+
+    static std::string Demo(const char* name) { return std::string(VANTRIX_DEMO_DRIVERS_DIR) + "/" + name; }
+
+    fs::path m_dir;
+};
+
+// A process that holds a device open and does nothing else: `sleep` with the device as its input.
+class Holder {
+public:
+    explicit Holder(const std::string& device)
+    {
+        char* argv[] = { const_cast<char*>("sleep"), const_cast<char*>("120"), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, device.c_str(), O_RDWR | O_NOCTTY, 0);
+        // The descriptor is open once posix_spawn returns: the child has run its file actions.
+        if (posix_spawnp(&m_pid, "sleep", &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Holder()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST_F(CliManners, EveryVerbExitsByTheOneTable)
+{
+    const std::string missing = (m_dir / "missing.tbb").string();
+    std::ofstream(m_dir / "damaged.tbb", std::ios::binary) << std::string("\xFF\xFF\x80", 3);
+    const std::string damaged = (m_dir / "damaged.tbb").string();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err; // a part of standard error
+    };
+    const Case cases[] = {
+        { { "--help" }, 0, "" },
+        { { "--version" }, 0, "" },
+        { { "capture", "--help" }, 0, "" },
+        // Whatever CLI11's own code for a parse error, the tool's is 1.
+        { {}, 1, "A subcommand is required" },
+        { { "bogus" }, 1, "" },
+        { { "send" }, 1, "DEVICE is required" },
+        { { "driver", "dump", "a.tbb", "--kind", "xls" }, 1, "--kind" },
+        { { "send", "/dev/null", "x", "--no-such-option" }, 1, "--no-such-option" },
+        // Ranges said in words, never as the bounds of a double.
+        { { "simulate", "--interval", "-5" }, 1, "--interval: takes 0 or a larger number, not -5\n" },
+        { { "simulate", "--repeat", "many" }, 1, "--repeat: takes 0 or a larger number, not \"many\"\n" },
+        { { "capture", Demo("Balance.tbb"), "--seconds", "0" }, 1,
+            "--seconds: takes a number greater than 0, not 0\n" },
+        { { "send", "/dev/null", "--serial-number", "10000", "x" }, 1,
+            "--serial-number: takes a whole number from 0 to 9999, not 10000\n" },
+        { { "send", "/dev/null", "--baud", "fast", "x" }, 1, "vantrix-cli: --baud takes" },
+        { { "capture", Demo("Balance.tbb"), "--port", "/dev/null", "--framing", "8N9" }, 1,
+            "capture: --framing takes" },
+        // A port or a file to read that does not open: 2, a driver among them.
+        { { "driver", "dump", missing }, 2, "missing.tbb" },
+        { { "script", "select", missing, "S" }, 2, "missing.tbb" },
+        { { "capture", missing }, 2, "missing.tbb" },
+        { { "send", "/dev/null", "--settings", missing, "x" }, 2, "missing.tbb" },
+        { { "send", "/dev/vantrix-no-such-port", "x" }, 2, "/dev/vantrix-no-such-port" },
+        { { "capture", Demo("Balance.tbb"), "--port", "/dev/vantrix-no-such-port" }, 2,
+            "/dev/vantrix-no-such-port" },
+        // A driver that cannot be read, or a file that cannot be written: 3.
+        { { "driver", "dump", damaged }, 3, "damaged.tbb" },
+        { { "capture", damaged, "--seconds", "1" }, 3, "damaged.tbb" },
+        { { "simulate", "--link", (m_dir / "no-such-dir" / "link").string() }, 3, "Cannot create the link" },
+        { { "script", "apply", "xyz", "ChangeCharacter(5, a, b)" }, 4, "script error" },
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE("vantrix-cli" + line);
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(CliManners, HelpReadmeAndManualGiveTheSameExitCodes)
+{
+    const CliRun root = Cli({ "--help" });
+    const CliRun capture = Cli({ "capture", "--help" });
+    const std::string manual = Slurp(fs::path(VANTRIX_SOURCE_DIR) / "res/man/vantrix-cli.1");
+    const std::string readme = Slurp(fs::path(VANTRIX_SOURCE_DIR) / "README.md");
+    ASSERT_NE(manual.find(".SH EXIT STATUS"), std::string::npos);
+    for (const cli::ExitStatusRow& row : cli::ExitStatusTable()) {
+        const std::string code = std::to_string(row.code);
+        SCOPED_TRACE(code);
+        std::string padded = code;
+        padded.resize(std::max<std::size_t>(code.size() + 2, 5), ' ');
+        EXPECT_NE(root.out.find("\n  " + padded + row.meaning + "\n"), std::string::npos) << root.out;
+        // capture ends as when done on a stop signal: it lists every code but those two.
+        EXPECT_EQ(capture.out.find("\n  " + padded + row.meaning + "\n") != std::string::npos, row.code < 100)
+            << capture.out;
+        EXPECT_NE(manual.find(".B " + code + "\n" + row.meaning + "\n"), std::string::npos);
+        EXPECT_NE(readme.find("| " + code + " | " + row.meaning + " |"), std::string::npos);
+    }
+}
+
+TEST_F(CliManners, AnOpenFailureIsSaidOnceWithTheNextStep)
+{
+    // A device tree of the test's own, so the devices present are known.
+    const fs::path dev = m_dir / "dev";
+    fs::create_directories(dev);
+    std::ofstream(dev / "ttyUSB0");
+    std::ofstream(dev / "ttyACM1");
+    const std::string present
+        = "Serial devices present: " + (dev / "ttyUSB0").string() + ", " + (dev / "ttyACM1").string() + ".";
+    const std::string root = "VANTRIX_DEV_ROOT=" + dev.string();
+    const fs::path empty = m_dir / "empty-dev";
+    fs::create_directories(empty);
+    const fs::path elsewhere = WriteDriver(
+        "Elsewhere.tbb", R"({"CCommParameter": {"m_nPort": -1, "m_strConnector": "/dev/vantrix-gone"}})");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string devRoot;
+        std::string err; // all of standard error
+    };
+    const Case cases[] = {
+        { { "send", "/dev/vantrix-no-such-port", "x" }, root,
+            "vantrix-cli: Cannot open /dev/vantrix-no-such-port: the device does not exist. " + present
+                + "\n" },
+        { { "capture", Demo("Balance.tbb"), "--port", "/dev/vantrix-no-such-port" }, root,
+            "capture: Cannot open /dev/vantrix-no-such-port: the device does not exist. " + present + "\n" },
+        // A driver without a connector (an old one with a port number): the port is for --port to give.
+        { { "capture", Demo("PhMeter.tbb") }, root,
+            "capture: The driver selects no serial port: give --port DEVICE. " + present + "\n" },
+        { { "capture", Demo("PhMeter.tbb") }, "VANTRIX_DEV_ROOT=" + empty.string(),
+            "capture: The driver selects no serial port: give --port DEVICE. No serial device is present; is "
+            "the "
+            "instrument's cable or adapter plugged in?\n" },
+        { { "capture", elsewhere.string() }, root,
+            "capture: Cannot open /dev/vantrix-gone: the device does not exist. " + present
+                + " Give --port DEVICE to open another device.\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const CliRun run = Cli(c.args, { c.devRoot });
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(CliManners, LineSettingsGivenForOneRunReachTheLine)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    const std::string balance = Demo("Balance.tbb");
+    const std::string before = Slurp(balance);
+    struct Case {
+        std::vector<std::string> args;
+        unsigned baud;
+        bool twoStopBits;
+        bool xon;
+        bool rtsCts;
+        std::string prefix; // of the warning that a pty keeps neither 7 data bits nor parity; empty: none
+    };
+    const Case cases[] = {
+        { { "send", pty.SlavePath(), "--settings", balance, "--baud", "1200", "--framing", "7E2", "--flow",
+              "xon", "x" },
+            1200, true, true, false, "vantrix-cli: " },
+        { { "send", pty.SlavePath(), "--baud", "4800", "--flow", "rts", "x" }, 4800, false, false, true, "" },
+        { { "capture", balance, "--port", pty.SlavePath(), "--seconds", "0.2", "--baud", "2400", "--framing",
+              "7o2" },
+            2400, true, false, false, "capture: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() - 1]);
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        termios t {};
+        ASSERT_EQ(::tcgetattr(pty.Slave(), &t), 0);
+        unsigned baud = 0;
+        ASSERT_EQ(TermiosGetSpeed(pty.Slave(), baud), 0);
+        EXPECT_EQ(baud, c.baud);
+        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStopBits);
+        EXPECT_EQ((t.c_iflag & IXON) != 0, c.xon);
+        EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtsCts);
+        const std::string warning = "warning: Connected, but " + pty.SlavePath()
+            + " does not hold every setting: 8 data bits instead of 7 data bits";
+        if (c.prefix.empty()) {
+            EXPECT_EQ(run.err.find(warning), std::string::npos) << run.err;
+        } else {
+            EXPECT_NE(run.err.find(c.prefix + warning), std::string::npos) << run.err;
+        }
+    }
+    pty.ReadMasterAvailable(200ms);
+    // For this run only: the driver is as it was.
+    EXPECT_EQ(Slurp(balance), before);
+}
+
+TEST_F(CliManners, AnotherProgramHoldingThePortIsNamedAfterConnecting)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    const std::string balance = Demo("Balance.tbb");
+    const std::vector<std::string> send = { "send", pty.SlavePath(), "x" };
+    const std::vector<std::string> capture
+        = { "capture", balance, "--port", pty.SlavePath(), "--seconds", "0.2" };
+
+    // This test holds the slave too, but as the owner of the master: the other end of the line, not a
+    // second reader. Nothing to warn of.
+    for (const auto& args : { send, capture }) {
+        const CliRun run = Cli(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err.find("also open"), std::string::npos) << run.err;
+    }
+
+    Holder holder(pty.SlavePath());
+    ASSERT_GT(holder.Pid(), 0);
+    const std::string named = pty.SlavePath() + " is also open in sleep (pid " + std::to_string(holder.Pid())
+        + "): the bytes the device sends are split between the programs";
+    for (const auto& [args, prefix] :
+        { std::pair { send, "vantrix-cli: " }, std::pair { capture, "capture: " } }) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = Cli(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find(prefix + std::string("warning: ") + named), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("also open in sleep"), run.err.rfind("also open in sleep")) << run.err;
+    }
+    pty.ReadMasterAvailable(200ms);
+}
+
+TEST_F(CliManners, ScriptApplyWarnsOfATextThatIsNoCommand)
+{
+    struct Case {
+        std::string command;
+        std::string warning; // empty: none
+    };
+    const Case cases[] = {
+        { "SkipCharacters(1)", "" },
+        { "skipcharacters(1)",
+            "vantrix-cli: warning: \"skipcharacters(1)\" is not a script command and does nothing; did you "
+            "mean "
+            "\"SkipCharacters(1)\"? (command names are case-sensitive)\n" },
+        { "TrimLeft",
+            "vantrix-cli: warning: \"TrimLeft\" is not a script command and does nothing; did you mean "
+            "\"TrimLeft()\"? (a command needs its parentheses)\n" },
+        { " TrimAll()",
+            "vantrix-cli: warning: \" TrimAll()\" is not a script command and does nothing; did you mean "
+            "\"TrimAll()\"? (nothing may stand before the name)\n" },
+        { "Skip(1)",
+            "vantrix-cli: warning: \"Skip(1)\" is not a script command and does nothing; the commands are "
+            "ChangeCharacter, ChangeCharacters, ChangeSpaces, InsertCharacter, RemoveCharacters, "
+            "SkipCharacters, "
+            "TrimAll, TrimLeft, each followed by its arguments in parentheses\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        // The script runs a text that is no command as nothing: the result and the status do not change.
+        const CliRun run = Cli({ "script", "apply", "<SPC>N<SPC>12", "TrimLeft()", c.command });
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out, c.warning.empty() ? " 12\n" : "N 12\n");
+        EXPECT_EQ(run.err, c.warning);
+    }
+}
+
+TEST_F(CliManners, SimulateHelpShowsEveryDefaultAndRecommendsALink)
+{
+    const CliRun run = Cli({ "simulate", "--help" });
+    EXPECT_EQ(run.code, 0);
+    for (const char* option : { "--interval INT:NONNEGATIVE=1000", "--repeat INT:NONNEGATIVE=1",
+             "--flood UINT=0", "--linger INT:NONNEGATIVE=500", "give --link PATH" })
+        EXPECT_NE(run.out.find(option), std::string::npos) << option << "\n" << run.out;
+}
+
+} // namespace
