@@ -1,5 +1,5 @@
 // vantrix-cli as a user meets it: exit codes of every verb from one table (and the same table in the
-// help, the README and the manual page), open failures said once with the next step, line settings given
+// help, the README and both manuals), open failures said once with the next step, line settings given
 // for one run reaching the line, connect warnings, script texts that are no command, simulate's defaults.
 #include "cli/ExitStatus.h"
 #include "comm/TermiosSpeed.h"
@@ -188,12 +188,13 @@ TEST_F(CliManners, EveryVerbExitsByTheOneTable)
     }
 }
 
-TEST_F(CliManners, HelpReadmeAndManualGiveTheSameExitCodes)
+TEST_F(CliManners, HelpReadmeAndManualsGiveTheSameExitCodes)
 {
     const CliRun root = Cli({ "--help" });
     const CliRun capture = Cli({ "capture", "--help" });
     const std::string manual = Slurp(fs::path(VANTRIX_SOURCE_DIR) / "res/man/vantrix-cli.1");
     const std::string readme = Slurp(fs::path(VANTRIX_SOURCE_DIR) / "README.md");
+    const std::string html = Slurp(fs::path(VANTRIX_SOURCE_DIR) / "res/help/cli.html");
     ASSERT_NE(manual.find(".SH EXIT STATUS"), std::string::npos);
     for (const cli::ExitStatusRow& row : cli::ExitStatusTable()) {
         const std::string code = std::to_string(row.code);
@@ -206,6 +207,7 @@ TEST_F(CliManners, HelpReadmeAndManualGiveTheSameExitCodes)
             << capture.out;
         EXPECT_NE(manual.find(".B " + code + "\n" + row.meaning + "\n"), std::string::npos);
         EXPECT_NE(readme.find("| " + code + " | " + row.meaning + " |"), std::string::npos);
+        EXPECT_NE(html.find("<td>" + code + "</td><td>" + row.meaning + "</td>"), std::string::npos);
     }
 }
 
