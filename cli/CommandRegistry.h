@@ -55,6 +55,7 @@ struct ArgSpec {
     int low = 0; // Range: the bounds, both included
     int high = 0;
     std::vector<std::string> choices; // OneOf
+    std::string typeName; // what the help shows for the value ("N", "8N1"); empty: the parser's own
 
     ArgSpec& Required()
     {

@@ -29,20 +29,23 @@ std::optional<std::string> ApplyLineOverrides(const LineOverrides& overrides, CC
 // argument struct.
 template <class Args> std::vector<ArgSpec> LineOverrideArgs(LineOverrides Args::*member)
 {
-    const auto arg = [member](std::string name, std::string LineOverrides::*field, std::string help) {
-        ArgSpec spec;
-        spec.name = std::move(name);
-        spec.help = std::move(help);
-        spec.bind = [member, field](
-                        void* args) -> ArgTarget { return &((static_cast<Args*>(args)->*member).*field); };
-        return spec;
-    };
+    const auto arg
+        = [member](std::string name, std::string type, std::string LineOverrides::*field, std::string help) {
+              ArgSpec spec;
+              spec.name = std::move(name);
+              spec.typeName = std::move(type);
+              spec.help = std::move(help);
+              spec.bind = [member, field](void* args) -> ArgTarget {
+                  return &((static_cast<Args*>(args)->*member).*field);
+              };
+              return spec;
+          };
     return {
-        arg("--baud", &LineOverrides::baud,
+        arg("--baud", "N", &LineOverrides::baud,
             "Line speed in bits per second for this run, instead of the driver's"),
-        arg("--framing", &LineOverrides::framing,
+        arg("--framing", "8N1", &LineOverrides::framing,
             "Data bits (5-8), parity (N, O, E, M, S) and stop bits (1, 2) for this run, such as 7E1"),
-        arg("--flow", &LineOverrides::flow,
+        arg("--flow", "{none,xon,rts}", &LineOverrides::flow,
             "Flow control for this run: none, xon (Xon/Xoff) or rts (RTS/CTS)"),
     };
 }

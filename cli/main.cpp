@@ -60,6 +60,8 @@ CLI::Option* AddArg(CLI::App& sub, const ArgSpec& spec, void* args)
         spec.bind(args));
     if (spec.required)
         option->required();
+    if (!spec.typeName.empty())
+        option->type_name(spec.typeName);
     switch (spec.check) {
     case ArgSpec::Check::None:
         break;
