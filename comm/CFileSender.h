@@ -2,7 +2,9 @@
 // engine's one write path and posts the progress and the end of the transmission.
 //
 // Errors: a file that does not open is kept for TakeOpenError; bytes that never went out are added to
-// the shared m_nFileUnwritten. The thread posts its end of transmission whatever happened.
+// the shared m_nFileUnwritten: on a failed device the whole rest of the file, not only the chunk under
+// way. Result tells how the transmission ended and how much of the file went. The thread posts its end of
+// transmission whatever happened.
 //
 // Threads: Start, Wake, Join and the destructor belong to the window's thread; Run is the file thread,
 // which touches only the engine's shared state and its write path.
@@ -11,12 +13,31 @@
 #include "comm/CWakeFd.h"
 #include "records/Types.h"
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <utility>
 
 struct CCommShared;
 class CCommTransmitter;
+
+// How the last file transmission ended, and how much of the file went to the line.
+struct FileSendResult {
+    enum class End {
+        None, // no file was sent yet
+        Completed, // every byte went to the line
+        Stopped, // Stop Transmission (or a close that began with one) ended it early
+        Failed, // the device failed or went away, or the port closed under it
+        NotOpened, // the file did not open
+        ReadError, // the file could not be read to its end
+    };
+    End end = End::None;
+    CString path;
+    std::uint64_t length = 0; // the file's length when it was opened
+    std::uint64_t written = 0; // bytes of the file that the line took
+
+    std::uint64_t NotSent() const { return length > written ? length - written : 0; }
+};
 
 class CFileSender {
 public:
@@ -48,6 +69,9 @@ public:
     // Why the last file could not be opened (empty when it was); read on the window's thread after
     // Join, which orders it after the file thread's write.
     std::string TakeOpenError() { return std::exchange(m_strOpenError, {}); }
+    // How the last transmission ended; read on the window's thread after Join, like TakeOpenError. It
+    // stays until the next Start.
+    const FileSendResult& Result() const { return m_result; }
 
 private:
     void Run(CString path);
@@ -57,4 +81,5 @@ private:
     std::thread m_thread;
     CWakeFd m_wake;
     std::string m_strOpenError;
+    FileSendResult m_result;
 };
