@@ -20,6 +20,7 @@
 #include "comm/CCommShared.h"
 #include "comm/CCommTransmitter.h"
 #include "comm/CEvent.h"
+#include "comm/FileSendResult.h"
 #include "comm/NotifyTarget.h"
 #include "comm/TerminalControl.h"
 #include "records/Types.h"

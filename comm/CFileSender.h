@@ -11,6 +11,7 @@
 #pragma once
 
 #include "comm/CWakeFd.h"
+#include "comm/FileSendResult.h"
 #include "records/Types.h"
 
 #include <cstdint>
@@ -20,24 +21,6 @@
 
 struct CCommShared;
 class CCommTransmitter;
-
-// How the last file transmission ended, and how much of the file went to the line.
-struct FileSendResult {
-    enum class End {
-        None, // no file was sent yet
-        Completed, // every byte went to the line
-        Stopped, // Stop Transmission (or a close that began with one) ended it early
-        Failed, // the device failed or went away, or the port closed under it
-        NotOpened, // the file did not open
-        ReadError, // the file could not be read to its end
-    };
-    End end = End::None;
-    CString path;
-    std::uint64_t length = 0; // the file's length when it was opened
-    std::uint64_t written = 0; // bytes of the file that the line took
-
-    std::uint64_t NotSent() const { return length > written ? length - written : 0; }
-};
 
 class CFileSender {
 public:
