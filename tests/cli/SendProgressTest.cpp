@@ -103,9 +103,10 @@ TEST(SendProgress, ARewrittenLineIsClearedAndEndedBeforeAMessage)
     const std::string second = s.substr(s.find('\r', 1) + 1);
     EXPECT_EQ(second.size(), first.size()) << s;
     progress.Break();
-    EXPECT_EQ(out.str().back(), '\n');
     progress.Break(); // nothing more to end
-    EXPECT_EQ(std::count(out.str().begin(), out.str().end(), '\n'), 1);
+    const std::string ended = out.str();
+    EXPECT_EQ(ended.back(), '\n');
+    EXPECT_EQ(std::count(ended.begin(), ended.end(), '\n'), 1);
 }
 
 } // namespace
