@@ -1,5 +1,6 @@
 // vantrix-cli send end to end: command strings with a serial number and a file to a pty, the progress
-// line, driver settings, and a port that does not open.
+// line, driver settings, a file's tail that reaches a reader who paused near its end, stop signals, a
+// lost device, and a port that does not open.
 #include "tests/transmit/MasterReader.h"
 #include "tests/transmit/TransmitFixture.h"
 
