@@ -159,10 +159,12 @@ void WaitForEndOfTransmission(CComm& comm, CNotifyQueue& target, cli::CStopSigna
                 const auto total = static_cast<std::uint64_t>(std::max<std::intptr_t>(m->lParam, 0));
                 progress.Update(std::min<std::uint64_t>(m->wParam, total));
             } else if (m->message == kEndOfTransmission) {
-                comm.OnEndOfTransmission();
+                // The last state of the file first, then what the end of the transmission reports.
+                comm.JoinFileThread();
                 if (const FileSendResult* result = comm.LastFileResult();
                     result && result->end != FileSendResult::End::NotOpened)
                     progress.Finish(result->written);
+                comm.OnEndOfTransmission();
             }
         }
     }

@@ -353,7 +353,9 @@ void CComm::ClosePort()
     std::lock_guard lock(m_shared.m_writeMutex);
     m_shared.m_bClosing = false;
     int fd = m_shared.m_hComm.exchange(-1);
-    m_bClosingDrain = false;
+    // A plain close during a drain ends it as a second request would.
+    if (m_bClosingDrain.exchange(false))
+        m_closeOutcome = CloseOutcome::CutShort;
     Control().SetModemBits(fd, TIOCM_DTR, false);
     // On a pty the bytes written sit unread in the master's input, and flushing the output side of the
     // slave throws them away there: where the driver cannot tell what is queued, the output has left
@@ -425,6 +427,7 @@ BOOL CComm::PollClose()
         return FALSE;
     if (outcome != CloseOutcome::Drained)
         TraceLine("comm", std::to_string(queued) + " bytes still queued are purged at the close");
+    m_bClosingDrain = false;
     m_closeOutcome = outcome;
     ClosePort();
     return TRUE;
