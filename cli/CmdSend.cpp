@@ -226,6 +226,10 @@ int RunSend(const SendArgs& args)
             progress.Start(comm.SendingFileName(), FileLength(comm.SendingFileName()));
         // The next command's special commands run only after the file: during it they would be held back.
         WaitForEndOfTransmission(comm, target, signals, progress, state);
+        // A stop signal during a command without a file ends the commands here too.
+        pollfd stop { signals.ReadFd(), POLLIN, 0 };
+        if (state.signal == 0 && ::poll(&stop, 1, 0) > 0)
+            state.signal = signals.Drain();
         if (state.signal != 0 || DeviceWentAway(comm, state))
             break;
     }
