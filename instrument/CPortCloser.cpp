@@ -41,6 +41,12 @@ void CPortCloser::CutShort()
     m_comm.CutCloseShort();
 }
 
+void CPortCloser::Abandon()
+{
+    m_timer.stop();
+    m_then = {};
+}
+
 void CPortCloser::Poll()
 {
     if (!m_comm.PollClose())

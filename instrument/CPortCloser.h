@@ -33,6 +33,8 @@ public:
     bool Close(std::function<void()> then);
     bool IsDraining() const { return m_timer.isActive(); }
     void CutShort();
+    // The window is going away (its port closes at once): no continuation runs any more.
+    void Abandon();
 
 private:
     void Poll();

@@ -200,6 +200,7 @@ void CVantrixView::OnDestroy()
     // The workbook window stays open with the data; this window only lets go of it.
     m_pExcel.reset();
     m_reconnector.Cancel();
+    m_closer.Abandon();
     ClosePortForDestroy();
     m_frame.ShowFunctionKeyBar(FALSE);
     // Ends the print job; printer data that did not print is offered for saving.

@@ -186,6 +186,7 @@ void CTermView::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
+    m_closer.Abandon();
     ClosePortForDestroy();
     m_frame.ShowFunctionKeyBar(FALSE);
     // The control's typed characters no longer come here.
