@@ -4,6 +4,7 @@
 #include "instrument/IChildView.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 
 CChildFrame::CChildFrame(QWidget* viewWidget, IChildView* view, QWidget* parent)
     : QMdiSubWindow(parent)
@@ -25,7 +26,17 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!m_pView->CanCloseFrame()) {
+    if (!m_bCloseAgreed) {
+        if (!m_pView->CanCloseFrame()) {
+            event->ignore();
+            return;
+        }
+        m_bCloseAgreed = true;
+    }
+    if (!m_pView->FinishTransmission([frame = QPointer<CChildFrame>(this)] {
+            if (frame)
+                frame->close();
+        })) {
         event->ignore();
         return;
     }

@@ -1,5 +1,6 @@
 // The child window of the main frame's workspace that holds one view: its title follows the view's
-// document, and closing it runs the view's save prompt and close sequence.
+// document, and closing it runs the view's save prompt, lets its port finish the transmission (the
+// window stays until then; a second close cuts the wait short) and runs its close sequence.
 #pragma once
 
 #include <QMdiSubWindow>
@@ -14,6 +15,8 @@ public:
 
     IChildView* View() const { return m_pView; }
     void UpdateTitle();
+    // The close was agreed to and waits for the view's port to finish its transmission.
+    bool IsFinishingTransmission() const { return m_bCloseAgreed && !m_bDestroyed; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -21,4 +24,6 @@ protected:
 private:
     IChildView* m_pView;
     bool m_bDestroyed = false;
+    // The save prompt agreed: the close that follows the drain does not ask again.
+    bool m_bCloseAgreed = false;
 };

@@ -36,6 +36,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Status-bar prompt and tooltip ("prompt\ntooltip") of the standard commands, which have no entry in the
@@ -944,6 +946,20 @@ bool CMainFrame::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+void CMainFrame::ResumeExit()
+{
+    if (!m_bExitPending)
+        return;
+    // Another close now would cut a window's wait short.
+    for (QMdiSubWindow* window : m_pMdiArea->subWindowList()) {
+        auto* child = qobject_cast<CChildFrame*>(window);
+        if (child && child->IsFinishingTransmission())
+            return;
+    }
+    m_bExitPending = false;
+    close();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // The placement first: the restored rectangle, and the show state of the moment.
@@ -954,10 +970,23 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         : isMaximized()              ? CVantrixApp::ShowState::Maximized
                                      : CVantrixApp::ShowState::Normal;
     m_pMdiArea->closeAllSubWindows();
-    if (!m_pMdiArea->subWindowList().isEmpty()) {
+    const QList<QMdiSubWindow*> left = m_pMdiArea->subWindowList();
+    if (!left.isEmpty()) {
+        // Windows whose port still sends what it took close by themselves, and the exit goes on after the
+        // last of them; a window that refused to close (the save question) ends the exit here.
+        m_bExitPending = std::all_of(left.begin(), left.end(), [](QMdiSubWindow* window) {
+            auto* child = qobject_cast<CChildFrame*>(window);
+            return child && child->IsFinishingTransmission();
+        });
+        if (m_bExitPending) {
+            for (QMdiSubWindow* window : left)
+                connect(window, &QObject::destroyed, this,
+                    [this] { QTimer::singleShot(0, this, [this] { ResumeExit(); }); });
+        }
         event->ignore();
         return;
     }
+    m_bExitPending = false;
     // After the instrument windows, so that no cell arrives after a workbook's save question.
     if (!CloseWorkbookWindows()) {
         event->ignore();

@@ -102,6 +102,10 @@ private:
         std::vector<QAction*> recentActions;
     };
 
+    // The exit waits for windows that finish their transmission: after each one's end, the exit goes on
+    // once none is left waiting.
+    void ResumeExit();
+
     void CreateStatusBar();
     void ShowLockStates(const KeyboardLockStates& states);
     void CreateToolBar();
@@ -135,6 +139,7 @@ private:
     QLabel* m_pIndicator[3] = { nullptr, nullptr, nullptr };
     CLockIndicators* m_pLockIndicators = nullptr;
     QString m_strLockText[3]; // "CAP", "NUM", "SCRL" while the lock is on
+    bool m_bExitPending = false; // an exit waits for windows that finish their transmission
     bool m_bPaneBorrowed[3] = {}; // a window's text (the elapsed time) holds the pane
     QHash<unsigned, MenuSet> m_menuSets;
     QHash<unsigned, QAction*> m_toolActions;

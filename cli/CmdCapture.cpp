@@ -15,6 +15,7 @@
 #include "records/DriverFiles.h"
 #include "script/CScript.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -154,16 +155,25 @@ int RunCapture(const CaptureArgs& args)
             break;
     }
     output.Flush();
-    comm.StopTransmission();
-    comm.SetPortOpen(FALSE);
+    // A file still going out stops; what the line took goes out before the close purges, and a second
+    // stop signal cuts that wait short.
+    comm.CloseDrained(stopSignals.ReadFd());
     comm.JoinFileThread();
+    const int writeError = comm.LastWriteError();
+    if (writeError == EIO || writeError == ENXIO || writeError == ENODEV)
+        connectionLost = true;
 
     if (connectionLost)
         std::cerr << "capture: the connection to " << comm.GetDevicePath() << " was lost\n";
+    // A "^$F" file that did not go out whole says how much of it did not.
+    if (const FileSendResult* file = comm.LastFileResult();
+        file && (file->end == FileSendResult::End::Failed || file->end == FileSendResult::End::Stopped))
+        std::cerr << "capture: the file " << file->path << " was cut short: " << file->NotSent() << " of "
+                  << file->length << " bytes were not sent\n";
     // The window shows these in its status bar; here they would otherwise pass without a word.
     if (const std::uint64_t unsent = comm.GetDroppedWriteCount(); unsent > 0)
         std::cerr << "capture: " << unsent << " bytes could not be sent (the line took nothing in time)\n";
-    int status = cli::kExitOk;
+    int status = connectionLost ? cli::kExitConnectionLost : cli::kExitOk;
     if (!args.cells.empty() && !csv.Close()) {
         std::cerr << "capture: writing " << args.cells << " failed\n";
         status = cli::kExitIoFailed;

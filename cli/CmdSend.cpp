@@ -1,11 +1,16 @@
 // vantrix-cli send: opens a port and carries out command strings as a function key does, file
-// transmissions and serial-number records included, with the progress on standard error.
+// transmissions and serial-number records included, with the progress on standard error. It ends with
+// the engine's drained close, so what the line took reaches the device; SIGINT and SIGTERM stop the file
+// and cut that wait short (exit 128 + the signal); a device that went away exits 5.
 #include "cli/CommandRegistry.h"
 #include "cli/LineOverrides.h"
 #include "cli/Notation.h"
 #include "cli/PortReport.h"
+#include "cli/SendProgress.h"
 #include "cli/Simulator.h"
+#include "cli/StopSignals.h"
 #include "comm/CComm.h"
+#include "comm/CFileSender.h"
 #include "comm/CNotifyQueue.h"
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
@@ -13,40 +18,49 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// The status bar as one line on standard error, rewritten in place.
+// What the engine reports beyond the progress: bytes that could not be written, files that did not open
+// or did not go out whole. The progress itself is CSendProgress, fed from the progress messages.
 class StderrStatus : public ITransmitStatus {
 public:
-    void ShowMessage(const CString& text) override { m_strMessage = text; }
+    explicit StderrStatus(cli::CSendProgress& progress)
+        : m_progress(progress)
+    {
+    }
+    void ShowMessage(const CString&) override { }
     void ShowProgress() override { }
-    void SetProgress(int percent) override { m_nPercent = percent; }
-    void ShowElapsed(const CString& elapsed) override
-    {
-        std::cerr << "\r" << m_strMessage << "  " << m_nPercent << "%  " << elapsed << std::flush;
-        m_bLineOpen = true;
-    }
-    void HideProgress() override
-    {
-        if (m_bLineOpen)
-            std::cerr << "\n";
-        m_bLineOpen = false;
-    }
+    void SetProgress(int) override { }
+    void ShowElapsed(const CString&) override { }
+    void HideProgress() override { }
     void ReportUnwritten(std::uint64_t unwritten, std::uint64_t total, std::uint64_t) override
     {
-        HideProgress();
+        m_progress.Break();
         std::cerr << "vantrix-cli: " << unwritten << " of " << total
                   << " bytes could not be written: the line was held or the device failed\n";
         m_nUnwritten += unwritten;
     }
+    void ReportFileCutShort(
+        const CString& path, std::uint64_t notSent, std::uint64_t length, std::uint64_t) override
+    {
+        m_progress.Break();
+        std::cerr << "vantrix-cli: " << path << ": " << notSent << " of " << length
+                  << " bytes of the file were not sent\n";
+        m_nUnwritten += notSent;
+    }
 
     void ReportFileNotSent(const CString& reason) override
     {
-        HideProgress();
+        m_progress.Break();
         std::cerr << "vantrix-cli: " << reason << "\n";
         m_bFileNotSent = true;
     }
@@ -55,9 +69,7 @@ public:
     bool m_bFileNotSent = false;
 
 private:
-    CString m_strMessage;
-    int m_nPercent = 0;
-    bool m_bLineOpen = false;
+    cli::CSendProgress& m_progress;
 };
 
 class OptionSerialNumber : public ISerialNumberSource {
@@ -82,6 +94,7 @@ struct SendArgs {
     std::string device;
     std::string settings;
     std::optional<std::uint32_t> serialNumber;
+    bool quiet = false;
     std::vector<std::string> commands;
     cli::LineOverrides line;
 };
@@ -115,21 +128,63 @@ int ReadSettings(const std::string& path, CCommParameter& comm)
     return cli::kExitOk;
 }
 
-// Handles posts as a window does until the file transmission has ended.
-void WaitForEndOfTransmission(CComm& comm, CNotifyQueue& target)
+// How the commands ended, beyond what the status reported.
+struct SendState {
+    int signal = 0; // SIGINT or SIGTERM that stopped the tool
+    bool connectionLost = false;
+};
+
+// Handles posts as a window does until the file transmission has ended; a stop signal stops it.
+void WaitForEndOfTransmission(CComm& comm, CNotifyQueue& target, cli::CStopSignals& signals,
+    cli::CSendProgress& progress, SendState& state)
 {
-    // The window side of the engine: posts from the watch and file threads wait in the queue.
     while (comm.IsSendingFile()) {
-        const CNotification m = target.Next();
-        if (m.message == kComMessage) {
-            comm.ReadAvailable(); // what the device answers is not this command's business
-            comm.m_hHandshake.Set();
-        } else if (m.message == kSendProgress) {
-            comm.OnSendProgress(m.wParam, m.lParam);
-        } else if (m.message == kEndOfTransmission) {
-            comm.OnEndOfTransmission();
+        pollfd fds[2] = { { target.WakeFd(), POLLIN, 0 }, { signals.ReadFd(), POLLIN, 0 } };
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents & POLLIN) {
+            if (const int signal = signals.Drain(); signal != 0 && state.signal == 0) {
+                state.signal = signal;
+                comm.StopTransmission();
+            }
+        }
+        // Drained before the posts are taken, so one made after the last take wakes the next poll().
+        target.DrainWake();
+        // The window side of the engine: posts from the watch and file threads wait in the queue.
+        while (const std::optional<CNotification> m = target.TryNext()) {
+            if (m->message == kComMessage) {
+                comm.ReadAvailable(); // what the device answers is not this command's business
+                if (m->lParam == kComConnectionLost)
+                    state.connectionLost = true;
+                comm.m_hHandshake.Set();
+            } else if (m->message == kSendProgress) {
+                // Chunks are counted whole: the count passes the length at the end.
+                const auto total = static_cast<std::uint64_t>(std::max<std::intptr_t>(m->lParam, 0));
+                progress.Update(std::min<std::uint64_t>(m->wParam, total));
+            } else if (m->message == kEndOfTransmission) {
+                // The last state of the file first, then what the end of the transmission reports.
+                comm.JoinFileThread();
+                if (const FileSendResult* result = comm.LastFileResult();
+                    result && result->end != FileSendResult::End::NotOpened)
+                    progress.Finish(result->written);
+                comm.OnEndOfTransmission();
+            }
         }
     }
+}
+
+// The length of the file a transmission has just begun with; 0 when it cannot be told.
+std::uint64_t FileLength(const std::string& path)
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+bool DeviceWentAway(const CComm& comm, const SendState& state)
+{
+    const int error = comm.LastWriteError();
+    return state.connectionLost || comm.IsConnectionLost() || error == EIO || error == ENXIO
+        || error == ENODEV;
 }
 
 int RunSend(const SendArgs& args)
@@ -148,30 +203,73 @@ int RunSend(const SendArgs& args)
         return cli::kExitUsage;
     }
 
-    CNotifyQueue target;
-    StderrStatus status;
+    // Before the engine starts its threads, so that they inherit the blocked stop signals.
+    cli::CStopSignals signals;
+    if (!signals.Ok()) {
+        std::cerr << "vantrix-cli: cannot catch the stop signals\n";
+        return cli::kExitIoFailed;
+    }
+    signals.Catch();
+    CNotifyQueue target(CNotifyQueue::Wake::Pollable);
+    const auto style = args.quiet ? cli::CSendProgress::Style::Quiet
+        : ::isatty(STDERR_FILENO) ? cli::CSendProgress::Style::Terminal
+                                  : cli::CSendProgress::Style::Lines;
+    cli::CSendProgress progress(std::cerr, style);
+    StderrStatus status(progress);
     OptionSerialNumber serial(args.serialNumber);
     CComm comm;
     comm.SetTransmitStatus(&status);
     comm.SetSerialNumberSource(&serial);
-    if (!comm.Create(&target) || !comm.Configure(parameter)) {
+    if (!target.Ok() || !comm.Create(&target) || !comm.Configure(parameter)) {
         std::cerr << "vantrix-cli: " << cli::PortFailureText(comm, parameter, true) << "\n";
         return cli::kExitPortFailed;
     }
     cli::PrintConnectWarnings(comm, "vantrix-cli: ", std::cerr);
+    SendState state;
+    bool tailDiscarded = false;
     for (const std::string& command : args.commands) {
         // The simulator's decoding: <NUL> is a zero byte, where the script's would end the command there.
         comm.SendCommand(cli::DecodeNotation(command));
+        if (comm.IsSendingFile())
+            progress.Start(comm.SendingFileName(), FileLength(comm.SendingFileName()));
         // The next command's special commands run only after the file: during it they would be held back.
-        WaitForEndOfTransmission(comm, target);
+        WaitForEndOfTransmission(comm, target, signals, progress, state);
+        // A stop signal during a command without a file ends the commands here too.
+        pollfd stop { signals.ReadFd(), POLLIN, 0 };
+        if (state.signal == 0 && ::poll(&stop, 1, 0) > 0)
+            state.signal = signals.Drain();
+        if (state.signal != 0 || DeviceWentAway(comm, state))
+            break;
     }
-    if (!comm.WaitUntilSent(std::chrono::seconds(30)))
-        std::cerr << "vantrix-cli: the device had not sent everything after 30 seconds\n";
+    if (state.signal == 0) {
+        // What the line took goes out before the close purges; a stop signal cuts the wait short.
+        const CComm::CloseOutcome outcome = comm.CloseDrained(signals.ReadFd());
+        if (outcome == CComm::CloseOutcome::CutShort)
+            state.signal = signals.Drain();
+        else if (outcome == CComm::CloseOutcome::TimedOut && !DeviceWentAway(comm, state)) {
+            std::cerr << "vantrix-cli: the device had not sent everything in time; the rest was discarded\n";
+            tailDiscarded = true;
+        }
+    }
     comm.SetPortOpen(FALSE);
+    if (state.signal != 0) {
+        progress.Break();
+        std::cerr << "vantrix-cli: stopped by " << (state.signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        const FileSendResult* result = comm.LastFileResult();
+        if (result && result->end != FileSendResult::End::NotOpened)
+            std::cerr << ": " << result->written << " bytes of " << result->path << " sent, "
+                      << result->NotSent() << " not sent";
+        std::cerr << "\n";
+        return state.signal == SIGTERM ? cli::kExitTerminated : cli::kExitInterrupted;
+    }
+    if (DeviceWentAway(comm, state)) {
+        std::cerr << "vantrix-cli: the connection to " << comm.GetDevicePath() << " was lost\n";
+        return cli::kExitConnectionLost;
+    }
     // A file to send that does not open is 2, as a port that does not open.
-    return status.m_nUnwritten > 0 ? cli::kExitIoFailed
-        : status.m_bFileNotSent    ? cli::kExitPortFailed
-                                   : cli::kExitOk;
+    if (status.m_nUnwritten > 0 || tailDiscarded)
+        return cli::kExitIoFailed;
+    return status.m_bFileNotSent ? cli::kExitPortFailed : cli::kExitOk;
 }
 
 const bool registered = cli::RegisterCommand(cli::Command<SendArgs>("send",
@@ -185,6 +283,7 @@ const bool registered = cli::RegisterCommand(cli::Command<SendArgs>("send",
         cli::Arg(
             "--serial-number", &SendArgs::serialNumber, "The number that a \"^$S\" command sends (0 to 9999)")
             .InRange(0, 9999),
+        cli::Arg("--quiet", &SendArgs::quiet, "Show no progress"),
         cli::Arg(
             "COMMAND", &SendArgs::commands, "Command strings (control-code notation such as <CR> allowed)")
             .Required(),

@@ -37,10 +37,16 @@ void CStopSignals::Catch()
     m_bCaught = true;
 }
 
-void CStopSignals::Drain() const
+int CStopSignals::Drain() const
 {
+    int last = 0;
     signalfd_siginfo info[4];
-    while (::read(m_hSignals, info, sizeof info) > 0) { }
+    for (;;) {
+        const ssize_t n = ::read(m_hSignals, info, sizeof info);
+        if (n < static_cast<ssize_t>(sizeof info[0]))
+            return last;
+        last = static_cast<int>(info[static_cast<std::size_t>(n) / sizeof info[0] - 1].ssi_signo);
+    }
 }
 
 } // namespace cli

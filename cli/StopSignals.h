@@ -34,8 +34,9 @@ public:
     bool Caught() const { return m_bCaught; }
 
     int ReadFd() const { return m_hSignals; }
-    // Reads away the signals that have arrived.
-    void Drain() const;
+    // Reads away the signals that have arrived; returns the number of the last (SIGINT, SIGTERM), 0
+    // when none had.
+    int Drain() const;
 
 private:
     int m_hSignals = -1;

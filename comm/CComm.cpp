@@ -18,9 +18,23 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+namespace {
+
+// Start bit, data bits, parity bit and stop bits of one character.
+unsigned FrameBits(const CCommParameter& parameter)
+{
+    const int data = parameter.m_nDataBits >= 5 && parameter.m_nDataBits <= 8 ? parameter.m_nDataBits : 8;
+    const int parity = parameter.m_nParity == 'N' || parameter.m_nParity == 'n' ? 0 : 1;
+    const int stop = parameter.m_nStopBits == 2 ? 2 : 1;
+    return static_cast<unsigned>(1 + data + parity + stop);
+}
+
+} // namespace
 
 CComm::CComm()
     : m_hHandshake(m_shared.m_hHandshake)
@@ -224,6 +238,8 @@ bool CComm::ApplySettings(const CCommParameter& parameter)
         SetError(CommError::Settings, m_strDevicePath + ": " + why);
         return false;
     }
+    m_nLineBaud = baud;
+    m_nFrameBits = FrameBits(parameter);
     if (int err = Control().SetAttributes(fd, wanted, baud); err != 0) {
         SetError(CommError::Settings,
             m_strDevicePath + ": the line refused the settings (" + std::to_string(baud)
@@ -316,6 +332,7 @@ bool CComm::OpenPort()
     m_shared.m_receive.Clear();
     m_shared.m_bConnectionLost = false;
     m_shared.m_nDroppedWrites = 0;
+    m_shared.m_nWriteError = 0;
     m_shared.m_nLastEvent = 0;
     {
         std::lock_guard lock(m_shared.m_writeMutex);
@@ -336,14 +353,97 @@ void CComm::ClosePort()
     std::lock_guard lock(m_shared.m_writeMutex);
     m_shared.m_bClosing = false;
     int fd = m_shared.m_hComm.exchange(-1);
+    // A plain close during a drain ends it as a second request would.
+    if (m_bClosingDrain.exchange(false))
+        m_closeOutcome = CloseOutcome::CutShort;
     Control().SetModemBits(fd, TIOCM_DTR, false);
-    ::tcflush(fd, TCIOFLUSH);
+    // On a pty the bytes written sit unread in the master's input, and flushing the output side of the
+    // slave throws them away there: where the driver cannot tell what is queued, the output has left
+    // this side and is kept.
+    std::size_t queued = 0;
+    const bool queueKnown = Control().GetOutputQueue(fd, queued) == 0;
+    ::tcflush(fd, queueKnown ? TCIOFLUSH : TCIFLUSH);
     // The exclusive flag belongs to the tty, not to this descriptor: clear it, or the next open of a tty
     // that someone else still holds open fails.
     ::ioctl(fd, TIOCNXCL);
     ::close(fd);
     m_shared.m_receive.Clear();
     m_shared.m_bConnectionLost = false;
+}
+
+void CComm::StopTransmission()
+{
+    m_transmitter.StopTransmission();
+    if (m_bClosingDrain.load())
+        m_closeDrain.CutShort();
+}
+
+BOOL CComm::BeginClose()
+{
+    if (!IsOpen()) {
+        m_bClosingDrain = false;
+        return FALSE;
+    }
+    if (m_bClosingDrain.load()) {
+        m_closeDrain.CutShort(); // a second close request
+        return TRUE;
+    }
+    // The file thread ends at once; what it handed to the tty already drains with the rest.
+    m_transmitter.StopTransmission();
+    InterruptWrites();
+    m_closeOutcome = CloseOutcome::Drained;
+    std::size_t queued = 0;
+    if (Control().GetOutputQueue(m_shared.m_hComm, queued) != 0) {
+        ClosePort();
+        return FALSE;
+    }
+    const auto now = CCloseDrain::Clock::now();
+    const auto lastWrite
+        = CCloseDrain::Clock::time_point(CCloseDrain::Clock::duration(m_shared.m_nLastWriteTicks));
+    const bool wroteLately
+        = now - lastWrite < CCloseDrain::LineTime(CCloseDrain::kFifoBytes, m_nLineBaud, m_nFrameBits);
+    m_closeDrain.Begin(queued, wroteLately, m_nLineBaud, m_nFrameBits, now);
+    const CloseOutcome outcome = m_closeDrain.Poll(queued, now);
+    if (outcome != CloseOutcome::Running) {
+        m_closeOutcome = outcome;
+        ClosePort();
+        return FALSE;
+    }
+    TraceLine("comm", "close waits for " + std::to_string(queued) + " bytes still queued");
+    m_bClosingDrain = true;
+    return TRUE;
+}
+
+BOOL CComm::PollClose()
+{
+    if (!m_bClosingDrain.load())
+        return IsOpen() ? FALSE : TRUE;
+    std::size_t queued = 0;
+    CloseOutcome outcome = CloseOutcome::Drained;
+    // A device that went away in the meantime has nothing more to send.
+    if (Control().GetOutputQueue(m_shared.m_hComm, queued) == 0)
+        outcome = m_closeDrain.Poll(queued, CCloseDrain::Clock::now());
+    if (outcome == CloseOutcome::Running)
+        return FALSE;
+    if (outcome != CloseOutcome::Drained)
+        TraceLine("comm", std::to_string(queued) + " bytes still queued are purged at the close");
+    m_bClosingDrain = false;
+    m_closeOutcome = outcome;
+    ClosePort();
+    return TRUE;
+}
+
+CComm::CloseOutcome CComm::CloseDrained(int cancelFd)
+{
+    constexpr int kPollMs = 10;
+    if (!BeginClose())
+        return m_closeOutcome;
+    while (!PollClose()) {
+        pollfd p { cancelFd, POLLIN, 0 };
+        if (::poll(&p, cancelFd >= 0 ? 1 : 0, kPollMs) > 0 && (p.revents & POLLIN))
+            m_closeDrain.CutShort();
+    }
+    return m_closeOutcome;
 }
 
 bool CComm::StartWatchThread()

@@ -7,17 +7,20 @@
 // connected with something to say keeps it in ConnectWarnings().
 //
 // Threads: every operation belongs to the window's thread, except ReadBytes, WriteByte and Send, which
-// the file thread calls as well, and GetLastEvent / GetInputCount / IsOpen, which are safe anywhere.
+// the file thread calls as well, and GetLastEvent / GetInputCount / IsOpen / IsClosing / CutCloseShort,
+// which are safe anywhere.
 // The watch thread only drains the port into the engine's receive queue and posts notifications to the
 // engine's own target; it never calls the target while holding a lock of the engine. What the engine's
 // threads share with it is one CCommShared; the transmission side is a CCommTransmitter that the engine
 // owns and forwards to.
 #pragma once
 
+#include "comm/CCloseDrain.h"
 #include "comm/CCommError.h"
 #include "comm/CCommShared.h"
 #include "comm/CCommTransmitter.h"
 #include "comm/CEvent.h"
+#include "comm/FileSendResult.h"
 #include "comm/NotifyTarget.h"
 #include "comm/TerminalControl.h"
 #include "records/Types.h"
@@ -137,6 +140,11 @@ public:
     const std::string& GetDevicePath() const { return m_strDevicePath; }
     // TRUE from the moment the watch thread saw the device go away until the port is closed.
     bool IsConnectionLost() const { return m_shared.m_bConnectionLost.load(); }
+    // errno of the last write that failed since the port was opened, 0 when none did; EIO is a device
+    // that went away (the watch thread may tell IsConnectionLost a moment later). Any thread.
+    int LastWriteError() const { return m_shared.m_nWriteError.load(); }
+    // Path of the file being sent, or last sent. Window's thread.
+    const CString& SendingFileName() const { return m_transmitter.FileName(); }
     // Bytes that a write gave up on since the port was opened.
     std::uint64_t GetDroppedWriteCount() const { return m_shared.m_nDroppedWrites.load(); }
 
@@ -153,7 +161,8 @@ public:
         return m_transmitter.OnSendProgress(sent, total);
     }
     BOOL OnEndOfTransmission() { return m_transmitter.OnEndOfTransmission(); }
-    void StopTransmission() { m_transmitter.StopTransmission(); }
+    // Also cuts a close's drain short.
+    void StopTransmission();
     bool IsSendingFile() const { return m_transmitter.IsSendingFile(); }
     void SetTerminal(const CTerminalParameter* terminal) { m_transmitter.SetTerminal(terminal); }
     void SetCommandFile(CCommandFile* commandFile) { m_transmitter.SetCommandFile(commandFile); }
@@ -164,15 +173,43 @@ public:
     // tool and tests. Returns at once when no file thread runs.
     void JoinFileThread() { m_transmitter.JoinFileThread(); }
 
+    // How the last file transmission ended and how much of the file went; null before the first.
+    // Window's thread, once the file thread was joined (OnEndOfTransmission or JoinFileThread).
+    const FileSendResult* LastFileResult() const { return m_transmitter.LastFileResult(); }
+
     static constexpr int kWindowWriteBoundMs = CCommTransmitter::kWindowWriteBoundMs;
     // The engine's one write path (CCommTransmitter::WriteLine); any thread.
     std::size_t WriteLine(const char* data, std::size_t size) { return m_transmitter.WriteLine(data, size); }
     // Makes a writer that waits for the line return at once (the port is closing).
     void InterruptWrites() { m_transmitter.InterruptWrites(); }
-    // Waits until the device has sent everything written (its output queue is empty, then a short settle
-    // for what the count cannot see), at most `timeout`; FALSE when bytes were still waiting or the port
-    // is closed. Closing purges the output, so a program that sends and then closes calls this first.
-    BOOL WaitUntilSent(std::chrono::milliseconds timeout) { return m_transmitter.WaitUntilSent(timeout); }
+
+    // ---- Closing after the output has gone --------------------------------------------------------
+    // SetPortOpen(FALSE) purges at once what the device has not sent. These let it go out first: a
+    // running file is stopped (its thread ends at once), and on a device that reports its output queue
+    // (a UART, a USB converter) the close waits until the queue is empty plus a FIFO's time, at most the
+    // queued bytes' time at the line's rate plus a second (CCloseDrain); then it purges and closes.
+    // Where the driver cannot tell what is queued (a pty) the bytes written have left this side already,
+    // and the close keeps them: it purges only the input.
+    using CloseOutcome = CCloseDrain::Outcome;
+
+    // Window's thread; never blocks. FALSE when the port is closed on return (nothing was queued, the
+    // driver cannot tell, or it was closed already); TRUE while the output drains: call PollClose
+    // until it returns TRUE, at the latest at CloseDeadline. During a drain it cuts the drain short.
+    BOOL BeginClose();
+    // Window's thread: TRUE once the close has finished and the port is closed.
+    BOOL PollClose();
+    // A drain is under way (BeginClose returned TRUE and PollClose has not finished it). Any thread.
+    bool IsClosing() const { return m_bClosingDrain.load(); }
+    // The latest moment a running drain waits for.
+    CCloseDrain::Clock::time_point CloseDeadline() const { return m_closeDrain.Deadline(); }
+    // Any thread: the drain ends at the next PollClose; the purge follows. Stop Transmission during a
+    // drain does the same.
+    void CutCloseShort() { m_closeDrain.CutShort(); }
+    // How the last close that began with BeginClose ended.
+    CloseOutcome LastCloseOutcome() const { return m_closeOutcome; }
+    // The blocking form, for the command-line tool and tests: BeginClose, then PollClose every few
+    // milliseconds; `cancelFd` (when given) becoming readable cuts the drain short (it is not read).
+    CloseOutcome CloseDrained(int cancelFd = -1);
 
 private:
     bool OpenPort();
@@ -198,6 +235,12 @@ private:
     CommError m_error = CommError::None;
     std::string m_strError;
     std::vector<std::string> m_arrWarnings;
+    // The line's rate and bits per character, for the bound of a close's drain.
+    unsigned m_nLineBaud = 9600;
+    unsigned m_nFrameBits = 10;
+    CCloseDrain m_closeDrain;
+    std::atomic<bool> m_bClosingDrain { false };
+    CloseOutcome m_closeOutcome = CloseOutcome::Drained;
 
     // Declared last: destroyed first, so the file thread has ended before anything it uses goes away.
     CCommTransmitter m_transmitter;

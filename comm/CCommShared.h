@@ -56,6 +56,11 @@ struct CCommShared {
     std::atomic<std::uint64_t> m_nDroppedWrites { 0 }; // bytes given up since the port was opened
     std::atomic<bool> m_bStopTransmission { false };
     std::atomic<std::uint64_t> m_nFileUnwritten { 0 }; // bytes of the running file that never went out
+    // When a write last handed bytes to the tty (steady clock, since its epoch); a close that finds the
+    // output queue empty still gives a UART's FIFO its time after a recent one.
+    std::atomic<std::int64_t> m_nLastWriteTicks { 0 };
+    // errno of the last write() that failed since the port was opened (EIO: the device went away).
+    std::atomic<int> m_nWriteError { 0 };
 
 private:
     static void OnHandshakeSet(void* shared);

@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -21,8 +19,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kHeldSliceMs = 100;
 // How long after a window write ran out of its bound the window's writes do not wait again.
 constexpr int kHeldMemoryMs = 1000;
-// What WaitUntilSent adds once the output queue is empty.
-constexpr int kSettleMs = 200;
 
 int RemainingMs(Clock::time_point deadline)
 {
@@ -45,8 +41,8 @@ void CCommTransmitter::Transmit(const CString& text)
         WriteLine(text.data(), text.size());
 }
 
-bool CCommTransmitter::WaitForLine(
-    int fd, std::uint64_t closeCount, bool fileThread, bool wasActive, Clock::time_point deadline)
+bool CCommTransmitter::WaitForLine(int fd, std::uint64_t closeCount, bool fileThread, bool wasActive,
+    Clock::time_point deadline, bool& deviceFailed)
 {
     for (;;) {
         // Stop Transmission and a close end the wait at once; what the line took of the chunk stays sent.
@@ -64,8 +60,11 @@ bool CCommTransmitter::WaitForLine(
         int rc = ::poll(fds, 2, timeout);
         if (rc < 0 && errno != EINTR)
             return false;
-        if (rc > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
+        // A tty that hung up (the device went away) fails like a write that returns EIO.
+        if (rc > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            deviceFailed = true;
             return false;
+        }
         if (rc > 0 && (fds[0].revents & POLLOUT))
             return true;
         if (rc > 0 && (fds[1].revents & POLLIN))
@@ -106,15 +105,19 @@ std::size_t CCommTransmitter::WriteLine(const char* data, std::size_t size)
             ssize_t n = ::write(fd, data + written, size - written);
             if (n > 0) {
                 written += static_cast<std::size_t>(n);
+                m_shared.m_nLastWriteTicks = Clock::now().time_since_epoch().count();
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EAGAIN) {
-                if (WaitForLine(fd, closeCount, fileThread, wasActive, deadline))
+                if (WaitForLine(fd, closeCount, fileThread, wasActive, deadline, failed))
                     continue;
+                if (failed)
+                    m_shared.m_nWriteError = EIO;
                 break;
             }
+            m_shared.m_nWriteError = n < 0 ? errno : EIO;
             failed = true; // the device failed or went away
             break;
         }
@@ -140,30 +143,4 @@ void CCommTransmitter::ReportUnwritten(std::size_t unwritten, std::size_t size)
     m_shared.m_nDroppedWrites += unwritten;
     if (m_pTransmitStatus)
         m_pTransmitStatus->ReportUnwritten(unwritten, size, m_shared.m_nDroppedWrites.load());
-}
-
-BOOL CCommTransmitter::WaitUntilSent(std::chrono::milliseconds timeout)
-{
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        int waiting = 0;
-        {
-            std::lock_guard port(m_shared.m_writeMutex);
-            int fd = m_shared.m_hComm;
-            if (fd < 0)
-                return FALSE;
-            // A pty hands bytes over to its master at once and reports 0 here.
-            if (::ioctl(fd, TIOCOUTQ, &waiting) != 0)
-                return TRUE;
-        }
-        if (waiting == 0) {
-            // The count misses the bytes in a UART's FIFO, and a pty hands its bytes to the master's side
-            // through a kernel worker; the purge of a close discards both, so give them a moment.
-            std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
-            return TRUE;
-        }
-        if (Clock::now() >= deadline)
-            return FALSE;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }

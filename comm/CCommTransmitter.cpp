@@ -176,8 +176,12 @@ BOOL CCommTransmitter::OnEndOfTransmission()
         else
             m_pTransmitStatus->ReportFileNotSent(openError);
         m_pTransmitStatus->HideProgress();
-        if (std::uint64_t lost = m_shared.m_nFileUnwritten.exchange(0); lost > 0)
-            m_pTransmitStatus->ReportUnwritten(lost, lost, m_shared.m_nDroppedWrites.load());
+        if (std::uint64_t lost = m_shared.m_nFileUnwritten.exchange(0); lost > 0) {
+            const FileSendResult* result = LastFileResult();
+            const std::uint64_t length = result ? std::max(result->length, lost) : lost;
+            m_pTransmitStatus->ReportFileCutShort(
+                m_strFileName, lost, length, m_shared.m_nDroppedWrites.load());
+        }
     }
     return TRUE;
 }
@@ -187,6 +191,13 @@ void CCommTransmitter::StopTransmission()
     m_shared.m_bStopTransmission = true;
     if (m_pSendThread)
         m_pSendThread->Wake();
+}
+
+const FileSendResult* CCommTransmitter::LastFileResult() const
+{
+    if (!m_pSendThread || m_pSendThread->Result().end == FileSendResult::End::None)
+        return nullptr;
+    return &m_pSendThread->Result();
 }
 
 void CCommTransmitter::JoinFileThread()

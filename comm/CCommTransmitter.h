@@ -27,6 +27,7 @@
 #include <memory>
 
 struct CCommShared;
+struct FileSendResult;
 class CCommandFile;
 class CFileSender;
 class CTerminalParameter;
@@ -52,6 +53,10 @@ public:
     void StopTransmission();
     bool IsSendingFile() const { return m_bSendingFile.load(); }
     void JoinFileThread();
+    // How the last file transmission ended; null before the first. Valid once the file thread was
+    // joined (JoinFileThread, or OnEndOfTransmission).
+    const FileSendResult* LastFileResult() const;
+    const CString& FileName() const { return m_strFileName; }
 
     void SetTerminal(const CTerminalParameter* terminal) { m_pTerminal = terminal; }
     void SetCommandFile(CCommandFile* commandFile) { m_pCommandFile = commandFile; }
@@ -64,13 +69,13 @@ public:
     std::size_t WriteLine(const char* data, std::size_t size);
     // Makes a writer that waits for the line return at once (the port is closing).
     void InterruptWrites();
-    // Waits until the device has sent everything written, at most `timeout` (see CComm).
-    BOOL WaitUntilSent(std::chrono::milliseconds timeout);
 
 private:
     bool IsOpen() const;
+    // True when the line takes bytes again; false when the wait gave up (deviceFailed tells a tty that
+    // hung up from a stop, a close or the bound).
     bool WaitForLine(int fd, std::uint64_t closeCount, bool fileThread, bool wasActive,
-        std::chrono::steady_clock::time_point deadline);
+        std::chrono::steady_clock::time_point deadline, bool& deviceFailed);
     void Transmit(const CString& text);
     void ReportUnwritten(std::size_t unwritten, std::size_t size);
 

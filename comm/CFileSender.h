@@ -2,15 +2,19 @@
 // engine's one write path and posts the progress and the end of the transmission.
 //
 // Errors: a file that does not open is kept for TakeOpenError; bytes that never went out are added to
-// the shared m_nFileUnwritten. The thread posts its end of transmission whatever happened.
+// the shared m_nFileUnwritten: on a failed device the whole rest of the file, not only the chunk under
+// way. Result tells how the transmission ended and how much of the file went. The thread posts its end of
+// transmission whatever happened.
 //
 // Threads: Start, Wake, Join and the destructor belong to the window's thread; Run is the file thread,
 // which touches only the engine's shared state and its write path.
 #pragma once
 
 #include "comm/CWakeFd.h"
+#include "comm/FileSendResult.h"
 #include "records/Types.h"
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <utility>
@@ -48,6 +52,9 @@ public:
     // Why the last file could not be opened (empty when it was); read on the window's thread after
     // Join, which orders it after the file thread's write.
     std::string TakeOpenError() { return std::exchange(m_strOpenError, {}); }
+    // How the last transmission ended; read on the window's thread after Join, like TakeOpenError. It
+    // stays until the next Start.
+    const FileSendResult& Result() const { return m_result; }
 
 private:
     void Run(CString path);
@@ -57,4 +64,5 @@ private:
     std::thread m_thread;
     CWakeFd m_wake;
     std::string m_strOpenError;
+    FileSendResult m_result;
 };

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 speed_t StandardSpeed(unsigned rate)
 {
@@ -83,6 +85,29 @@ public:
 int ITermiosControl::GetSpeed(int fd, unsigned& rate)
 {
     return TermiosGetSpeed(fd, rate);
+}
+
+bool IsPtySlave(int fd)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned int kind = major(st.st_rdev);
+    return (kind >= 136 && kind <= 143) || kind == 3;
+}
+
+int ITermiosControl::GetOutputQueue(int fd, std::size_t& bytes)
+{
+    bytes = 0;
+    // A pty has no chars_in_buffer: TIOCOUTQ stays 0 and tcdrain returns at once while the master has
+    // not read a byte.
+    if (IsPtySlave(fd))
+        return ENOTSUP;
+    int waiting = 0;
+    if (::ioctl(fd, TIOCOUTQ, &waiting) != 0)
+        return errno;
+    bytes = waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
+    return 0;
 }
 
 ITermiosControl& SystemTermiosControl()

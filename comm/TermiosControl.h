@@ -3,6 +3,7 @@
 // a pty keeps neither data bits nor parity and has no modem lines.
 #pragma once
 
+#include <cstddef>
 #include <termios.h>
 
 // Line-error and modem-line counters of TIOCGICOUNT.
@@ -35,7 +36,14 @@ public:
     virtual int GetCounters(int fd, LineCounters& counters) = 0;
     // The output speed the tty keeps, in bits per second; by default the kernel's (termios2).
     virtual int GetSpeed(int fd, unsigned& rate);
+    // Bytes written to the tty that the device has not sent yet (TIOCOUTQ). ENOTSUP where the driver
+    // cannot tell: a pty reports 0 while the bytes wait unread in the master's input, so 0 there does not
+    // mean sent (they have left this side, though; see IsPtySlave).
+    virtual int GetOutputQueue(int fd, std::size_t& bytes);
 };
+
+// Whether fd is the slave side of a pseudo-terminal (Unix98 majors 136 to 143, legacy major 3).
+bool IsPtySlave(int fd);
 
 // The real calls; one object for the process (it has no state).
 ITermiosControl& SystemTermiosControl();

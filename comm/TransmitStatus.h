@@ -27,4 +27,12 @@ public:
     virtual void ReportUnwritten(std::uint64_t unwritten, std::uint64_t total, std::uint64_t dropped) = 0;
     // At the end of a transmission whose file could not be opened: why, in place of the idle prompt.
     virtual void ReportFileNotSent(const CString& reason) { ShowMessage(reason); }
+    // At the end of a file that the device failed under, or the port closed under: `notSent` bytes of
+    // the `length` of the file at `path` never went out.
+    virtual void ReportFileCutShort(
+        const CString& path, std::uint64_t notSent, std::uint64_t length, std::uint64_t dropped)
+    {
+        (void)path;
+        ReportUnwritten(notSent, length, dropped);
+    }
 };

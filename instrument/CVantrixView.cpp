@@ -56,6 +56,15 @@ CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QS
     , m_v24Printer(frame)
     , m_strDriverPath(std::move(driverPath))
     , m_pPanel(new CConnectionPanel(this))
+    , m_closer(
+          m_comm,
+          [this](const QString& text) {
+              if (!text.isEmpty())
+                  m_pPanel->ShowMessage(CMessageBar::Kind::Information, text);
+              else if (m_pPanel->Messages()->Text() == CPortCloser::FinishingText())
+                  m_pPanel->Messages()->Clear();
+          },
+          nullptr)
     , m_reconnector(m_app.DeviceMonitor(), [this](const std::string& path) { return Reconnect(path); })
     , m_receiveLog(m_comm, m_pipeline)
     , m_bConnectRequested(connectRequested)
@@ -191,12 +200,20 @@ void CVantrixView::OnDestroy()
     // The workbook window stays open with the data; this window only lets go of it.
     m_pExcel.reset();
     m_reconnector.Cancel();
+    m_closer.Abandon();
     ClosePortForDestroy();
     m_frame.ShowFunctionKeyBar(FALSE);
     // Ends the print job; printer data that did not print is offered for saving.
     m_v24Printer.SwitchOff(true);
     SaveDriverFile();
     m_script.DeleteContents();
+}
+
+bool CVantrixView::FinishTransmission(std::function<void()> closeAgain)
+{
+    if (!m_comm.IsOpen() && !m_closer.IsDraining())
+        return true;
+    return m_closer.Close(std::move(closeAgain));
 }
 
 bool CVantrixView::CanCloseFrame()
@@ -235,21 +252,31 @@ BOOL CVantrixView::OnConnectDisconnect()
 {
     // Whatever a lost device left unread goes with the port that is closed or opened again here.
     m_bConnectionLost = false;
-    if (m_comm.IsOpen() || m_reconnector.IsWaiting()) {
+    if (m_comm.IsOpen() || m_reconnector.IsWaiting() || m_closer.IsDraining()) {
         // Disconnecting a window that waits for its device stops the waiting.
         m_reconnector.Cancel();
-        m_comm.SetPortOpen(FALSE);
-        m_pPanel->SetState(ConnectionState::Disconnected);
-    } else {
-        ConfigurePort();
+        const auto disconnected = [this] {
+            m_pPanel->SetState(ConnectionState::Disconnected);
+            ShowConnectResult();
+        };
+        // The state follows once what the line took has gone; a second Disconnect cuts the wait short.
+        if (m_closer.Close(disconnected))
+            disconnected();
+        return TRUE;
     }
+    ConfigurePort();
+    ShowConnectResult();
+    return TRUE;
+}
+
+void CVantrixView::ShowConnectResult()
+{
     const bool open = m_comm.IsOpen();
     ShowPortOpen(open);
     if (!m_bConnectRequested)
-        return TRUE;
+        return;
     if (!open && m_pipeline.m_bDebugConnection)
         ReplayDebugRecord();
-    return TRUE;
 }
 
 void CVantrixView::ShowPortOpen(bool open)
@@ -684,7 +711,8 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         ui.enabled = m_bConnectRequested;
         return true;
     case cmd::kStopTransmission:
-        ui.enabled = m_bTransmitting != FALSE;
+        // Also while a close waits for the output: Stop cuts the wait short.
+        ui.enabled = m_bTransmitting != FALSE || m_closer.IsDraining();
         return true;
     case cmd::kReceiveLog:
         ui.enabled = !m_strDriverPath.empty();

@@ -7,7 +7,9 @@
 // and keeps the window's messages: a port that does not open and what to do about it, settings the line
 // does not hold, other programs on the port, a driver that cannot be read, a raw log that stopped. When
 // the device goes away, the window waits for the same device and connects again by itself (profile
-// key Settings/Reconnect, default 1).
+// key Settings/Reconnect, default 1). Disconnect, Options and closing the window let what the line took
+// go out before the port closes, with "Finishing transmission…" in the message bar; the window stays
+// responsive, and a second request or Stop Transmission cuts the wait short.
 //
 // Errors: shown in the message bar until the state changes or the user dismisses them; a driver that
 // cannot be written back gets a message box; errors of the script are shown in a message box without
@@ -21,6 +23,7 @@
 #include "comm/TransmitStatus.h"
 #include "instrument/CCommView.h"
 #include "instrument/CConnectionPanel.h"
+#include "instrument/CPortCloser.h"
 #include "instrument/CReceiveLog.h"
 #include "instrument/CReconnector.h"
 #include "instrument/CV24PrinterMode.h"
@@ -73,6 +76,8 @@ public:
     // The window's worksheet; null when the driver does not feed one or no workbook window could be made.
     CExcel* Excel() const { return m_pExcel.get(); }
     CConnectionPanel& ConnectionPanel() { return *m_pPanel; }
+    // The drained close of the port that Disconnect, Options and closing the window go through.
+    CPortCloser& PortCloser() { return m_closer; }
     CReconnector& Reconnector() { return m_reconnector; }
     CReceiveLog& ReceiveLog() { return m_receiveLog; }
     // Extras > Timestamps and Raw Log: the dialog, and what OK applies (kept in the profile's section
@@ -97,6 +102,7 @@ public:
     bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
     void OnActivateView(bool activate) override;
     bool CanCloseFrame() override;
+    bool FinishTransmission(std::function<void()> closeAgain) override;
     void OnDestroy() override;
     QString DocumentTitle() const override { return m_document.GetTitle(); }
 
@@ -141,6 +147,10 @@ private:
     // Opens the workbook window (the one running, or a new one) with a new workbook; no window, no cells.
     void StartExcel();
     BOOL ConfigurePort();
+    // The rest of Connect/Disconnect once the port is open or closed.
+    void ShowConnectResult();
+    // The driver's sheet itself, on the closed port.
+    void EditOptions();
     void UpdateConnectMenuText();
     void ReplayDebugRecord();
     void OnConnectionLost();
@@ -178,6 +188,8 @@ private:
     bool m_bCellsLost = false;
     // Above the text; a child of the view.
     CConnectionPanel* m_pPanel;
+    // What the line took goes out before a close purges; "Finishing transmission…" meanwhile.
+    CPortCloser m_closer;
     CReconnector m_reconnector;
     CReceiveLog m_receiveLog;
     // The window was made by Connect Instrument (or while its request stood).

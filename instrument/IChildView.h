@@ -1,10 +1,12 @@
 // What the main frame asks of the view in one of its child windows: command routing (menu items,
 // toolbar and function-key buttons carry command ids; the active view is asked first, the frame
-// handles the rest), activation, and the close sequence.
+// handles the rest), activation, and the close sequence (save prompt, the port's output drained, then
+// the destruction).
 #pragma once
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What an update handler says about a command: whether it is enabled and checked.
@@ -26,6 +28,14 @@ public:
 
     // Asked before the window closes (save prompt); false keeps it open.
     virtual bool CanCloseFrame() = 0;
+    // Asked after CanCloseFrame agreed: true when the window's port is closed and the window may go now;
+    // false while what the line took still goes out, and `closeAgain` runs once it has (the window
+    // stays responsive meanwhile). Asking again during that wait cuts it short.
+    virtual bool FinishTransmission(std::function<void()> closeAgain)
+    {
+        (void)closeAgain;
+        return true;
+    }
     // The window is going away: close the port, write the driver back. Called once.
     virtual void OnDestroy() = 0;
     // Title of the window's document ("Vantri1", or the file name once saved).

@@ -21,7 +21,18 @@ int g_nOptionsPage = 0;
 
 void CVantrixView::OnOptions()
 {
-    // The line settings change on a closed port; whatever the sheet ends with, the port opens again.
+    // The line settings change on a closed port; what the line took goes out first, and the sheet
+    // follows once it has (Options again, or Disconnect, cuts the wait short).
+    if (m_comm.IsOpen() || m_closer.IsDraining()) {
+        if (!m_closer.Close([this] { EditOptions(); }))
+            return;
+    }
+    EditOptions();
+}
+
+void CVantrixView::EditOptions()
+{
+    // Whatever the sheet ends with, the port opens again.
     if (m_comm.IsOpen())
         m_comm.SetPortOpen(FALSE);
     // A device that went away before is the past once the port is opened again here.

@@ -84,6 +84,13 @@ CTermView::CTermView(
     , m_frame(frame)
     , m_document(title)
     , m_strDriverPath(std::move(driverPath))
+    , m_closer(
+          m_comm,
+          [this](const QString& text) {
+              if (!text.isEmpty())
+                  m_frame.SetPaneText(IFrameServices::kMessagePane, text);
+          },
+          nullptr)
 {
     // The thin dialog border of the frame, which has no caption and no sizing border.
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -179,6 +186,7 @@ void CTermView::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
+    m_closer.Abandon();
     ClosePortForDestroy();
     m_frame.ShowFunctionKeyBar(FALSE);
     // The control's typed characters no longer come here.
@@ -497,6 +505,16 @@ void CTermView::OnOptions()
     // What the line sent before the port closes is shown first.
     while (m_comm.IsOpen() && m_comm.GetInputCountFull() > 0)
         ReceiveSlices();
+    // What the line took goes out before the port closes; the sheet follows once it has.
+    if (m_comm.IsOpen() || m_closer.IsDraining()) {
+        if (!m_closer.Close([this] { EditOptions(); }))
+            return;
+    }
+    EditOptions();
+}
+
+void CTermView::EditOptions()
+{
     if (m_comm.IsOpen())
         m_comm.SetPortOpen(FALSE);
     int page = g_nTerminalOptionsPage;
@@ -553,10 +571,18 @@ void CTermView::OnStopTransmission()
 void CTermView::OnCloseTerminal()
 {
     m_frame.ShowFunctionKeyBar(FALSE);
-    if (m_pControl)
-        m_comm.SetPortOpen(FALSE);
+    // The frame's close lets what the line took go out before the port closes.
     if (QMdiSubWindow* frame = Frame())
         frame->close();
+    else if (m_pControl)
+        m_comm.SetPortOpen(FALSE);
+}
+
+bool CTermView::FinishTransmission(std::function<void()> closeAgain)
+{
+    if (!m_comm.IsOpen() && !m_closer.IsDraining())
+        return true;
+    return m_closer.Close(std::move(closeAgain));
 }
 
 // ---- Printing --------------------------------------------------------------------------------------
@@ -667,7 +693,8 @@ bool CTermView::OnUpdateCommand(unsigned id, CCmdUI& ui)
     case cmd::kFilePrintPreview:
         return true;
     case cmd::kStopTransmission:
-        ui.enabled = m_bTransmitting != FALSE;
+        // Also while a close waits for the output: Stop cuts the wait short.
+        ui.enabled = m_bTransmitting != FALSE || m_closer.IsDraining();
         return true;
     case cmd::kEditCopy:
         ui.enabled = m_pControl && !m_pControl->SelectedText().isEmpty();

@@ -19,6 +19,7 @@
 #include "comm/NotifyTarget.h"
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
+#include "instrument/CPortCloser.h"
 #include "instrument/IChildView.h"
 #include "records/CCommParameter.h"
 #include "records/CFunctionKeysParameter.h"
@@ -99,6 +100,7 @@ public:
     bool OnUpdateCommand(unsigned id, CCmdUI& ui) override;
     void OnActivateView(bool activate) override;
     bool CanCloseFrame() override { return true; }
+    bool FinishTransmission(std::function<void()> closeAgain) override;
     void OnDestroy() override;
     QString DocumentTitle() const override { return m_document.GetTitle(); }
     unsigned MenuId() const override { return 130; }
@@ -149,6 +151,8 @@ private:
     void ScheduleDrain();
     void OnConnectionLost();
     void ClosePortForDestroy();
+    // The driver's sheet itself, on the closed port.
+    void EditOptions();
     void OnPrint(bool preview);
     void FocusControl();
     QMdiSubWindow* Frame() const;
@@ -170,4 +174,7 @@ private:
     bool m_bDrainPosted = false;
     bool m_bConnectionLost = false;
     bool m_bDestroyed = false;
+    // What the line took goes out before Options or closing the window closes the port, with
+    // "Finishing transmission…" in pane 0.
+    CPortCloser m_closer;
 };

@@ -71,7 +71,7 @@ TEST(ScriptEndToEndTest, SavedDriverRewritesLinesAsThePreviewShowed)
     // The capture ends when the simulator's line goes away; the idle limit only bounds a failure.
     const etest::ShellResult capture = etest::Shell(etest::Cli() + " capture '" + result.path + "' --port '"
         + sim.SlavePath() + "' --cells '" + csv.string() + "' --idle-exit 20000 2>/dev/null");
-    EXPECT_EQ(capture.status, 0);
+    EXPECT_EQ(capture.status, 5); // the line went away: the connection was lost
     // The window shows the output string with CR -> CR/LF.
     const std::string line = preview.output + "\n";
     EXPECT_EQ(capture.out, line + line);

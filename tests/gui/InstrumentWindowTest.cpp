@@ -11,6 +11,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/TestDriver.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/QueueControl.h"
 #include "tests/support/Slowdown.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -492,6 +494,79 @@ TEST_F(InstrumentWindowTest, ClosingShowsTotalBytesAndADriverThatCannotBeSaved)
     ASSERT_EQ(answerer.Texts().size(), 2) << answerer.Texts().join('|').toStdString();
     EXPECT_EQ(answerer.Texts()[0], QStringLiteral("Total Bytes: 10\nTotal Bytes in Array: 0"));
     EXPECT_TRUE(answerer.Texts()[1].contains(lost)) << answerer.Texts()[1].toStdString();
+}
+
+// A device that still has bytes to send (the seam's output queue, as a UART reports it): Disconnect,
+// closing the window and the program's exit wait for it with "Finishing transmission…" while the window
+// goes on working; a second request or Stop Transmission cuts the wait short.
+TEST_F(InstrumentWindowTest, ClosingThePortFinishesTheTransmissionFirst)
+{
+    // Static: the engine asks it up to the last close, whatever the test's fate.
+    static vtest::QueueControl queue;
+    const QString finishing = QStringLiteral("Finishing transmission\u2026");
+    CVantrixView* view = Connect();
+    ASSERT_NE(view, nullptr);
+    view->OnConnectDisconnect(); // closed at once: a pty keeps what was written
+    ASSERT_FALSE(view->m_comm.IsOpen());
+    view->m_comm.SetTermiosControl(&queue);
+    const auto connect = [&] {
+        view->OnConnectDisconnect();
+        ASSERT_TRUE(view->m_comm.IsOpen()) << view->m_comm.LastErrorText();
+    };
+    const auto closed = [&] { return !view->m_comm.IsOpen(); };
+
+    // Disconnect: 288 bytes at 9600 baud take 300 ms; meanwhile the event loop runs.
+    connect();
+    queue.SetQueue(288, 960);
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    EXPECT_TRUE(view->m_comm.IsOpen());
+    EXPECT_EQ(Message(view), finishing);
+    EXPECT_TRUE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
+    bool tickedWhileOpen = false;
+    QTimer::singleShot(50, view, [&] { tickedWhileOpen = view->m_comm.IsOpen(); });
+    ASSERT_TRUE(vtest::WaitUntil(closed, vtest::kSlowdown * 5s));
+    EXPECT_TRUE(tickedWhileOpen);
+    EXPECT_EQ(view->m_comm.LastCloseOutcome(), CComm::CloseOutcome::Drained);
+    EXPECT_NE(Message(view), finishing);
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+
+    // A queue that would hold for eleven seconds: Stop Transmission, or Disconnect again, ends the wait.
+    for (const unsigned second : { cmd::kStopTransmission, cmd::kConnectInstrument }) {
+        SCOPED_TRACE(second);
+        connect();
+        queue.SetQueue(9600, 0);
+        m_frame->OnCommand(cmd::kConnectInstrument);
+        EXPECT_EQ(Message(view), finishing);
+        m_frame->OnCommand(second);
+        ASSERT_TRUE(vtest::WaitUntil(closed, 5s));
+        EXPECT_EQ(view->m_comm.LastCloseOutcome(), CComm::CloseOutcome::CutShort);
+        EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+    }
+
+    // Closing the window: it stays until the output went; the second close cuts the wait short.
+    connect();
+    queue.SetQueue(9600, 0);
+    view->GetDocument().SetModifiedFlag(FALSE);
+    QMdiSubWindow* child = m_frame->MdiArea()->currentSubWindow();
+    child->close();
+    EXPECT_EQ(m_frame->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(Message(view), finishing);
+    child->close();
+    ASSERT_TRUE(vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().isEmpty(); }, 5s));
+
+    // The exit goes on once a window's output went.
+    view = Connect();
+    ASSERT_NE(view, nullptr);
+    view->OnConnectDisconnect();
+    view->m_comm.SetTermiosControl(&queue);
+    connect();
+    queue.SetQueue(288, 960);
+    view->GetDocument().SetModifiedFlag(FALSE);
+    ASSERT_TRUE(m_frame->isVisible());
+    EXPECT_FALSE(m_frame->close());
+    EXPECT_EQ(Message(view), finishing);
+    EXPECT_TRUE(vtest::WaitUntil([&] { return !m_frame->isVisible(); }, vtest::kSlowdown * 5s));
+    EXPECT_TRUE(m_frame->MdiArea()->subWindowList().isEmpty());
 }
 
 } // namespace

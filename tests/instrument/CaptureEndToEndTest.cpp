@@ -119,8 +119,8 @@ TEST_F(CaptureEndToEnd, BalanceRoundsGiveTheRewrittenLinesAndTheirRows)
     const fs::path csv = m_dir / "cells.csv";
     CaptureProcess capture(
         m_dir, { Balance(), "--port", sim.SlavePath(), "--cells", csv.string(), "--idle-exit", "20000" });
-    // The simulator ends after its rounds; the capture sees the line go and stops.
-    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+    // The simulator ends after its rounds; the capture sees the line go and stops, the connection lost.
+    ASSERT_EQ(capture.Wait(), 5) << capture.Err();
     EXPECT_EQ(capture.Out(), Expected("balance-rounds.out"));
     EXPECT_EQ(Slurp(csv), Expected("balance-rounds.csv"));
     EXPECT_NE(capture.Err().find("Total Bytes: 72\n"), std::string::npos) << capture.Err();
@@ -138,7 +138,7 @@ TEST_F(CaptureEndToEnd, TimestampsAndTheRawLogOfEveryByte)
     CaptureProcess capture(m_dir,
         { Balance(), "--port", sim.SlavePath(), "--timestamps", "elapsed", "--raw", raw.string(),
             "--idle-exit", "20000" });
-    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+    ASSERT_EQ(capture.Wait(), 5) << capture.Err(); // the simulator ended: the connection was lost
     const std::string out = capture.Out();
     // "S.SSS 1.5<TAB>g<CR><LF>" twice: the stamp, a space, then the line as without timestamps.
     std::size_t lines = 0;
@@ -235,7 +235,8 @@ TEST_F(CaptureEndToEnd, AFloodArrivesWholeAndCounted)
     while (capture.Out().size() < expected.size() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     pty.CloseMaster();
-    ASSERT_EQ(capture.Wait(120s), 0) << capture.Err();
+    ASSERT_EQ(capture.Wait(120s), 5) << capture.Err(); // the line went away
+
     EXPECT_NE(
         capture.Err().find("Total Bytes: " + std::to_string(flood.size() - zeros) + "\n"), std::string::npos)
         << capture.Err();
@@ -293,6 +294,29 @@ TEST_F(CaptureEndToEnd, BytesThatCouldNotBeSentAreReported)
         { Balance(), "--port", pty.SlavePath(), "--send", std::string(120000, 'x'), "--seconds", "1" });
     ASSERT_EQ(capture.Wait(), 0) << capture.Err();
     EXPECT_NE(capture.Err().find("bytes could not be sent"), std::string::npos) << capture.Err();
+}
+
+// The device goes away while a "^$F" file goes out: the capture says so, tells how much of the file
+// was not sent, and exits 5.
+TEST_F(CaptureEndToEnd, ALostDeviceCutsTheFileShortAndExitsWithFive)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    const std::string file = (m_dir / "big.bin").string();
+    const std::size_t length = 1 << 20;
+    std::ofstream(file, std::ios::binary) << std::string(length, 'x');
+    CaptureProcess capture(m_dir, { Balance(), "--port", pty.SlavePath(), "--send", "^$F" + file + "^$F" });
+    ASSERT_EQ(pty.ReadMaster(65536, 10s).size(), 65536u);
+    pty.CloseMaster();
+    ASSERT_EQ(capture.Wait(), 5) << capture.Err();
+    const std::string err = capture.Err();
+    EXPECT_NE(err.find("was lost"), std::string::npos) << err;
+    const std::string said = "the file " + file + " was cut short: ";
+    const auto at = err.find(said);
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::uint64_t notSent = std::strtoull(err.c_str() + at + said.size(), nullptr, 10);
+    EXPECT_GE(notSent, length - 2 * 65536) << err;
+    EXPECT_NE(err.find(" of " + std::to_string(length) + " bytes were not sent"), std::string::npos) << err;
 }
 
 TEST_F(CaptureEndToEnd, APortThatDoesNotOpenExitsWithTwoAndSaysWhy)

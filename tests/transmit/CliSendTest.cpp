@@ -1,11 +1,18 @@
 // vantrix-cli send end to end: command strings with a serial number and a file to a pty, the progress
-// line, driver settings, and a port that does not open.
+// line, driver settings, a file's tail that reaches a reader who paused near its end, stop signals, a
+// lost device, and a port that does not open.
 #include "tests/transmit/MasterReader.h"
 #include "tests/transmit/TransmitFixture.h"
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <optional>
+#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -53,9 +60,10 @@ TEST(CliSend, CommandsSerialNumberAndFile)
     ASSERT_TRUE(reader.WaitFor(expected.size(), 10s)) << reader.Size();
     reader.WaitQuiet();
     EXPECT_TRUE(reader.Data() == expected) << "received " << reader.Size() << " of " << expected.size();
-    // One progress line, rewritten in place, ended once.
-    EXPECT_NE(r.err.find("\rSending file " + path + "  100%  "), std::string::npos) << r.err;
+    // Standard error is no terminal: a short file gets one progress line, at its end.
+    EXPECT_EQ(r.err.rfind("Sending file " + path + "  100%  10000 of 10000 bytes  ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
 }
 
 TEST(CliSend, SerialNumberWithoutOptionAbandonsTheRest)
@@ -96,6 +104,169 @@ TEST(CliSend, SettingsFromADriver)
     EXPECT_NE(
         noFile.err.find("Cannot send file " + dir.Path() + "/none.txt: No such file"), std::string::npos)
         << noFile.err;
+}
+
+// A device that stops reading near the end of a file: what the line took before the tool closed the
+// port still reaches the device when it reads again. The reader stops at a point in the last 8 KiB,
+// waits until vantrix-cli has exited, then reads on.
+TEST(CliSend, TailReachesAReaderThatPausedNearTheEnd)
+{
+    TempDir dir;
+    const std::string content = Pattern(100000);
+    const std::string path = dir.Write("tail.bin", content);
+    constexpr std::size_t kRuns = 20;
+    constexpr std::size_t kWindow = 8192;
+    for (std::size_t run = 0; run < kRuns; ++run) {
+        // From 8 KiB before the end up to the last byte.
+        const std::size_t stall = content.size() - kWindow + run * (kWindow - 1) / (kRuns - 1);
+        SCOPED_TRACE("reader stops after " + std::to_string(stall) + " bytes");
+        PtyPair pty;
+        ASSERT_TRUE(pty.Ok());
+        std::string head;
+        std::thread reader([&] {
+            while (head.size() < stall) {
+                std::string part = pty.ReadMaster(stall - head.size(), 10s);
+                if (part.empty())
+                    return;
+                head += part;
+            }
+        });
+        CliResult r = RunCli({ "send", pty.SlavePath(), "^$F" + path + "^$F" }, dir);
+        reader.join();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(head.size(), stall);
+        const std::string tail = pty.ReadMaster(content.size() - stall, 2s);
+        EXPECT_EQ(tail.size(), content.size() - stall);
+        EXPECT_TRUE(head + tail == content);
+    }
+}
+
+// vantrix-cli started beside the test, which acts on the line and the process while it runs.
+class CliChild {
+public:
+    CliChild(const std::vector<std::string>& args, const TempDir& dir)
+        : m_errPath(dir.Path() + "/child-stderr.txt")
+    {
+        std::vector<std::string> all { VANTRIX_CLI_PATH };
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~CliChild()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::unlink(m_errPath.c_str());
+    }
+    bool Ok() const { return m_pid > 0; }
+    void Signal(int signal) const { ::kill(m_pid, signal); }
+    // Waits for the exit (killed after `timeout`); the exit code is -1 unless it exited by itself.
+    CliResult Wait(std::chrono::milliseconds timeout = 30s)
+    {
+        CliResult result;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        m_pid = -1;
+        if (WIFEXITED(status))
+            result.exitCode = WEXITSTATUS(status);
+        std::ifstream in(m_errPath);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        result.err = ss.str();
+        return result;
+    }
+
+private:
+    std::string m_errPath;
+    pid_t m_pid = -1;
+};
+
+// The number written in `text` right after `prefix`; nothing when the prefix is not there.
+std::optional<std::uint64_t> NumberAfter(const std::string& text, const std::string& prefix)
+{
+    const auto at = text.find(prefix);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::strtoull(text.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+// A device that stops reading, then a stop signal: the file stops, the tool says how much of it went,
+// and exits with 128 + the signal.
+TEST(CliSend, StopSignalEndsTheFileAndTellsWhatWent)
+{
+    struct Row {
+        int signal;
+        const char* name;
+        int exitCode;
+    };
+    for (const Row& row : { Row { SIGINT, "SIGINT", 130 }, Row { SIGTERM, "SIGTERM", 143 } }) {
+        SCOPED_TRACE(row.name);
+        PtyPair pty;
+        ASSERT_TRUE(pty.Ok());
+        TempDir dir;
+        const std::string content = Pattern(1 << 20);
+        const std::string path = dir.Write("big.bin", content);
+        CliChild child({ "send", pty.SlavePath(), "^$F" + path + "^$F" }, dir);
+        ASSERT_TRUE(child.Ok());
+        // Bytes on the line: the tool has caught the signals and the file is going out; then nothing
+        // more is read, and the file waits for the line.
+        ASSERT_EQ(pty.ReadMaster(65536, 10s).size(), 65536u);
+        child.Signal(row.signal);
+        const CliResult r = child.Wait();
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        const std::string stopped = std::string("stopped by ") + row.name + ": ";
+        const auto sent = NumberAfter(r.err, stopped);
+        const auto notSent = NumberAfter(r.err, " bytes of " + path + " sent, ");
+        ASSERT_TRUE(sent && notSent) << r.err;
+        EXPECT_GE(*sent, 65536u);
+        EXPECT_GT(*notSent, 0u);
+        EXPECT_EQ(*sent + *notSent, content.size()) << r.err;
+    }
+}
+
+// The device goes away during a file: the tool names the file, says how much of it never went out (the
+// rest of the file, not the chunk under way) and exits 5.
+TEST(CliSend, LostDeviceTellsTheBytesOfTheFileNotSent)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    TempDir dir;
+    const std::string content = Pattern(1 << 20);
+    const std::string path = dir.Write("big.bin", content);
+    CliChild child({ "send", pty.SlavePath(), "^$F" + path + "^$F", "after" }, dir);
+    ASSERT_TRUE(child.Ok());
+    ASSERT_EQ(pty.ReadMaster(65536, 10s).size(), 65536u);
+    pty.CloseMaster();
+    const CliResult r = child.Wait();
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    const auto notSent = NumberAfter(r.err, path + ": ");
+    ASSERT_TRUE(notSent) << r.err;
+    // At most what the kernel holds of a pty beyond the bytes read went.
+    EXPECT_GE(*notSent, content.size() - 65536 - 65536) << r.err;
+    EXPECT_LT(*notSent, content.size() - 65536 + 1) << r.err;
+    EXPECT_NE(r.err.find(" of " + std::to_string(content.size()) + " bytes of the file were not sent"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("was lost"), std::string::npos) << r.err;
 }
 
 TEST(CliSend, PortThatDoesNotOpenExitsTwo)
