@@ -6,7 +6,10 @@
 #include <dirent.h>
 #include <fstream>
 #include <limits.h>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +59,45 @@ bool HoldsDevice(const std::string& fdDir, dev_t rdev)
     return found;
 }
 
+// The number N of a pseudo-terminal slave /dev/pts/N (Unix98 majors 136 to 143); none for other devices.
+std::optional<unsigned> PtyIndex(dev_t rdev)
+{
+    const unsigned major = ::major(rdev);
+    if (major < 136 || major > 143)
+        return std::nullopt;
+    return (major - 136) * 256 + ::minor(rdev);
+}
+
+// Whether the process holds the master side of pseudo-terminal `index`: a ptmx descriptor whose fdinfo
+// gives that tty-index. Such a process is the other end of the line (the simulator keeps the slave open
+// too, so that nothing it sends is lost before this side opens; a terminal emulator), not a second
+// reader of it.
+bool HoldsPtyMaster(const std::string& processDir, unsigned index)
+{
+    DIR* dir = ::opendir((processDir + "/fd").c_str());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (!found) {
+        dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        if (!IsPid(entry->d_name))
+            continue;
+        char target[PATH_MAX];
+        const ssize_t n
+            = ::readlink((processDir + "/fd/" + entry->d_name).c_str(), target, sizeof target - 1);
+        if (n <= 0
+            || std::string_view(target, static_cast<std::size_t>(n)).find("ptmx") == std::string_view::npos)
+            continue;
+        std::ifstream info(processDir + "/fdinfo/" + entry->d_name);
+        for (std::string line; !found && std::getline(info, line);)
+            found = line.rfind("tty-index:", 0) == 0 && std::strtoul(line.c_str() + 10, nullptr, 10) == index;
+    }
+    ::closedir(dir);
+    return found;
+}
+
 template <typename Visit> void ForEachProcess(Visit visit)
 {
     std::string root = ProcRoot();
@@ -83,8 +125,10 @@ std::vector<PortHolder> FindPortHolders(const std::string& devicePath)
     if (::stat(devicePath.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
         return holders;
     int self = static_cast<int>(::getpid());
+    const std::optional<unsigned> ptyIndex = PtyIndex(device.st_rdev);
     ForEachProcess([&](int pid, const std::string& processDir) {
-        if (pid != self && HoldsDevice(processDir + "/fd", device.st_rdev))
+        if (pid != self && HoldsDevice(processDir + "/fd", device.st_rdev)
+            && !(ptyIndex && HoldsPtyMaster(processDir, *ptyIndex)))
             holders.push_back({ pid, ProcessName(processDir) });
     });
     std::sort(holders.begin(), holders.end(),

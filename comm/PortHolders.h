@@ -22,7 +22,8 @@ struct PortHolder {
 std::string ProcRoot();
 
 // Processes other than this one that have devicePath (or any other name of the same device) open, by
-// pid; empty when the path is not a character device.
+// pid; empty when the path is not a character device. On a pseudo-terminal the process that holds its
+// master side is the other end of the line, not another holder, and is left out.
 std::vector<PortHolder> FindPortHolders(const std::string& devicePath);
 
 // "cat (pid 1234)", "cat (pid 1234) and minicom (pid 99)", "a (pid 1), b (pid 2) and c (pid 3)".

@@ -40,6 +40,10 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);
+            // Only the device: a master side inherited from the test would make it the line's other end.
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != ready[1])
+                    ::close(fd);
             ::prctl(PR_SET_NAME, "vantrix-holder");
             int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
             if (fd < 0 || (lock && ::flock(fd, LOCK_EX | LOCK_NB) != 0))
@@ -77,6 +81,29 @@ TEST(PortHolders, AChildHoldingThePtyIsFoundAndNamedInTheEnginesWarning)
     ASSERT_TRUE(pty.Ok());
     // This process holds the slave too (the fixture and the engine below); it never counts.
     EXPECT_TRUE(FindPortHolders(pty.SlavePath()).empty());
+    {
+        // A process with the master side as well (as the simulator keeps its slave open) is the other end
+        // of the line, not another holder. The child inherits the fixture's master and slave.
+        struct OtherEnd {
+            pid_t pid = ::fork();
+            ~OtherEnd()
+            {
+                if (pid > 0) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, nullptr, 0);
+                }
+            }
+        } otherEnd;
+        if (otherEnd.pid == 0) {
+            for (;;)
+                ::pause();
+        }
+        ASSERT_GT(otherEnd.pid, 0);
+        EXPECT_TRUE(FindPortHolders(pty.SlavePath()).empty());
+        CComm comm;
+        ASSERT_TRUE(comm.Configure(vtest::PortParameter(pty.SlavePath()))) << comm.LastErrorText();
+        EXPECT_TRUE(comm.ConnectWarnings().empty());
+    }
 
     HolderProcess holder(pty.SlavePath(), false);
     ASSERT_TRUE(holder.Ok());
