@@ -1,7 +1,11 @@
-// Worksheet rows as CSV lines.
+// Worksheet rows as CSV lines, written a batch at a time.
 #include "cli/CsvWriter.h"
 
 #include "records/Cp1252.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -12,17 +16,18 @@ CCsvWriter::~CCsvWriter()
 
 bool CCsvWriter::Open(const std::string& path)
 {
-    m_file = std::fopen(path.c_str(), "wb");
-    return m_file != nullptr;
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return m_fd >= 0;
 }
 
 bool CCsvWriter::Close()
 {
     if (m_bHaveRow)
-        WriteRow();
-    if (m_file && std::fclose(m_file) != 0)
+        CompleteRow();
+    Flush();
+    if (m_fd >= 0 && ::close(m_fd) != 0 && errno != EINTR)
         m_bFailed = true;
-    m_file = nullptr;
+    m_fd = -1;
     return !m_bFailed;
 }
 
@@ -30,7 +35,7 @@ void CCsvWriter::SetCell(DWORD row, DWORD column, const CString& text)
 {
     // The worksheet's rows only grow; another row number means the row before is done.
     if (m_bHaveRow && row != m_nRow)
-        WriteRow();
+        CompleteRow();
     m_bHaveRow = true;
     m_nRow = row;
     if (column == 0)
@@ -43,7 +48,7 @@ void CCsvWriter::SetCell(DWORD row, DWORD column, const CString& text)
 void CCsvWriter::EndRow(DWORD row)
 {
     if (m_bHaveRow && row == m_nRow)
-        WriteRow();
+        CompleteRow();
 }
 
 std::string CCsvWriter::Field(const CString& text)
@@ -60,21 +65,33 @@ std::string CCsvWriter::Field(const CString& text)
     return quoted + '"';
 }
 
-void CCsvWriter::WriteRow()
+void CCsvWriter::CompleteRow()
 {
-    std::string line;
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         if (i)
-            line += ',';
-        line += Field(m_cells[i]);
+            m_strWaiting += ',';
+        m_strWaiting += Field(m_cells[i]);
     }
-    line += "\r\n";
+    m_strWaiting += "\r\n";
     m_cells.clear();
     m_bHaveRow = false;
-    if (!m_file || m_bFailed)
-        return;
-    if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() || std::fflush(m_file) != 0)
-        m_bFailed = true;
+    if (m_strWaiting.size() >= kFlushAt)
+        Flush();
+}
+
+void CCsvWriter::Flush()
+{
+    std::size_t done = 0;
+    while (m_fd >= 0 && !m_bFailed && done < m_strWaiting.size()) {
+        const ssize_t n = ::write(m_fd, m_strWaiting.data() + done, m_strWaiting.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            m_bFailed = true;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    m_strWaiting.clear();
 }
 
 } // namespace cli
