@@ -1,8 +1,9 @@
 // The headless capture against a plain read() loop: balance lines flooded through a pty into
 // `vantrix-cli capture` (registered mode, a three-command sequence, output to /dev/null), next to a
-// loop that only reads the same bytes from the same kind of pty; the capture with timestamps and a raw
-// log against the same capture without them. Also the peak memory of a plain-mode capture of 1 GB
-// (VANTRIX_BENCH_PLAIN_MB sets the size). Prints the ratios at the end.
+// loop that only reads the same bytes from the same kind of pty, without worksheet files, with --cells
+// and with --xlsx; the capture with timestamps and a raw log against the same capture without them. Also the
+// peak memory of a plain-mode capture of 1 GB (VANTRIX_BENCH_PLAIN_MB sets the size). Prints the ratios at
+// the end.
 #include "pipeline/CLineStamper.h"
 #include "pipeline/CReceivePipeline.h"
 #include "records/DriverFiles.h"
@@ -223,27 +224,61 @@ void BM_PlainReadLoop(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
-// The plain loop and the capture one after the other, five times: the median of the ratios of each
-// pair, which a machine busy with other work disturbs least.
+// What the capture writes beside its output: nothing, the worksheet as CSV (--cells) or as .xlsx (--xlsx).
+enum class CellFiles { None = 0, Csv = 1, Xlsx = 2 };
+
+std::vector<std::string> CellFileOptions(CellFiles files, const fs::path& stem)
+{
+    switch (files) {
+    case CellFiles::Csv:
+        return { "--cells", stem.string() + ".csv" };
+    case CellFiles::Xlsx:
+        return { "--xlsx", stem.string() + ".xlsx" };
+    case CellFiles::None:
+        break;
+    }
+    return {};
+}
+
+// The plain loop and the capture one after the other, five times, in alternating order: the median of
+// the ratios of each pair, which a machine busy with other work disturbs least. state.range(0) is the
+// CellFiles of the capture; an .xlsx capture's time includes the save at its end.
 void BM_PairedRatio(benchmark::State& state)
 {
+    const auto files = static_cast<CellFiles>(state.range(0));
     const std::string data = BalanceLines(kFloodBytes);
     const fs::path driver = DriverCopy(true);
+    const fs::path stem = fs::temp_directory_path() / ("bench-pipeline-cells-" + std::to_string(::getpid()));
+    const std::vector<std::string> options = CellFileOptions(files, stem);
     std::vector<double> ratios;
+    long peakKb = 0;
+    bool plainFirst = true;
     for (auto _ : state) {
-        const double plain = PlainReadOnce(data);
-        const CaptureRun run = RunCapture(driver, [&](int master) { WriteAll(master, data); });
-        if (plain <= 0 || !run.ok || run.totalBytes != data.size() || run.seconds <= 0) {
-            state.SkipWithError("a run lost bytes");
+        double plain = 0;
+        if (plainFirst)
+            plain = PlainReadOnce(data);
+        const CaptureRun run = RunCapture(
+            driver, [&](int master) { WriteAll(master, data); }, options);
+        if (!plainFirst)
+            plain = PlainReadOnce(data);
+        plainFirst = !plainFirst;
+        std::error_code ec;
+        const bool written = files == CellFiles::None || fs::file_size(options[1], ec) > 0;
+        if (plain <= 0 || !run.ok || run.totalBytes != data.size() || run.seconds <= 0 || !written) {
+            state.SkipWithError("a run lost bytes or wrote no worksheet file");
             break;
         }
         ratios.push_back(plain / run.seconds);
+        peakKb = std::max(peakKb, run.peakKb);
         state.SetIterationTime(run.seconds);
+        if (files != CellFiles::None)
+            fs::remove(options[1]);
     }
     fs::remove(driver);
     if (!ratios.empty()) {
         std::sort(ratios.begin(), ratios.end());
         state.counters["ratio"] = ratios[ratios.size() / 2];
+        state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024.0;
     }
 }
 
@@ -410,7 +445,13 @@ BENCHMARK(BM_CaptureRegistered)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
-BENCHMARK(BM_PairedRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PairedRatio)
+    ->Arg(static_cast<int>(CellFiles::None))
+    ->Arg(static_cast<int>(CellFiles::Csv))
+    ->Arg(static_cast<int>(CellFiles::Xlsx))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_StampedAndLoggedRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_CapturePlainPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -429,7 +470,7 @@ public:
                 m_rates[name] = rate->second.value;
             const auto ratio = run.counters.find("ratio");
             if (ratio != run.counters.end())
-                m_pairedRatio = ratio->second.value;
+                m_pairedRatio[name] = ratio->second.value;
             const auto stamped = run.counters.find("stamped_ratio");
             if (stamped != run.counters.end())
                 m_stampedRatio = stamped->second.value;
@@ -437,7 +478,8 @@ public:
             if (stampedCpu != run.counters.end())
                 m_stampedCpuRatio = stampedCpu->second.value;
             const auto peak = run.counters.find("peak_rss_MB");
-            if (peak != run.counters.end() && run.run_type == Run::RT_Iteration)
+            if (peak != run.counters.end()
+                && (run.run_type == Run::RT_Iteration || run.run_name.function_name == "BM_PairedRatio"))
                 m_peak[name] = std::max(m_peak[name], peak->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
@@ -447,7 +489,11 @@ public:
         const auto it = m_rates.find(name);
         return it == m_rates.end() ? 0.0 : it->second;
     }
-    double PairedRatio() const { return m_pairedRatio; }
+    double PairedRatio(const std::string& name) const
+    {
+        const auto it = m_pairedRatio.find(name);
+        return it == m_pairedRatio.end() ? 0.0 : it->second;
+    }
     double StampedRatio() const { return m_stampedRatio; }
     double StampedCpuRatio() const { return m_stampedCpuRatio; }
     double Peak(const std::string& name) const
@@ -459,7 +505,7 @@ public:
 private:
     std::map<std::string, double> m_rates;
     std::map<std::string, double> m_peak;
-    double m_pairedRatio = 0;
+    std::map<std::string, double> m_pairedRatio;
     double m_stampedRatio = 0;
     double m_stampedCpuRatio = 0;
 };
@@ -473,13 +519,23 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.Rate("BM_PlainReadLoop");
     const double capture = reporter.Rate("BM_CaptureRegistered");
-    std::printf("\nTargets: capture at least 0.50 of the plain read loop; plain-mode capture below 64 MB; "
-                "timestamps and raw log cost at most 10 %% (ratio at least 0.90)\n");
+    std::printf(
+        "\nTargets: capture (also with --cells or --xlsx) at least 0.50 of the plain read loop; plain-mode "
+        "capture below 64 MB; "
+        "timestamps and raw log cost at most 10 %% (ratio at least 0.90)\n");
     if (plain > 0 && capture > 0)
         std::printf("capture (registered, 3 commands) / plain read loop: %.1f / %.1f MB/s = %.2f\n",
             capture / (1 << 20), plain / (1 << 20), capture / plain);
-    if (reporter.PairedRatio() > 0)
-        std::printf("capture / plain read loop, median of paired runs: %.2f\n", reporter.PairedRatio());
+    // The pairs' names: BM_PairedRatio/<CellFiles>.
+    const std::pair<const char*, const char*> paired[] = {
+        { "BM_PairedRatio/0", "capture" },
+        { "BM_PairedRatio/1", "capture --cells (CSV)" },
+        { "BM_PairedRatio/2", "capture --xlsx (saved at the end)" },
+    };
+    for (const auto& [name, what] : paired)
+        if (reporter.PairedRatio(name) > 0)
+            std::printf("%-34s / plain read loop, median of paired runs: %.2f (peak memory %.0f MB)\n", what,
+                reporter.PairedRatio(name), reporter.Peak(name));
     if (reporter.StampedRatio() > 0)
         std::printf(
             "capture with timestamps and raw log / without, median of paired runs: %.2f (cost %.0f %%)\n",

@@ -42,7 +42,9 @@ void CCsvWriter::SetCell(DWORD row, DWORD column, const CString& text)
         return; // no such cell
     if (m_cells.size() < column)
         m_cells.resize(column);
-    m_cells[column - 1] = text;
+    for (; m_nCells < column; ++m_nCells)
+        m_cells[m_nCells].clear();
+    m_cells[column - 1].assign(text);
 }
 
 void CCsvWriter::EndRow(DWORD row)
@@ -53,27 +55,48 @@ void CCsvWriter::EndRow(DWORD row)
 
 std::string CCsvWriter::Field(const CString& text)
 {
-    std::string utf8 = Cp1252ToUtf8(text);
-    if (utf8.find_first_of(",\"\r\n") == std::string::npos)
-        return utf8;
-    std::string quoted = "\"";
-    for (char c : utf8) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
+    std::string field;
+    AppendField(field, text);
+    return field;
+}
+
+void CCsvWriter::AppendField(std::string& out, const CString& text)
+{
+    // Most fields are plain ASCII, which is its own UTF-8 and needs no quotes.
+    bool plain = true;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '"' || c == '\r' || c == '\n') {
+            plain = false;
+            break;
+        }
     }
-    return quoted + '"';
+    if (plain) {
+        out += text;
+        return;
+    }
+    const std::string utf8 = Cp1252ToUtf8(text);
+    if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (const char c : utf8) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 void CCsvWriter::CompleteRow()
 {
-    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+    for (std::size_t i = 0; i < m_nCells; ++i) {
         if (i)
             m_strWaiting += ',';
-        m_strWaiting += Field(m_cells[i]);
+        AppendField(m_strWaiting, m_cells[i]);
     }
     m_strWaiting += "\r\n";
-    m_cells.clear();
+    m_nCells = 0;
     m_bHaveRow = false;
     if (m_strWaiting.size() >= kFlushAt)
         Flush();

@@ -42,6 +42,8 @@ public:
 
     // One field as RFC 4180 writes it: quoted when it holds a comma, a quote, CR or LF.
     static std::string Field(const CString& text);
+    // The same, appended to `out`.
+    static void AppendField(std::string& out, const CString& text);
 
     // Above this many waiting bytes a completed row is written at once.
     static constexpr std::size_t kFlushAt = 1u << 20;
@@ -53,7 +55,10 @@ private:
     bool m_bFailed = false;
     bool m_bHaveRow = false;
     DWORD m_nRow = 0;
+    // The row in progress: its first m_nCells texts. The strings stay when a row is done, so the next
+    // row reuses their room.
     std::vector<CString> m_cells;
+    std::size_t m_nCells = 0;
     std::string m_strWaiting;
 };
 

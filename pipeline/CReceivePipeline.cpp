@@ -344,6 +344,15 @@ void CReceivePipeline::PutExcelText()
     CParse().DecodeControlCodes(m_strExcel);
     CString cell;
     for (std::size_t i = 0; i < m_strExcel.size(); ++i) {
+        // The bytes up to the next TAB or CR belong to the cell, taken together.
+        std::size_t end = i;
+        while (end < m_strExcel.size() && m_strExcel[end] != kTab && m_strExcel[end] != kCR)
+            ++end;
+        if (end > i) {
+            cell.append(m_strExcel, i, end - i);
+            i = end - 1;
+            continue;
+        }
         const char ch = m_strExcel[i];
         if (ch == kTab) {
             // A cell that cannot be written is reported and skipped; the walk goes on so that the
@@ -369,8 +378,6 @@ void CReceivePipeline::PutExcelText()
             m_nExcelColumn = 1;
             cell.clear();
             m_strExcel.clear();
-        } else {
-            cell.push_back(ch);
         }
     }
 }

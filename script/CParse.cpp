@@ -68,7 +68,13 @@ BOOL CParse::EncodeControlCodes(CString& text) const
 
 BOOL CParse::DecodeControlCodes(CString& text) const
 {
-    text = Decode(text);
+    // Without a name to decode and a zero byte to end at, the text is its own decoding.
+    for (const char c : text) {
+        if (c == '<' || c == '\0') {
+            text = Decode(text);
+            break;
+        }
+    }
     return TRUE;
 }
 
