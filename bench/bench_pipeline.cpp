@@ -126,7 +126,8 @@ long PeakKb(pid_t pid)
 }
 
 struct CaptureRun {
-    double seconds = 0; // from the first byte written to the last byte handled
+    double seconds = 0; // from the first byte written to the exit, less the idle time
+    double shownSeconds = 0; // from the first byte written to the last byte on standard output (timeOutput)
     unsigned long long totalBytes = 0; // what the capture reported
     long peakKb = 0;
     double cpuSeconds = 0; // user and system time of the capture process
@@ -135,8 +136,11 @@ struct CaptureRun {
 
 // Runs `vantrix-cli capture` on a fresh pty, lets `flood` write into the master, and waits for the
 // capture to go idle and exit.
+// With timeOutput its standard output goes through a pipe, and the time of its last byte is kept: the
+// capture writes out what it handled after every notification, so that is when it had handled the flood
+// (before it went idle and wrote its files).
 CaptureRun RunCapture(const fs::path& driver, const std::function<void(int master)>& flood,
-    const std::vector<std::string>& options = {})
+    const std::vector<std::string>& options = {}, bool timeOutput = false)
 {
     CaptureRun run;
     Pty pty;
@@ -151,15 +155,36 @@ CaptureRun RunCapture(const fs::path& driver, const std::function<void(int maste
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    int output[2] = { -1, -1 };
+    if (timeOutput && ::pipe2(output, O_CLOEXEC) != 0)
+        return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (timeOutput)
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    if (output[1] >= 0)
+        ::close(output[1]);
+    if (rc != 0) {
+        if (output[0] >= 0)
+            ::close(output[0]);
         return run;
+    }
+    Clock::time_point lastShown {};
+    std::thread shown;
+    if (timeOutput) {
+        shown = std::thread([&] {
+            std::vector<char> buffer(1 << 16);
+            while (::read(output[0], buffer.data(), buffer.size()) > 0)
+                lastShown = Clock::now();
+            ::close(output[0]);
+        });
+    }
     // Give the capture time to open the port, so the clock measures the flood, not the start.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = Clock::now();
@@ -174,6 +199,10 @@ CaptureRun RunCapture(const fs::path& driver, const std::function<void(int maste
     }
     const auto end = Clock::now();
     writer.join();
+    if (shown.joinable()) {
+        shown.join();
+        run.shownSeconds = std::chrono::duration<double>(lastShown - start).count();
+    }
     run.seconds = std::chrono::duration<double>(end - start).count() - kIdleExitMs / 1000.0;
     run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -251,6 +280,8 @@ void BM_PairedRatio(benchmark::State& state)
     const fs::path stem = fs::temp_directory_path() / ("bench-pipeline-cells-" + std::to_string(::getpid()));
     const std::vector<std::string> options = CellFileOptions(files, stem);
     std::vector<double> ratios;
+    std::vector<double> shownRatios;
+    std::vector<double> saveSeconds;
     long peakKb = 0;
     bool plainFirst = true;
     for (auto _ : state) {
@@ -258,7 +289,7 @@ void BM_PairedRatio(benchmark::State& state)
         if (plainFirst)
             plain = PlainReadOnce(data);
         const CaptureRun run = RunCapture(
-            driver, [&](int master) { WriteAll(master, data); }, options);
+            driver, [&](int master) { WriteAll(master, data); }, options, files == CellFiles::Xlsx);
         if (!plainFirst)
             plain = PlainReadOnce(data);
         plainFirst = !plainFirst;
@@ -269,6 +300,10 @@ void BM_PairedRatio(benchmark::State& state)
             break;
         }
         ratios.push_back(plain / run.seconds);
+        if (run.shownSeconds > 0) {
+            shownRatios.push_back(plain / run.shownSeconds);
+            saveSeconds.push_back(run.seconds - run.shownSeconds);
+        }
         peakKb = std::max(peakKb, run.peakKb);
         state.SetIterationTime(run.seconds);
         if (files != CellFiles::None)
@@ -279,6 +314,12 @@ void BM_PairedRatio(benchmark::State& state)
         std::sort(ratios.begin(), ratios.end());
         state.counters["ratio"] = ratios[ratios.size() / 2];
         state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024.0;
+    }
+    if (!shownRatios.empty()) {
+        std::sort(shownRatios.begin(), shownRatios.end());
+        std::sort(saveSeconds.begin(), saveSeconds.end());
+        state.counters["shown_ratio"] = shownRatios[shownRatios.size() / 2];
+        state.counters["save_s"] = saveSeconds[saveSeconds.size() / 2];
     }
 }
 
@@ -471,6 +512,12 @@ public:
             const auto ratio = run.counters.find("ratio");
             if (ratio != run.counters.end())
                 m_pairedRatio[name] = ratio->second.value;
+            const auto shownRatio = run.counters.find("shown_ratio");
+            if (shownRatio != run.counters.end())
+                m_shownRatio[name] = shownRatio->second.value;
+            const auto save = run.counters.find("save_s");
+            if (save != run.counters.end())
+                m_saveSeconds[name] = save->second.value;
             const auto stamped = run.counters.find("stamped_ratio");
             if (stamped != run.counters.end())
                 m_stampedRatio = stamped->second.value;
@@ -489,6 +536,17 @@ public:
         const auto it = m_rates.find(name);
         return it == m_rates.end() ? 0.0 : it->second;
     }
+    // The .xlsx capture's ratio up to its last byte shown, and the seconds of its save.
+    double ShownRatio(const std::string& name) const
+    {
+        const auto it = m_shownRatio.find(name);
+        return it == m_shownRatio.end() ? 0.0 : it->second;
+    }
+    double SaveSeconds(const std::string& name) const
+    {
+        const auto it = m_saveSeconds.find(name);
+        return it == m_saveSeconds.end() ? 0.0 : it->second;
+    }
     double PairedRatio(const std::string& name) const
     {
         const auto it = m_pairedRatio.find(name);
@@ -506,6 +564,8 @@ private:
     std::map<std::string, double> m_rates;
     std::map<std::string, double> m_peak;
     std::map<std::string, double> m_pairedRatio;
+    std::map<std::string, double> m_shownRatio;
+    std::map<std::string, double> m_saveSeconds;
     double m_stampedRatio = 0;
     double m_stampedCpuRatio = 0;
 };
@@ -536,6 +596,11 @@ int main(int argc, char** argv)
         if (reporter.PairedRatio(name) > 0)
             std::printf("%-34s / plain read loop, median of paired runs: %.2f (peak memory %.0f MB)\n", what,
                 reporter.PairedRatio(name), reporter.Peak(name));
+    if (reporter.ShownRatio("BM_PairedRatio/2") > 0)
+        std::printf(
+            "  of which handling the flood (to its last byte shown) / plain read loop: %.2f; the save at "
+            "the end: %.1f s\n",
+            reporter.ShownRatio("BM_PairedRatio/2"), reporter.SaveSeconds("BM_PairedRatio/2"));
     if (reporter.StampedRatio() > 0)
         std::printf(
             "capture with timestamps and raw log / without, median of paired runs: %.2f (cost %.0f %%)\n",

@@ -86,7 +86,12 @@ void CCaptureCells::SetCell(DWORD row, DWORD column, const CString& text)
         m_bColumnsCut = true;
         return;
     }
-    const CWorkbookData::Place place = m_pWorkbook->SetCell(0, row, column, Cp1252ToUtf8(text));
+    // ASCII, as most cells are, is its own UTF-8.
+    bool ascii = true;
+    for (const char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    const CWorkbookData::Place place = ascii ? m_pWorkbook->SetCell(0, row, column, text)
+                                             : m_pWorkbook->SetCell(0, row, column, Cp1252ToUtf8(text));
     if (place.added) {
         std::string from;
         for (std::size_t s = 0; s < m_pWorkbook->SheetCount(); ++s)
