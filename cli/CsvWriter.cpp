@@ -36,15 +36,45 @@ void CCsvWriter::SetCell(DWORD row, DWORD column, const CString& text)
     // The worksheet's rows only grow; another row number means the row before is done.
     if (m_bHaveRow && row != m_nRow)
         CompleteRow();
-    m_bHaveRow = true;
-    m_nRow = row;
+    if (!m_bHaveRow) {
+        m_bHaveRow = true;
+        m_nRow = row;
+        m_nRowStart = m_strWaiting.size();
+        m_fieldEnds.clear();
+    }
     if (column == 0)
         return; // no such cell
-    if (m_cells.size() < column)
-        m_cells.resize(column);
-    for (; m_nCells < column; ++m_nCells)
-        m_cells[m_nCells].clear();
-    m_cells[column - 1].assign(text);
+    if (column <= m_fieldEnds.size()) {
+        ReplaceField(column - 1, text);
+        return;
+    }
+    // The pipeline's cells come in ascending columns: each is appended as it comes, empty ones before it.
+    while (m_fieldEnds.size() < column) {
+        if (!m_fieldEnds.empty())
+            m_strWaiting += ',';
+        if (m_fieldEnds.size() == column - 1)
+            AppendField(m_strWaiting, text);
+        m_fieldEnds.push_back(m_strWaiting.size());
+    }
+}
+
+void CCsvWriter::ReplaceField(std::size_t index, const CString& text)
+{
+    std::vector<std::string> fields;
+    std::size_t start = m_nRowStart;
+    for (const std::size_t end : m_fieldEnds) {
+        fields.push_back(m_strWaiting.substr(start, end - start));
+        start = end + 1;
+    }
+    fields[index] = Field(text);
+    m_strWaiting.resize(m_nRowStart);
+    m_fieldEnds.clear();
+    for (const std::string& field : fields) {
+        if (!m_fieldEnds.empty())
+            m_strWaiting += ',';
+        m_strWaiting += field;
+        m_fieldEnds.push_back(m_strWaiting.size());
+    }
 }
 
 void CCsvWriter::EndRow(DWORD row)
@@ -90,13 +120,9 @@ void CCsvWriter::AppendField(std::string& out, const CString& text)
 
 void CCsvWriter::CompleteRow()
 {
-    for (std::size_t i = 0; i < m_nCells; ++i) {
-        if (i)
-            m_strWaiting += ',';
-        AppendField(m_strWaiting, m_cells[i]);
-    }
     m_strWaiting += "\r\n";
-    m_nCells = 0;
+    m_nRowStart = m_strWaiting.size();
+    m_fieldEnds.clear();
     m_bHaveRow = false;
     if (m_strWaiting.size() >= kFlushAt)
         Flush();
@@ -104,9 +130,11 @@ void CCsvWriter::CompleteRow()
 
 void CCsvWriter::Flush()
 {
+    // Only the complete rows; the row in progress moves to the front.
+    const std::size_t complete = m_nRowStart;
     std::size_t done = 0;
-    while (m_fd >= 0 && !m_bFailed && done < m_strWaiting.size()) {
-        const ssize_t n = ::write(m_fd, m_strWaiting.data() + done, m_strWaiting.size() - done);
+    while (m_fd >= 0 && !m_bFailed && done < complete) {
+        const ssize_t n = ::write(m_fd, m_strWaiting.data() + done, complete - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -114,7 +142,10 @@ void CCsvWriter::Flush()
         else
             done += static_cast<std::size_t>(n);
     }
-    m_strWaiting.clear();
+    m_strWaiting.erase(0, complete);
+    for (std::size_t& end : m_fieldEnds)
+        end -= complete;
+    m_nRowStart = 0;
 }
 
 } // namespace cli

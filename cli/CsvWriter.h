@@ -36,7 +36,7 @@ public:
     void EndRow(DWORD row);
 
     // Complete rows that are not written yet.
-    bool HasWaitingRows() const { return !m_strWaiting.empty(); }
+    bool HasWaitingRows() const { return m_nRowStart > 0; }
     // Writes the complete rows; the row in progress stays.
     void Flush();
 
@@ -50,16 +50,18 @@ public:
 
 private:
     void CompleteRow();
+    // Writes the text again into a field the row in progress has already.
+    void ReplaceField(std::size_t index, const CString& text);
 
     int m_fd = -1;
     bool m_bFailed = false;
     bool m_bHaveRow = false;
     DWORD m_nRow = 0;
-    // The row in progress: its first m_nCells texts. The strings stay when a row is done, so the next
-    // row reuses their room.
-    std::vector<CString> m_cells;
-    std::size_t m_nCells = 0;
+    // Complete rows, then the row in progress from m_nRowStart: its fields as CSV text, each ending at
+    // the offset in m_fieldEnds (a comma follows all but the last).
     std::string m_strWaiting;
+    std::size_t m_nRowStart = 0;
+    std::vector<std::size_t> m_fieldEnds;
 };
 
 } // namespace cli

@@ -55,6 +55,25 @@ TEST(CsvWriter, CompleteRowsWaitForTheFlushAndTheCloseWritesTheRest)
     std::filesystem::remove(path);
 }
 
+TEST(CsvWriter, ACellWrittenAgainReplacesItsField)
+{
+    const std::string path = ::testing::TempDir() + "again-" + std::to_string(::getpid()) + ".csv";
+    {
+        cli::CCsvWriter csv;
+        ASSERT_TRUE(csv.Open(path));
+        csv.SetCell(1, 1, "a");
+        csv.SetCell(1, 3, "c,d");
+        csv.SetCell(1, 1, "x\"y");
+        csv.SetCell(1, 3, "e");
+        csv.SetCell(1, 2, "b");
+        csv.EndRow(1);
+        csv.SetCell(2, 2, "z");
+        EXPECT_TRUE(csv.Close());
+    }
+    EXPECT_EQ(Slurp(path), "\"x\"\"y\",b,e\r\n,z\r\n");
+    std::filesystem::remove(path);
+}
+
 TEST(CsvWriter, AFloodOfRowsIsWrittenWithoutWaitingForTheFlush)
 {
     const std::string path = ::testing::TempDir() + "flood-" + std::to_string(::getpid()) + ".csv";
