@@ -3,6 +3,7 @@
 
 #include "records/Cp1252.h"
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,16 +91,24 @@ std::string CCsvWriter::Field(const CString& text)
     return field;
 }
 
+namespace {
+
+// The bytes a field can hold as they are: ASCII but the comma, the quote, CR and LF.
+constexpr auto kPlainBytes = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0; c < 0x80; ++c)
+        plain[c] = c != ',' && c != '"' && c != '\r' && c != '\n';
+    return plain;
+}();
+
+} // namespace
+
 void CCsvWriter::AppendField(std::string& out, const CString& text)
 {
     // Most fields are plain ASCII, which is its own UTF-8 and needs no quotes.
     bool plain = true;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '"' || c == '\r' || c == '\n') {
-            plain = false;
-            break;
-        }
-    }
+    for (const char c : text)
+        plain &= kPlainBytes[static_cast<unsigned char>(c)];
     if (plain) {
         out += text;
         return;
