@@ -405,15 +405,22 @@ private:
     std::size_t m_at = 0;
 };
 
-// A host that only counts what the window would show.
+// A host that only counts what the window would show, and with cells the bytes of the cells.
 class CountingClient : public IPipelineClient {
 public:
+    explicit CountingClient(bool cells = false)
+        : m_bCells(cells)
+    {
+    }
     void AppendDisplayText(const CString& text) override { m_nBytes += text.size(); }
     void ReportError(const CString&) override { }
+    bool HasCells() const override { return m_bCells; }
+    void SetCell(DWORD, DWORD, const CString& text) override { m_nBytes += text.size(); }
     std::size_t m_nBytes = 0;
+    bool m_bCells;
 };
 
-// With timestamps (state.range(0) = 1) or without.
+// Without anything else (state.range(0) = 0), with timestamps (1) or with cells (2).
 void BM_PipelineInMemory(benchmark::State& state)
 {
     const std::string data = BalanceLines(kFloodBytes);
@@ -425,10 +432,10 @@ void BM_PipelineInMemory(benchmark::State& state)
     ReadInstrumentDriver(DriverCopy(true).string(), driver, comm, terminal, keys, script);
     for (auto _ : state) {
         MemoryPort port(data);
-        CountingClient client;
+        CountingClient client(state.range(0) == 2);
         CReceivePipeline pipeline(script, terminal, driver, port, client);
         CLineStamper stamper;
-        if (state.range(0) != 0)
+        if (state.range(0) == 1)
             pipeline.SetLineStamper(&stamper);
         pipeline.OnComMessage(0, 4);
         benchmark::DoNotOptimize(client.m_nBytes);
@@ -480,7 +487,13 @@ void BM_CapturePlainPeakMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlainReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_PipelineInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PipelineInMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK(BM_CaptureRegistered)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -615,6 +628,9 @@ int main(int argc, char** argv)
     if (memory > 0 && reporter.Rate("BM_PipelineInMemory/1") > 0)
         std::printf("pipeline alone with timestamps / without: %.2f\n",
             reporter.Rate("BM_PipelineInMemory/1") / memory);
+    if (memory > 0 && reporter.Rate("BM_PipelineInMemory/2") > 0)
+        std::printf("pipeline alone with cells (to a host that takes them) / without: %.2f\n",
+            reporter.Rate("BM_PipelineInMemory/2") / memory);
     if (reporter.Peak("BM_CapturePlainPeakMemory") > 0)
         std::printf("plain-mode capture peak memory: %.1f MB (registered flood: %.1f MB)\n",
             reporter.Peak("BM_CapturePlainPeakMemory"), reporter.Peak("BM_CaptureRegistered"));

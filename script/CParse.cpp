@@ -6,6 +6,7 @@
 #include "script/CTokenizer.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -69,12 +70,8 @@ BOOL CParse::EncodeControlCodes(CString& text) const
 BOOL CParse::DecodeControlCodes(CString& text) const
 {
     // Without a name to decode and a zero byte to end at, the text is its own decoding.
-    for (const char c : text) {
-        if (c == '<' || c == '\0') {
-            text = Decode(text);
-            break;
-        }
-    }
+    if (std::memchr(text.data(), '<', text.size()) || std::memchr(text.data(), '\0', text.size()))
+        text = Decode(text);
     return TRUE;
 }
 
