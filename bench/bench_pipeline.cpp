@@ -429,7 +429,9 @@ void BM_PipelineInMemory(benchmark::State& state)
     CTerminalParameter terminal;
     CFunctionKeysParameter keys;
     CScript script;
-    ReadInstrumentDriver(DriverCopy(true).string(), driver, comm, terminal, keys, script);
+    const fs::path copy = DriverCopy(true);
+    ReadInstrumentDriver(copy.string(), driver, comm, terminal, keys, script);
+    fs::remove(copy);
     for (auto _ : state) {
         MemoryPort port(data);
         CountingClient client(state.range(0) == 2);
