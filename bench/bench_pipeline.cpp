@@ -1,8 +1,9 @@
 // The headless capture against a plain read() loop: balance lines flooded through a pty into
 // `vantrix-cli capture` (registered mode, a three-command sequence, output to /dev/null), next to a
-// loop that only reads the same bytes from the same kind of pty; the capture with timestamps and a raw
-// log against the same capture without them. Also the peak memory of a plain-mode capture of 1 GB
-// (VANTRIX_BENCH_PLAIN_MB sets the size). Prints the ratios at the end.
+// loop that only reads the same bytes from the same kind of pty, without worksheet files, with --cells
+// and with --xlsx; the capture with timestamps and a raw log against the same capture without them. Also the
+// peak memory of a plain-mode capture of 1 GB (VANTRIX_BENCH_PLAIN_MB sets the size). Prints the ratios at
+// the end.
 #include "pipeline/CLineStamper.h"
 #include "pipeline/CReceivePipeline.h"
 #include "records/DriverFiles.h"
@@ -125,7 +126,8 @@ long PeakKb(pid_t pid)
 }
 
 struct CaptureRun {
-    double seconds = 0; // from the first byte written to the last byte handled
+    double seconds = 0; // from the first byte written to the exit, less the idle time
+    double shownSeconds = 0; // from the first byte written to the last byte on standard output (timeOutput)
     unsigned long long totalBytes = 0; // what the capture reported
     long peakKb = 0;
     double cpuSeconds = 0; // user and system time of the capture process
@@ -134,8 +136,11 @@ struct CaptureRun {
 
 // Runs `vantrix-cli capture` on a fresh pty, lets `flood` write into the master, and waits for the
 // capture to go idle and exit.
+// With timeOutput its standard output goes through a pipe, and the time of its last byte is kept: the
+// capture writes out what it handled after every notification, so that is when it had handled the flood
+// (before it went idle and wrote its files).
 CaptureRun RunCapture(const fs::path& driver, const std::function<void(int master)>& flood,
-    const std::vector<std::string>& options = {})
+    const std::vector<std::string>& options = {}, bool timeOutput = false)
 {
     CaptureRun run;
     Pty pty;
@@ -150,15 +155,36 @@ CaptureRun RunCapture(const fs::path& driver, const std::function<void(int maste
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    int output[2] = { -1, -1 };
+    if (timeOutput && ::pipe2(output, O_CLOEXEC) != 0)
+        return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (timeOutput)
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    if (output[1] >= 0)
+        ::close(output[1]);
+    if (rc != 0) {
+        if (output[0] >= 0)
+            ::close(output[0]);
         return run;
+    }
+    Clock::time_point lastShown {};
+    std::thread shown;
+    if (timeOutput) {
+        shown = std::thread([&] {
+            std::vector<char> buffer(1 << 16);
+            while (::read(output[0], buffer.data(), buffer.size()) > 0)
+                lastShown = Clock::now();
+            ::close(output[0]);
+        });
+    }
     // Give the capture time to open the port, so the clock measures the flood, not the start.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = Clock::now();
@@ -173,6 +199,10 @@ CaptureRun RunCapture(const fs::path& driver, const std::function<void(int maste
     }
     const auto end = Clock::now();
     writer.join();
+    if (shown.joinable()) {
+        shown.join();
+        run.shownSeconds = std::chrono::duration<double>(lastShown - start).count();
+    }
     run.seconds = std::chrono::duration<double>(end - start).count() - kIdleExitMs / 1000.0;
     run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -223,27 +253,73 @@ void BM_PlainReadLoop(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
-// The plain loop and the capture one after the other, five times: the median of the ratios of each
-// pair, which a machine busy with other work disturbs least.
+// What the capture writes beside its output: nothing, the worksheet as CSV (--cells) or as .xlsx (--xlsx).
+enum class CellFiles { None = 0, Csv = 1, Xlsx = 2 };
+
+std::vector<std::string> CellFileOptions(CellFiles files, const fs::path& stem)
+{
+    switch (files) {
+    case CellFiles::Csv:
+        return { "--cells", stem.string() + ".csv" };
+    case CellFiles::Xlsx:
+        return { "--xlsx", stem.string() + ".xlsx" };
+    case CellFiles::None:
+        break;
+    }
+    return {};
+}
+
+// The plain loop and the capture one after the other, five times, in alternating order: the median of
+// the ratios of each pair, which a machine busy with other work disturbs least. state.range(0) is the
+// CellFiles of the capture; an .xlsx capture's time includes the save at its end.
 void BM_PairedRatio(benchmark::State& state)
 {
+    const auto files = static_cast<CellFiles>(state.range(0));
     const std::string data = BalanceLines(kFloodBytes);
     const fs::path driver = DriverCopy(true);
+    const fs::path stem = fs::temp_directory_path() / ("bench-pipeline-cells-" + std::to_string(::getpid()));
+    const std::vector<std::string> options = CellFileOptions(files, stem);
     std::vector<double> ratios;
+    std::vector<double> shownRatios;
+    std::vector<double> saveSeconds;
+    long peakKb = 0;
+    bool plainFirst = true;
     for (auto _ : state) {
-        const double plain = PlainReadOnce(data);
-        const CaptureRun run = RunCapture(driver, [&](int master) { WriteAll(master, data); });
-        if (plain <= 0 || !run.ok || run.totalBytes != data.size() || run.seconds <= 0) {
-            state.SkipWithError("a run lost bytes");
+        double plain = 0;
+        if (plainFirst)
+            plain = PlainReadOnce(data);
+        const CaptureRun run = RunCapture(
+            driver, [&](int master) { WriteAll(master, data); }, options, files == CellFiles::Xlsx);
+        if (!plainFirst)
+            plain = PlainReadOnce(data);
+        plainFirst = !plainFirst;
+        std::error_code ec;
+        const bool written = files == CellFiles::None || fs::file_size(options[1], ec) > 0;
+        if (plain <= 0 || !run.ok || run.totalBytes != data.size() || run.seconds <= 0 || !written) {
+            state.SkipWithError("a run lost bytes or wrote no worksheet file");
             break;
         }
         ratios.push_back(plain / run.seconds);
+        if (run.shownSeconds > 0) {
+            shownRatios.push_back(plain / run.shownSeconds);
+            saveSeconds.push_back(run.seconds - run.shownSeconds);
+        }
+        peakKb = std::max(peakKb, run.peakKb);
         state.SetIterationTime(run.seconds);
+        if (files != CellFiles::None)
+            fs::remove(options[1]);
     }
     fs::remove(driver);
     if (!ratios.empty()) {
         std::sort(ratios.begin(), ratios.end());
         state.counters["ratio"] = ratios[ratios.size() / 2];
+        state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024.0;
+    }
+    if (!shownRatios.empty()) {
+        std::sort(shownRatios.begin(), shownRatios.end());
+        std::sort(saveSeconds.begin(), saveSeconds.end());
+        state.counters["shown_ratio"] = shownRatios[shownRatios.size() / 2];
+        state.counters["save_s"] = saveSeconds[saveSeconds.size() / 2];
     }
 }
 
@@ -329,15 +405,22 @@ private:
     std::size_t m_at = 0;
 };
 
-// A host that only counts what the window would show.
+// A host that only counts what the window would show, and with cells the bytes of the cells.
 class CountingClient : public IPipelineClient {
 public:
+    explicit CountingClient(bool cells = false)
+        : m_bCells(cells)
+    {
+    }
     void AppendDisplayText(const CString& text) override { m_nBytes += text.size(); }
     void ReportError(const CString&) override { }
+    bool HasCells() const override { return m_bCells; }
+    void SetCell(DWORD, DWORD, const CString& text) override { m_nBytes += text.size(); }
     std::size_t m_nBytes = 0;
+    bool m_bCells;
 };
 
-// With timestamps (state.range(0) = 1) or without.
+// Without anything else (state.range(0) = 0), with timestamps (1) or with cells (2).
 void BM_PipelineInMemory(benchmark::State& state)
 {
     const std::string data = BalanceLines(kFloodBytes);
@@ -346,13 +429,15 @@ void BM_PipelineInMemory(benchmark::State& state)
     CTerminalParameter terminal;
     CFunctionKeysParameter keys;
     CScript script;
-    ReadInstrumentDriver(DriverCopy(true).string(), driver, comm, terminal, keys, script);
+    const fs::path copy = DriverCopy(true);
+    ReadInstrumentDriver(copy.string(), driver, comm, terminal, keys, script);
+    fs::remove(copy);
     for (auto _ : state) {
         MemoryPort port(data);
-        CountingClient client;
+        CountingClient client(state.range(0) == 2);
         CReceivePipeline pipeline(script, terminal, driver, port, client);
         CLineStamper stamper;
-        if (state.range(0) != 0)
+        if (state.range(0) == 1)
             pipeline.SetLineStamper(&stamper);
         pipeline.OnComMessage(0, 4);
         benchmark::DoNotOptimize(client.m_nBytes);
@@ -404,13 +489,25 @@ void BM_CapturePlainPeakMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlainReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_PipelineInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PipelineInMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK(BM_CaptureRegistered)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
-BENCHMARK(BM_PairedRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PairedRatio)
+    ->Arg(static_cast<int>(CellFiles::None))
+    ->Arg(static_cast<int>(CellFiles::Csv))
+    ->Arg(static_cast<int>(CellFiles::Xlsx))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_StampedAndLoggedRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_CapturePlainPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -429,7 +526,13 @@ public:
                 m_rates[name] = rate->second.value;
             const auto ratio = run.counters.find("ratio");
             if (ratio != run.counters.end())
-                m_pairedRatio = ratio->second.value;
+                m_pairedRatio[name] = ratio->second.value;
+            const auto shownRatio = run.counters.find("shown_ratio");
+            if (shownRatio != run.counters.end())
+                m_shownRatio[name] = shownRatio->second.value;
+            const auto save = run.counters.find("save_s");
+            if (save != run.counters.end())
+                m_saveSeconds[name] = save->second.value;
             const auto stamped = run.counters.find("stamped_ratio");
             if (stamped != run.counters.end())
                 m_stampedRatio = stamped->second.value;
@@ -437,7 +540,8 @@ public:
             if (stampedCpu != run.counters.end())
                 m_stampedCpuRatio = stampedCpu->second.value;
             const auto peak = run.counters.find("peak_rss_MB");
-            if (peak != run.counters.end() && run.run_type == Run::RT_Iteration)
+            if (peak != run.counters.end()
+                && (run.run_type == Run::RT_Iteration || run.run_name.function_name == "BM_PairedRatio"))
                 m_peak[name] = std::max(m_peak[name], peak->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
@@ -447,7 +551,22 @@ public:
         const auto it = m_rates.find(name);
         return it == m_rates.end() ? 0.0 : it->second;
     }
-    double PairedRatio() const { return m_pairedRatio; }
+    // The .xlsx capture's ratio up to its last byte shown, and the seconds of its save.
+    double ShownRatio(const std::string& name) const
+    {
+        const auto it = m_shownRatio.find(name);
+        return it == m_shownRatio.end() ? 0.0 : it->second;
+    }
+    double SaveSeconds(const std::string& name) const
+    {
+        const auto it = m_saveSeconds.find(name);
+        return it == m_saveSeconds.end() ? 0.0 : it->second;
+    }
+    double PairedRatio(const std::string& name) const
+    {
+        const auto it = m_pairedRatio.find(name);
+        return it == m_pairedRatio.end() ? 0.0 : it->second;
+    }
     double StampedRatio() const { return m_stampedRatio; }
     double StampedCpuRatio() const { return m_stampedCpuRatio; }
     double Peak(const std::string& name) const
@@ -459,7 +578,9 @@ public:
 private:
     std::map<std::string, double> m_rates;
     std::map<std::string, double> m_peak;
-    double m_pairedRatio = 0;
+    std::map<std::string, double> m_pairedRatio;
+    std::map<std::string, double> m_shownRatio;
+    std::map<std::string, double> m_saveSeconds;
     double m_stampedRatio = 0;
     double m_stampedCpuRatio = 0;
 };
@@ -473,13 +594,28 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.Rate("BM_PlainReadLoop");
     const double capture = reporter.Rate("BM_CaptureRegistered");
-    std::printf("\nTargets: capture at least 0.50 of the plain read loop; plain-mode capture below 64 MB; "
-                "timestamps and raw log cost at most 10 %% (ratio at least 0.90)\n");
+    std::printf(
+        "\nTargets: capture (also with --cells or --xlsx) at least 0.50 of the plain read loop; plain-mode "
+        "capture below 64 MB; "
+        "timestamps and raw log cost at most 10 %% (ratio at least 0.90)\n");
     if (plain > 0 && capture > 0)
         std::printf("capture (registered, 3 commands) / plain read loop: %.1f / %.1f MB/s = %.2f\n",
             capture / (1 << 20), plain / (1 << 20), capture / plain);
-    if (reporter.PairedRatio() > 0)
-        std::printf("capture / plain read loop, median of paired runs: %.2f\n", reporter.PairedRatio());
+    // The pairs' names: BM_PairedRatio/<CellFiles>.
+    const std::pair<const char*, const char*> paired[] = {
+        { "BM_PairedRatio/0", "capture" },
+        { "BM_PairedRatio/1", "capture --cells (CSV)" },
+        { "BM_PairedRatio/2", "capture --xlsx (saved at the end)" },
+    };
+    for (const auto& [name, what] : paired)
+        if (reporter.PairedRatio(name) > 0)
+            std::printf("%-34s / plain read loop, median of paired runs: %.2f (peak memory %.0f MB)\n", what,
+                reporter.PairedRatio(name), reporter.Peak(name));
+    if (reporter.ShownRatio("BM_PairedRatio/2") > 0)
+        std::printf(
+            "  of which handling the flood (to its last byte shown) / plain read loop: %.2f; the save at "
+            "the end: %.1f s\n",
+            reporter.ShownRatio("BM_PairedRatio/2"), reporter.SaveSeconds("BM_PairedRatio/2"));
     if (reporter.StampedRatio() > 0)
         std::printf(
             "capture with timestamps and raw log / without, median of paired runs: %.2f (cost %.0f %%)\n",
@@ -494,6 +630,9 @@ int main(int argc, char** argv)
     if (memory > 0 && reporter.Rate("BM_PipelineInMemory/1") > 0)
         std::printf("pipeline alone with timestamps / without: %.2f\n",
             reporter.Rate("BM_PipelineInMemory/1") / memory);
+    if (memory > 0 && reporter.Rate("BM_PipelineInMemory/2") > 0)
+        std::printf("pipeline alone with cells (to a host that takes them) / without: %.2f\n",
+            reporter.Rate("BM_PipelineInMemory/2") / memory);
     if (reporter.Peak("BM_CapturePlainPeakMemory") > 0)
         std::printf("plain-mode capture peak memory: %.1f MB (registered flood: %.1f MB)\n",
             reporter.Peak("BM_CapturePlainPeakMemory"), reporter.Peak("BM_CaptureRegistered"));

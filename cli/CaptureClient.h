@@ -1,13 +1,13 @@
 // CCaptureClient: the receive pipeline's client in `vantrix-cli capture`: the window's text and the
-// errors go to the capture's output, cells to the CSV file when one was asked for, command-file lines to
-// the engine, and timers to the capture's loop.
+// errors go to the capture's output, cells to the worksheet files that were asked for (CSV, .xlsx),
+// command-file lines to the engine, and timers to the capture's loop.
 //
 // Threads: the capture loop's thread only.
 #pragma once
 
+#include "cli/CaptureCells.h"
 #include "cli/CaptureLoop.h"
 #include "cli/CaptureOutput.h"
-#include "cli/CsvWriter.h"
 #include "comm/CComm.h"
 #include "pipeline/CRawLog.h"
 #include "pipeline/PipelineClient.h"
@@ -18,10 +18,10 @@ namespace cli {
 
 class CCaptureClient : public IPipelineClient {
 public:
-    // `csv` is null when no --cells file was asked for.
-    CCaptureClient(CCaptureOutput& output, CCsvWriter* csv, CComm& comm, CCaptureLoop& loop)
+    // `cells` is null when neither --cells nor --xlsx was asked for.
+    CCaptureClient(CCaptureOutput& output, CCaptureCells* cells, CComm& comm, CCaptureLoop& loop)
         : m_output(output)
-        , m_pCsv(csv)
+        , m_pCells(cells)
         , m_comm(comm)
         , m_loop(loop)
     {
@@ -37,12 +37,12 @@ public:
     }
     void AppendDisplayText(const CString& text) override { m_output.AppendDisplayText(text); }
     void ReportError(const CString& message) override { m_output.ReportError(message); }
-    bool HasCells() const override { return m_pCsv != nullptr; }
+    bool HasCells() const override { return m_pCells && m_pCells->Active(); }
     void SetCell(DWORD row, DWORD column, const CString& text) override
     {
-        m_pCsv->SetCell(row, column, text);
+        m_pCells->SetCell(row, column, text);
     }
-    void EndRow(DWORD row) override { m_pCsv->EndRow(row); }
+    void EndRow(DWORD row) override { m_pCells->EndRow(row); }
     BOOL SendCommand(CString command) override { return m_comm.SendCommand(std::move(command)); }
     bool StartTimer(unsigned long milliseconds, std::function<void()> callback) override
     {
@@ -52,7 +52,7 @@ public:
 
 private:
     CCaptureOutput& m_output;
-    CCsvWriter* m_pCsv;
+    CCaptureCells* m_pCells;
     CComm& m_comm;
     CCaptureLoop& m_loop;
     CRawLog* m_pRawLog = nullptr;

@@ -28,6 +28,7 @@ struct CaptureArgs {
     std::string driver;
     std::string port;
     std::string cells;
+    std::string xlsx;
     std::optional<long> idleExitMs;
     std::optional<double> seconds;
     std::vector<std::string> sends;
@@ -58,15 +59,15 @@ int RunCapture(const CaptureArgs& args)
 
     // Before everything that cleans up: a stop signal during the clean-up must not end the process.
     cli::CStopSignals stopSignals;
-    cli::CCsvWriter csv;
-    if (!args.cells.empty() && !csv.Open(args.cells)) {
-        std::cerr << "capture: cannot create " << args.cells << "\n";
-        return cli::kExitIoFailed;
-    }
-
     cli::CCaptureLoop loop(stopSignals);
     if (!loop.Ok()) {
         std::cerr << "capture: cannot create the event loop's descriptors\n";
+        return cli::kExitIoFailed;
+    }
+    cli::CCaptureCells cells(loop, std::cerr);
+    if (std::string error; (!args.cells.empty() && !cells.OpenCsv(args.cells, error))
+        || (!args.xlsx.empty() && !cells.OpenXlsx(args.xlsx, error))) {
+        std::cerr << "capture: " << error << "\n";
         return cli::kExitIoFailed;
     }
     stopSignals.Catch();
@@ -78,7 +79,7 @@ int RunCapture(const CaptureArgs& args)
     CComm comm;
     CCommPipelinePort port(comm);
     // The loop's timers serve delayed command lines and the rest of a flood.
-    cli::CCaptureClient client(output, args.cells.empty() ? nullptr : &csv, comm, loop);
+    cli::CCaptureClient client(output, cells.Active() ? &cells : nullptr, comm, loop);
     CReceivePipeline pipeline(script, terminal, driver, port, client, &commandFile);
     // Timestamps and the raw log as the window has them; the stamps count from the connect below.
     CLineStamper stamper(ParseStampFormat(args.timestamps).value_or(StampFormat::TimeOfDay));
@@ -92,8 +93,9 @@ int RunCapture(const CaptureArgs& args)
         client.SetRawLog(rawLog.get());
     }
     // The worksheet gets cells only when the driver asks for Excel, as in the window.
-    if (!args.cells.empty() && !driver.m_bExcel)
-        std::cerr << "capture: the driver does not use Excel; " << args.cells << " stays empty\n";
+    for (const std::string& file : { args.cells, args.xlsx })
+        if (!file.empty() && !driver.m_bExcel)
+            std::cerr << "capture: the driver does not use Excel; " << file << " stays empty\n";
 
     comm.SetTerminal(&terminal);
     comm.SetCommandFile(&commandFile);
@@ -174,10 +176,9 @@ int RunCapture(const CaptureArgs& args)
     if (const std::uint64_t unsent = comm.GetDroppedWriteCount(); unsent > 0)
         std::cerr << "capture: " << unsent << " bytes could not be sent (the line took nothing in time)\n";
     int status = connectionLost ? cli::kExitConnectionLost : cli::kExitOk;
-    if (!args.cells.empty() && !csv.Close()) {
-        std::cerr << "capture: writing " << args.cells << " failed\n";
+    // A file of cells that could not be written lost data: that outranks the lost connection.
+    if (!cells.Close())
         status = cli::kExitIoFailed;
-    }
     if (output.Failed() && status == cli::kExitOk)
         status = cli::kExitIoFailed;
     if (rawLog && rawLog->Stopped() && status == cli::kExitOk)
@@ -196,6 +197,8 @@ const bool registered = cli::RegisterCommand(
             cli::Arg("--port", &CaptureArgs::port, "Device to open instead of the driver's connector"),
             cli::Arg(
                 "--cells", &CaptureArgs::cells, "Write the worksheet cells to this CSV file, row by row"),
+            cli::Arg("--xlsx", &CaptureArgs::xlsx,
+                "Save the worksheet cells in this .xlsx file when the capture ends (numbers as numbers)"),
             cli::Arg("--idle-exit", &CaptureArgs::idleExitMs,
                 "Stop after this many milliseconds without received bytes")
                 .Positive(),

@@ -1,7 +1,12 @@
-// Worksheet rows as CSV lines.
+// Worksheet rows as CSV lines, written a batch at a time.
 #include "cli/CsvWriter.h"
 
 #include "records/Cp1252.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -12,17 +17,18 @@ CCsvWriter::~CCsvWriter()
 
 bool CCsvWriter::Open(const std::string& path)
 {
-    m_file = std::fopen(path.c_str(), "wb");
-    return m_file != nullptr;
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return m_fd >= 0;
 }
 
 bool CCsvWriter::Close()
 {
     if (m_bHaveRow)
-        WriteRow();
-    if (m_file && std::fclose(m_file) != 0)
+        CompleteRow();
+    Flush();
+    if (m_fd >= 0 && ::close(m_fd) != 0 && errno != EINTR)
         m_bFailed = true;
-    m_file = nullptr;
+    m_fd = -1;
     return !m_bFailed;
 }
 
@@ -30,51 +36,125 @@ void CCsvWriter::SetCell(DWORD row, DWORD column, const CString& text)
 {
     // The worksheet's rows only grow; another row number means the row before is done.
     if (m_bHaveRow && row != m_nRow)
-        WriteRow();
-    m_bHaveRow = true;
-    m_nRow = row;
+        CompleteRow();
+    if (!m_bHaveRow) {
+        m_bHaveRow = true;
+        m_nRow = row;
+        m_nRowStart = m_strWaiting.size();
+        m_fieldEnds.clear();
+    }
     if (column == 0)
         return; // no such cell
-    if (m_cells.size() < column)
-        m_cells.resize(column);
-    m_cells[column - 1] = text;
+    if (column <= m_fieldEnds.size()) {
+        ReplaceField(column - 1, text);
+        return;
+    }
+    // The pipeline's cells come in ascending columns: each is appended as it comes, empty ones before it.
+    while (m_fieldEnds.size() < column) {
+        if (!m_fieldEnds.empty())
+            m_strWaiting += ',';
+        if (m_fieldEnds.size() == column - 1)
+            AppendField(m_strWaiting, text);
+        m_fieldEnds.push_back(m_strWaiting.size());
+    }
+}
+
+void CCsvWriter::ReplaceField(std::size_t index, const CString& text)
+{
+    std::vector<std::string> fields;
+    std::size_t start = m_nRowStart;
+    for (const std::size_t end : m_fieldEnds) {
+        fields.push_back(m_strWaiting.substr(start, end - start));
+        start = end + 1;
+    }
+    fields[index] = Field(text);
+    m_strWaiting.resize(m_nRowStart);
+    m_fieldEnds.clear();
+    for (const std::string& field : fields) {
+        if (!m_fieldEnds.empty())
+            m_strWaiting += ',';
+        m_strWaiting += field;
+        m_fieldEnds.push_back(m_strWaiting.size());
+    }
 }
 
 void CCsvWriter::EndRow(DWORD row)
 {
     if (m_bHaveRow && row == m_nRow)
-        WriteRow();
+        CompleteRow();
 }
 
 std::string CCsvWriter::Field(const CString& text)
 {
-    std::string utf8 = Cp1252ToUtf8(text);
-    if (utf8.find_first_of(",\"\r\n") == std::string::npos)
-        return utf8;
-    std::string quoted = "\"";
-    for (char c : utf8) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
+    std::string field;
+    AppendField(field, text);
+    return field;
 }
 
-void CCsvWriter::WriteRow()
+namespace {
+
+// The bytes a field can hold as they are: ASCII but the comma, the quote, CR and LF.
+constexpr auto kPlainBytes = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0; c < 0x80; ++c)
+        plain[c] = c != ',' && c != '"' && c != '\r' && c != '\n';
+    return plain;
+}();
+
+} // namespace
+
+void CCsvWriter::AppendField(std::string& out, const CString& text)
 {
-    std::string line;
-    for (std::size_t i = 0; i < m_cells.size(); ++i) {
-        if (i)
-            line += ',';
-        line += Field(m_cells[i]);
-    }
-    line += "\r\n";
-    m_cells.clear();
-    m_bHaveRow = false;
-    if (!m_file || m_bFailed)
+    // Most fields are plain ASCII, which is its own UTF-8 and needs no quotes.
+    bool plain = true;
+    for (const char c : text)
+        plain &= kPlainBytes[static_cast<unsigned char>(c)];
+    if (plain) {
+        out += text;
         return;
-    if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() || std::fflush(m_file) != 0)
-        m_bFailed = true;
+    }
+    const std::string utf8 = Cp1252ToUtf8(text);
+    if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (const char c : utf8) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void CCsvWriter::CompleteRow()
+{
+    m_strWaiting += "\r\n";
+    m_nRowStart = m_strWaiting.size();
+    m_fieldEnds.clear();
+    m_bHaveRow = false;
+    if (m_strWaiting.size() >= kFlushAt)
+        Flush();
+}
+
+void CCsvWriter::Flush()
+{
+    // Only the complete rows; the row in progress moves to the front.
+    const std::size_t complete = m_nRowStart;
+    std::size_t done = 0;
+    while (m_fd >= 0 && !m_bFailed && done < complete) {
+        const ssize_t n = ::write(m_fd, m_strWaiting.data() + done, complete - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            m_bFailed = true;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    m_strWaiting.erase(0, complete);
+    for (std::size_t& end : m_fieldEnds)
+        end -= complete;
+    m_nRowStart = 0;
 }
 
 } // namespace cli

@@ -342,37 +342,42 @@ void CReceivePipeline::PutExcelText()
     if (!m_client.HasCells())
         return;
     CParse().DecodeControlCodes(m_strExcel);
+    // Only the text up to the first CR counts: the CR ends the row and empties m_strExcel. Text after
+    // the last TAB without a CR is no cell.
+    const void* crAt = std::memchr(m_strExcel.data(), kCR, m_strExcel.size());
+    const std::size_t rowEnd = crAt
+        ? static_cast<std::size_t>(static_cast<const char*>(crAt) - m_strExcel.data())
+        : m_strExcel.size();
     CString cell;
-    for (std::size_t i = 0; i < m_strExcel.size(); ++i) {
-        const char ch = m_strExcel[i];
-        if (ch == kTab) {
-            // A cell that cannot be written is reported and skipped; the walk goes on so that the
-            // rest of the row lands in its own columns and m_strExcel is still emptied by its CR.
-            try {
-                SetStampedCell(m_nExcelRow, m_nExcelColumn, cell);
-            } catch (const std::exception& e) {
-                NoteError(e.what());
-            }
-            ++m_nExcelColumn;
-            cell.clear();
-        } else if (ch == kCR) {
-            // A failed write at the end of a row is dropped; the row still advances.
-            const DWORD row = m_nExcelRow;
-            try {
-                SetStampedCell(row, m_nExcelColumn, cell);
-                m_client.EndRow(row);
-            } catch (const std::exception& e) {
-                TraceLine("pipeline", std::string("cell write at the end of a row failed: ") + e.what());
-            }
-            m_bRowStamped = false;
-            ++m_nExcelRow;
-            m_nExcelColumn = 1;
-            cell.clear();
-            m_strExcel.clear();
-        } else {
-            cell.push_back(ch);
+    std::size_t i = 0;
+    while (const void* tabAt = std::memchr(m_strExcel.data() + i, kTab, rowEnd - i)) {
+        const auto tab = static_cast<std::size_t>(static_cast<const char*>(tabAt) - m_strExcel.data());
+        cell.assign(m_strExcel, i, tab - i);
+        // A cell that cannot be written is reported and skipped; the walk goes on so that the rest of
+        // the row lands in its own columns and m_strExcel is still emptied by its CR.
+        try {
+            SetStampedCell(m_nExcelRow, m_nExcelColumn, cell);
+        } catch (const std::exception& e) {
+            NoteError(e.what());
         }
+        ++m_nExcelColumn;
+        i = tab + 1;
     }
+    if (!crAt)
+        return;
+    cell.assign(m_strExcel, i, rowEnd - i);
+    // A failed write at the end of a row is dropped; the row still advances.
+    const DWORD row = m_nExcelRow;
+    try {
+        SetStampedCell(row, m_nExcelColumn, cell);
+        m_client.EndRow(row);
+    } catch (const std::exception& e) {
+        TraceLine("pipeline", std::string("cell write at the end of a row failed: ") + e.what());
+    }
+    m_bRowStamped = false;
+    ++m_nExcelRow;
+    m_nExcelColumn = 1;
+    m_strExcel.clear();
 }
 
 void CReceivePipeline::SetStampedCell(DWORD row, DWORD column, const CString& text)

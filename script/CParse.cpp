@@ -6,6 +6,7 @@
 #include "script/CTokenizer.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -68,7 +69,9 @@ BOOL CParse::EncodeControlCodes(CString& text) const
 
 BOOL CParse::DecodeControlCodes(CString& text) const
 {
-    text = Decode(text);
+    // Without a name to decode and a zero byte to end at, the text is its own decoding.
+    if (std::memchr(text.data(), '<', text.size()) || std::memchr(text.data(), '\0', text.size()))
+        text = Decode(text);
     return TRUE;
 }
 

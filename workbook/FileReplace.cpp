@@ -8,13 +8,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool ReplaceFile(const std::string& path, const std::function<bool(const std::string& temporary)>& write,
-    std::string& error)
+namespace {
+
+// Creates an empty temporary file beside `path`: O_EXCL under a name of this process, with the mode of
+// any new file (0666 less the umask); mkstemp would make it private to the owner.
+bool MakeTemporary(const std::string& path, std::string& temporary, std::string& error)
 {
-    // Created with O_EXCL under a name of this process, with the mode of any new file (0666 less the
-    // umask); mkstemp would make it private to the owner.
     static std::atomic<unsigned> counter { 0 };
-    std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -27,6 +27,26 @@ bool ReplaceFile(const std::string& path, const std::function<bool(const std::st
         return false;
     }
     ::close(fd);
+    return true;
+}
+
+} // namespace
+
+bool CanReplaceFile(const std::string& path, std::string& error)
+{
+    std::string temporary;
+    if (!MakeTemporary(path, temporary, error))
+        return false;
+    std::remove(temporary.c_str());
+    return true;
+}
+
+bool ReplaceFile(const std::string& path, const std::function<bool(const std::string& temporary)>& write,
+    std::string& error)
+{
+    std::string temporary;
+    if (!MakeTemporary(path, temporary, error))
+        return false;
     if (!write(temporary)) {
         std::remove(temporary.c_str());
         return false;

@@ -1,8 +1,10 @@
 // vantrix-cli capture end to end: the simulator plays a balance on a real pty, the capture runs the
-// Balance driver on it, and its standard output and CSV file are compared with expected files.
+// Balance driver on it, and its standard output and worksheet files are compared with expected files
+// and with each other.
 #include "tests/support/PtyPair.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/Slowdown.h"
+#include "tests/workbook/XlsxParts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -28,6 +32,42 @@ std::string Slurp(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), {} };
+}
+
+// The rows of a CSV file without quoted fields, each split at its commas.
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t at = 0; at < csv.size();) {
+        const std::size_t end = csv.find("\r\n", at);
+        if (end == std::string::npos)
+            break; // a row not written to its end
+        std::vector<std::string>& row = rows.emplace_back();
+        for (std::size_t field = at;;) {
+            const std::size_t comma = std::min(csv.find(',', field), end);
+            row.push_back(csv.substr(field, comma - field));
+            if (comma == end)
+                break;
+            field = comma + 1;
+        }
+        at = end + 2;
+    }
+    return rows;
+}
+
+// What an .xlsx sheet must hold for these CSV rows: cells by reference, numbers as numbers.
+std::map<std::string, vtest::XmlCell> XlsxCellsOf(const std::vector<std::vector<std::string>>& rows)
+{
+    std::map<std::string, vtest::XmlCell> cells;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const std::string& text = rows[r][c];
+            const bool number = text.find_first_not_of("0123456789.-") == std::string::npos;
+            cells[std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1)]
+                = { number ? "" : "inlineStr", text };
+        }
+    }
+    return cells;
 }
 
 // `vantrix-cli capture ...` as a child whose standard output and error go to files.
@@ -117,13 +157,83 @@ TEST_F(CaptureEndToEnd, BalanceRoundsGiveTheRewrittenLinesAndTheirRows)
             "--interval", "50", "--repeat", "3", "--linger", "300" });
     ASSERT_TRUE(sim.Ok());
     const fs::path csv = m_dir / "cells.csv";
-    CaptureProcess capture(
-        m_dir, { Balance(), "--port", sim.SlavePath(), "--cells", csv.string(), "--idle-exit", "20000" });
+    const fs::path xlsx = m_dir / "cells.xlsx";
+    CaptureProcess capture(m_dir,
+        { Balance(), "--port", sim.SlavePath(), "--cells", csv.string(), "--xlsx", xlsx.string(),
+            "--idle-exit", "20000" });
     // The simulator ends after its rounds; the capture sees the line go and stops, the connection lost.
     ASSERT_EQ(capture.Wait(), 5) << capture.Err();
     EXPECT_EQ(capture.Out(), Expected("balance-rounds.out"));
     EXPECT_EQ(Slurp(csv), Expected("balance-rounds.csv"));
+    // The lost line ends the capture and the workbook is saved all the same.
+    EXPECT_EQ(vtest::SheetCells(vtest::ReadZipPart(xlsx.string(), "xl/worksheets/sheet1.xml")),
+        XlsxCellsOf(CsvRows(Expected("balance-rounds.csv"))));
     EXPECT_NE(capture.Err().find("Total Bytes: 72\n"), std::string::npos) << capture.Err();
+}
+
+// The worksheet in both files at once, the capture stopped by SIGINT while the balance still sends:
+// the CSV file holds rows while the capture runs, and at the end both files hold every row shown.
+TEST_F(CaptureEndToEnd, CsvAndXlsxTogetherHoldEveryRowWhenSigintStopsTheCapture)
+{
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
+        { "--send", "S<SPC><SPC><SPC>12.5<SPC>g<CR><LF>", "--send", "D<SPC><SPC><SPC>0.20<SPC>g<CR><LF>",
+            "--send", "S<SPC><SPC>-3.75<SPC>g<CR><LF>", "--interval", "20", "--repeat", "0" });
+    ASSERT_TRUE(sim.Ok());
+    const fs::path csv = m_dir / "cells.csv";
+    const fs::path xlsx = m_dir / "cells.xlsx";
+    CaptureProcess capture(
+        m_dir, { Balance(), "--port", sim.SlavePath(), "--cells", csv.string(), "--xlsx", xlsx.string() });
+    const auto deadline = std::chrono::steady_clock::now() + vtest::kSlowdown * 30s;
+    while (CsvRows(Slurp(csv)).size() < 6 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_GE(CsvRows(Slurp(csv)).size(), 6u) << capture.Err();
+    EXPECT_FALSE(fs::exists(xlsx));
+    capture.Signal(SIGINT);
+    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+
+    // One row per line shown, the rounds in order.
+    const std::string out = capture.Out();
+    const auto rows = CsvRows(Slurp(csv));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), rows.size());
+    const std::vector<std::vector<std::string>> round { { "12.5", "g" }, { "~0.20 g" }, { "-3.75", "g" } };
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        ASSERT_EQ(rows[r], round[r % 3]) << "row " << r + 1;
+    EXPECT_EQ(
+        vtest::SheetCells(vtest::ReadZipPart(xlsx.string(), "xl/worksheets/sheet1.xml")), XlsxCellsOf(rows));
+}
+
+TEST_F(CaptureEndToEnd, AnXlsxFileThatCannotBeWrittenExitsWithThree)
+{
+    // A folder that is not there is known before the port opens.
+    {
+        CaptureProcess capture(m_dir,
+            { Balance(), "--port", (m_dir / "no-such-device").string(), "--xlsx",
+                (m_dir / "missing" / "cells.xlsx").string() });
+        EXPECT_EQ(capture.Wait(), 3);
+        EXPECT_NE(capture.Err().find("missing/cells.xlsx"), std::string::npos) << capture.Err();
+    }
+    // A folder that goes away during the capture is known at the end; the CSV file is complete.
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
+        { "--send", "S<SPC><SPC><SPC>12.5<SPC>g<CR><LF>", "--interval", "20", "--repeat", "0" });
+    ASSERT_TRUE(sim.Ok());
+    const fs::path csv = m_dir / "cells.csv";
+    const fs::path gone = m_dir / "gone";
+    fs::create_directories(gone);
+    CaptureProcess capture(m_dir,
+        { Balance(), "--port", sim.SlavePath(), "--cells", csv.string(), "--xlsx",
+            (gone / "cells.xlsx").string() });
+    const auto deadline = std::chrono::steady_clock::now() + vtest::kSlowdown * 30s;
+    while (CsvRows(Slurp(csv)).size() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    fs::remove_all(gone);
+    capture.Signal(SIGTERM);
+    ASSERT_EQ(capture.Wait(), 3) << capture.Err();
+    EXPECT_NE(capture.Err().find("gone/cells.xlsx"), std::string::npos) << capture.Err();
+    const std::string out = capture.Out();
+    const auto rows = CsvRows(Slurp(csv));
+    EXPECT_GE(rows.size(), 3u);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), rows.size());
+    EXPECT_EQ(Slurp(csv).size(), rows.size() * std::string("12.5,g\r\n").size());
 }
 
 // Timestamps and the raw log, as the window has them: each line stamped with the seconds since the
