@@ -1,6 +1,8 @@
 // The capture's text on standard output, written at the end of every notification.
 #include "cli/CaptureOutput.h"
 
+#include "records/WriteAll.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
@@ -16,17 +18,8 @@ void CCaptureOutput::AppendDisplayText(const CString& text)
 
 void CCaptureOutput::Flush()
 {
-    std::size_t done = 0;
-    const CString& text = m_strPending;
-    while (!m_bFailed && done < text.size()) {
-        const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            m_bFailed = true;
-        else
-            done += static_cast<std::size_t>(n);
-    }
+    if (!m_bFailed && !WriteAll(m_fd, m_strPending.data(), m_strPending.size()))
+        m_bFailed = true;
     m_strPending.clear();
 }
 

@@ -2,6 +2,7 @@
 #include "cli/CsvWriter.h"
 
 #include "records/Cp1252.h"
+#include "records/WriteAll.h"
 
 #include <array>
 #include <cerrno>
@@ -141,16 +142,8 @@ void CCsvWriter::Flush()
 {
     // Only the complete rows; the row in progress moves to the front.
     const std::size_t complete = m_nRowStart;
-    std::size_t done = 0;
-    while (m_fd >= 0 && !m_bFailed && done < complete) {
-        const ssize_t n = ::write(m_fd, m_strWaiting.data() + done, complete - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            m_bFailed = true;
-        else
-            done += static_cast<std::size_t>(n);
-    }
+    if (m_fd >= 0 && !m_bFailed && !WriteAll(m_fd, m_strWaiting.data(), complete))
+        m_bFailed = true;
     m_strWaiting.erase(0, complete);
     for (std::size_t& end : m_fieldEnds)
         end -= complete;

@@ -1,6 +1,8 @@
 // The raw log's daily files: opened for appending, written with write(), closed at the change of day.
 #include "pipeline/CRawLog.h"
 
+#include "records/WriteAll.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -99,16 +101,9 @@ bool CRawLog::Write(const char* data, std::size_t size, WallClock::time_point no
         return false;
     if (!OpenFor(now))
         return false;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(m_fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            Stop("writing " + m_strPath + " failed: " + std::strerror(n < 0 ? errno : ENOSPC));
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!WriteAll(m_fd, data, size)) {
+        Stop("writing " + m_strPath + " failed: " + std::strerror(errno));
+        return false;
     }
     return true;
 }

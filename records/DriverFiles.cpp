@@ -1,6 +1,8 @@
 // Whole driver files: read into memory, records in their fixed order, written through a temporary file.
 #include "records/DriverFiles.h"
 
+#include "records/WriteAll.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,20 +41,6 @@ template <class... Records> DriverFileResult ReadRecordsFromFile(const std::stri
         return damaged;
     }
     return {};
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Removes temporary files of `prefix` that no writer holds (those left by a killed write). A writer holds
@@ -171,7 +159,7 @@ DriverFileResult WriteFileBytes(const std::string& path, const std::string& byte
         ::close(fd); // after the unlink: the lock keeps a sweeping writer off it until then
         return Failure(status, path, reason);
     };
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+    if (!WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0)
         return fail(DriverFileStatus::WriteFailed, std::string("writing failed: ") + std::strerror(errno));
     std::string readBack;
     const DriverFileResult read = ReadFileBytes(temp, readBack);
