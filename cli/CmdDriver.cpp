@@ -113,10 +113,10 @@ std::vector<cli::ArgSpec> DriverFileArgSpecs()
 
 std::vector<cli::ArgSpec> WriteArgSpecs()
 {
-    std::vector<cli::ArgSpec> specs = DriverFileArgSpecs();
-    specs.push_back(cli::Arg("--truncate", &DriverFileArgs::truncate,
+    std::vector<cli::ArgSpec> arguments = DriverFileArgSpecs();
+    arguments.push_back(cli::Arg("--truncate", &DriverFileArgs::truncate,
         "Store a number that fits its member but not the 16 bits the file keeps as its low 16 bits"));
-    return specs;
+    return arguments;
 }
 
 const bool registeredDump = cli::RegisterCommand(cli::Command<DriverFileArgs>(

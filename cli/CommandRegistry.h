@@ -91,11 +91,11 @@ struct ArgSpec {
 // "Device to open").
 template <class Args, class T> ArgSpec Arg(std::string name, T Args::*member, std::string help)
 {
-    ArgSpec spec;
-    spec.name = std::move(name);
-    spec.help = std::move(help);
-    spec.bind = [member](void* args) -> ArgTarget { return &(static_cast<Args*>(args)->*member); };
-    return spec;
+    ArgSpec argument;
+    argument.name = std::move(name);
+    argument.help = std::move(help);
+    argument.bind = [member](void* args) -> ArgTarget { return &(static_cast<Args*>(args)->*member); };
+    return argument;
 }
 
 // A sub-command: its name (under a group such as "driver" when group is set), its texts, its arguments
@@ -133,13 +133,14 @@ template <class Args>
 CommandSpec Command(
     std::string name, std::string help, std::vector<ArgSpec> args, std::function<int(const Args&)> run)
 {
-    CommandSpec spec;
-    spec.name = std::move(name);
-    spec.help = std::move(help);
-    spec.args = std::move(args);
-    spec.makeArgs = [] { return std::static_pointer_cast<void>(std::make_shared<Args>()); };
-    spec.run = [run = std::move(run)](const void* parsed) { return run(*static_cast<const Args*>(parsed)); };
-    return spec;
+    CommandSpec command;
+    command.name = std::move(name);
+    command.help = std::move(help);
+    command.args = std::move(args);
+    command.makeArgs = [] { return std::static_pointer_cast<void>(std::make_shared<Args>()); };
+    command.run
+        = [run = std::move(run)](const void* parsed) { return run(*static_cast<const Args*>(parsed)); };
+    return command;
 }
 
 // Called from a static initialiser in each Cmd*.cpp file; returns true so it can initialise a static bool.

@@ -31,14 +31,14 @@ template <class Args> std::vector<ArgSpec> LineOverrideArgs(LineOverrides Args::
 {
     const auto arg
         = [member](std::string name, std::string type, std::string LineOverrides::*field, std::string help) {
-              ArgSpec spec;
-              spec.name = std::move(name);
-              spec.typeName = std::move(type);
-              spec.help = std::move(help);
-              spec.bind = [member, field](void* args) -> ArgTarget {
+              ArgSpec argument;
+              argument.name = std::move(name);
+              argument.typeName = std::move(type);
+              argument.help = std::move(help);
+              argument.bind = [member, field](void* args) -> ArgTarget {
                   return &((static_cast<Args*>(args)->*member).*field);
               };
-              return spec;
+              return argument;
           };
     return {
         arg("--baud", "N", &LineOverrides::baud,

@@ -42,27 +42,27 @@ CLI::Validator NumberCheck(std::string name, std::string takes, std::function<bo
 }
 
 // The parser's form of an argument: a positional, an option or a flag, filled into the struct's member.
-CLI::Option* AddArg(CLI::App& sub, const ArgSpec& spec, void* args)
+CLI::Option* AddArg(CLI::App& sub, const ArgSpec& argument, void* args)
 {
     CLI::Option* option = std::visit(
         [&](auto* member) {
             using Member = std::remove_pointer_t<decltype(member)>;
             if constexpr (std::is_same_v<Member, bool>) {
-                return sub.add_flag(spec.name, *member, spec.help);
+                return sub.add_flag(argument.name, *member, argument.help);
             } else {
-                CLI::Option* added = sub.add_option(spec.name, *member, spec.help);
+                CLI::Option* added = sub.add_option(argument.name, *member, argument.help);
                 // A number with a default shows it in the help: "--repeat INT:NONNEGATIVE [1]".
                 if constexpr (std::is_same_v<Member, int> || std::is_same_v<Member, std::size_t>)
                     added->capture_default_str();
                 return added;
             }
         },
-        spec.bind(args));
-    if (spec.required)
+        argument.bind(args));
+    if (argument.required)
         option->required();
-    if (!spec.typeName.empty())
-        option->type_name(spec.typeName);
-    switch (spec.check) {
+    if (!argument.typeName.empty())
+        option->type_name(argument.typeName);
+    switch (argument.check) {
     case ArgSpec::Check::None:
         break;
     case ArgSpec::Check::Positive:
@@ -72,14 +72,14 @@ CLI::Option* AddArg(CLI::App& sub, const ArgSpec& spec, void* args)
         option->check(NumberCheck("NONNEGATIVE", "0 or a larger number", [](double v) { return v >= 0; }));
         break;
     case ArgSpec::Check::Range:
-        option->check(
-            NumberCheck("INT in [" + std::to_string(spec.low) + " - " + std::to_string(spec.high) + "]",
-                "a whole number from " + std::to_string(spec.low) + " to " + std::to_string(spec.high),
-                [low = spec.low, high = spec.high](
-                    double v) { return v >= low && v <= high && v == std::floor(v); }));
+        option->check(NumberCheck(
+            "INT in [" + std::to_string(argument.low) + " - " + std::to_string(argument.high) + "]",
+            "a whole number from " + std::to_string(argument.low) + " to " + std::to_string(argument.high),
+            [low = argument.low, high = argument.high](
+                double v) { return v >= low && v <= high && v == std::floor(v); }));
         break;
     case ArgSpec::Check::OneOf:
-        option->check(CLI::IsMember(spec.choices));
+        option->check(CLI::IsMember(argument.choices));
         break;
     }
     return option;
@@ -128,8 +128,8 @@ int main(int argc, char** argv)
         if (!command.footer.empty())
             sub->footer(command.footer);
         std::shared_ptr<void> args = command.makeArgs();
-        for (const cli::ArgSpec& spec : command.args)
-            cli::AddArg(*sub, spec, args.get());
+        for (const cli::ArgSpec& argument : command.args)
+            cli::AddArg(*sub, argument, args.get());
         sub->callback([&chosen, &chosenArgs, &command, raw = args.get()] {
             chosen = &command;
             chosenArgs = raw;
