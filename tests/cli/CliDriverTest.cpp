@@ -1,5 +1,6 @@
 // vantrix-cli driver dump / write, run as the operator runs them.
 #include "records/DriverFiles.h"
+#include "tests/support/FileText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -33,11 +34,7 @@ ShellResult Shell(const std::string& command)
     return run;
 }
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vtest::Slurp;
 
 class CliDriver : public ::testing::Test {
 protected:

@@ -3,6 +3,8 @@
 // for one run reaching the line, connect warnings, script texts that are no command, simulate's defaults.
 #include "cli/ExitStatus.h"
 #include "comm/TermiosSpeed.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PtyPair.h"
 
 #include <chrono>
@@ -24,11 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vtest::Slurp;
 
 struct CliRun {
     int code = -1; // -1: ended by a signal or did not end in time
@@ -50,43 +48,13 @@ protected:
     // Runs vantrix-cli with args (no shell) and the environment plus env, standard input /dev/null.
     CliRun Cli(std::vector<std::string> args, std::vector<std::string> env = {}) const
     {
-        args.insert(args.begin(), VANTRIX_CLI_PATH);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e); // the first of a name counts: env wins
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const fs::path out = m_dir / "cli.out";
-        const fs::path err = m_dir / "cli.err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, VANTRIX_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        vtest::CliProcess cli(VANTRIX_CLI_PATH, args, m_dir.string(), env);
         CliRun run;
-        if (spawned != 0)
+        if (!cli.Ok())
             return run;
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
-        while (::waitpid(pid, &status, WNOHANG) != pid) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = Slurp(out);
-        run.err = Slurp(err);
+        run.code = cli.WaitOrKill(120s);
+        run.out = cli.Out();
+        run.err = cli.Err();
         return run;
     }
 

@@ -4,6 +4,7 @@
 #include "records/DriverDirectory.h"
 #include "records/DriverFiles.h"
 #include "tests/editors/SheetTestSupport.h"
+#include "tests/support/FileText.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vtest::Slurp;
 
 InstrumentDriver SampleInstrument(const std::string& fileName)
 {

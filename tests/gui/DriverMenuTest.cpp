@@ -7,6 +7,7 @@
 #include "instrument/CExcel.h"
 #include "records/DriverFiles.h"
 #include "tests/gui/FrameFixture.h"
+#include "tests/support/FileText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,11 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vtest::Slurp;
 
 class DriverMenuTest : public vtest::FrameFixture {
 protected:

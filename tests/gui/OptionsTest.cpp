@@ -6,6 +6,7 @@
 #include "editors/CPropertyPage.h"
 #include "records/DriverFiles.h"
 #include "tests/gui/FrameFixture.h"
+#include "tests/support/FileText.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -33,11 +34,7 @@ protected:
     }
 };
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vtest::Slurp;
 
 // Confirmed while connected: the new line settings and Show Control Characters take effect at once (the
 // text already shown is converted), the keys follow, the page in front is remembered, and at close the

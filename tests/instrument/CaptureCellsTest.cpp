@@ -3,6 +3,7 @@
 // beyond the last column, and files that cannot be written.
 #include "cli/CaptureCells.h"
 #include "cli/StopSignals.h"
+#include "tests/support/FileText.h"
 #include "tests/workbook/XlsxParts.h"
 
 #include <filesystem>
@@ -16,11 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vtest::Slurp;
 
 class CaptureCells : public ::testing::Test {
 protected:

@@ -1,6 +1,8 @@
 // vantrix-cli capture end to end: the simulator plays a balance on a real pty, the capture runs the
 // Balance driver on it, and its standard output and worksheet files are compared with expected files
 // and with each other.
+#include "tests/support/CliProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/Slowdown.h"
@@ -15,24 +17,17 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vtest::Slurp;
 
 // The rows of a CSV file without quoted fields, each split at its commas.
 std::vector<std::vector<std::string>> CsvRows(const std::string& csv)
@@ -70,67 +65,30 @@ std::map<std::string, vtest::XmlCell> XlsxCellsOf(const std::vector<std::vector<
     return cells;
 }
 
-// `vantrix-cli capture ...` as a child whose standard output and error go to files.
+// `vantrix-cli capture ...` as a child whose standard output and error go to files; the driver
+// directory is `driverDir`, or none of the test's environment.
 class CaptureProcess {
 public:
     CaptureProcess(const fs::path& dir, std::vector<std::string> args, const std::string& driverDir = {})
-        : m_out(dir / "capture.out")
-        , m_err(dir / "capture.err")
+        : m_cli(VANTRIX_CLI_PATH, WithVerb(std::move(args)), dir.string(),
+            { driverDir.empty() ? std::string("VANTRIX_DRIVER_DIR") : "VANTRIX_DRIVER_DIR=" + driverDir })
     {
-        std::vector<std::string> all { VANTRIX_CLI_PATH, "capture" };
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("VANTRIX_DRIVER_DIR=", 0) != 0)
-                env.emplace_back(*e);
-        if (!driverDir.empty())
-            env.push_back("VANTRIX_DRIVER_DIR=" + driverDir);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&m_pid, VANTRIX_CLI_PATH, &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~CaptureProcess()
-    {
-        if (m_pid > 0 && !m_status) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
     }
 
     // The exit status once the child ended within timeout (-1 when a signal ended it).
-    std::optional<int> Wait(std::chrono::milliseconds timeout = 60s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (m_pid > 0 && !m_status && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            else
-                std::this_thread::sleep_for(10ms);
-        }
-        return m_status;
-    }
-    void Signal(int signal) const { ::kill(m_pid, signal); }
-    std::string Out() const { return Slurp(m_out); }
-    std::string Err() const { return Slurp(m_err); }
+    std::optional<int> Wait(std::chrono::milliseconds timeout = 60s) { return m_cli.Wait(timeout); }
+    void Signal(int signal) const { m_cli.Signal(signal); }
+    std::string Out() const { return m_cli.Out(); }
+    std::string Err() const { return m_cli.Err(); }
 
 private:
-    fs::path m_out;
-    fs::path m_err;
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
+    static std::vector<std::string> WithVerb(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "capture");
+        return args;
+    }
+
+    vtest::CliProcess m_cli;
 };
 
 class CaptureEndToEnd : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The capture's CSV file: RFC 4180 fields, UTF-8 from Windows-1252, complete rows written in batches, a
 // failed write kept for the close.
 #include "cli/CsvWriter.h"
+#include "tests/support/FileText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,11 +10,7 @@
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vtest::Slurp;
 
 TEST(CsvWriter, FieldsAreQuotedOnlyWhenTheyMustBe)
 {

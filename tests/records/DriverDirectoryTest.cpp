@@ -1,6 +1,7 @@
 // The driver directory rule: which source wins, when the program's folder counts as a driver folder,
 // and the user's data folder that is created and seeded once.
 #include "records/DriverDirectory.h"
+#include "tests/support/FileText.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,11 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vtest::Slurp;
 
 void Touch(const fs::path& path, const std::string& content = "x")
 {

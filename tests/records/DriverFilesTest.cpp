@@ -4,6 +4,7 @@
 // swept.
 #include "records/DriverFiles.h"
 #include "tests/records/Hex.h"
+#include "tests/support/FileText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,11 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vtest::Slurp;
 
 class DriverFilesTest : public ::testing::Test {
 protected:

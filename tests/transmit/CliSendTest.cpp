@@ -1,6 +1,7 @@
 // vantrix-cli send end to end: command strings with a serial number and a file to a pty, the progress
 // line, driver settings, a file's tail that reaches a reader who paused near its end, stop signals, a
 // lost device, and a port that does not open.
+#include "tests/support/CliProcess.h"
 #include "tests/transmit/MasterReader.h"
 #include "tests/transmit/TransmitFixture.h"
 
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -145,59 +145,22 @@ TEST(CliSend, TailReachesAReaderThatPausedNearTheEnd)
 class CliChild {
 public:
     CliChild(const std::vector<std::string>& args, const TempDir& dir)
-        : m_errPath(dir.Path() + "/child-stderr.txt")
+        : m_cli(VANTRIX_CLI_PATH, args, dir.Path())
     {
-        std::vector<std::string> all { VANTRIX_CLI_PATH };
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
     }
-    ~CliChild()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        ::unlink(m_errPath.c_str());
-    }
-    bool Ok() const { return m_pid > 0; }
-    void Signal(int signal) const { ::kill(m_pid, signal); }
+    bool Ok() const { return m_cli.Ok(); }
+    void Signal(int signal) const { m_cli.Signal(signal); }
     // Waits for the exit (killed after `timeout`); the exit code is -1 unless it exited by itself.
     CliResult Wait(std::chrono::milliseconds timeout = 30s)
     {
         CliResult result;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        int status = 0;
-        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        m_pid = -1;
-        if (WIFEXITED(status))
-            result.exitCode = WEXITSTATUS(status);
-        std::ifstream in(m_errPath);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        result.err = ss.str();
+        result.exitCode = m_cli.WaitOrKill(timeout);
+        result.err = m_cli.Err();
         return result;
     }
 
 private:
-    std::string m_errPath;
-    pid_t m_pid = -1;
+    vtest::CliProcess m_cli;
 };
 
 // The number written in `text` right after `prefix`; nothing when the prefix is not there.
