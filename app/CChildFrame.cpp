@@ -1,7 +1,7 @@
 // Child frame of an instrument window.
 #include "app/CChildFrame.h"
 
-#include "instrument/IChildView.h"
+#include "session/IChildView.h"
 
 #include <QCloseEvent>
 #include <QPointer>

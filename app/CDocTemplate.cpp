@@ -1,8 +1,8 @@
 // Document templates and their document strings.
 #include "app/CDocTemplate.h"
 
-#include "instrument/Cp1252Text.h"
 #include "res/Strings.h"
+#include "session/Cp1252Text.h"
 
 #include <QStringList>
 

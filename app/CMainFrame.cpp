@@ -8,12 +8,12 @@
 #include "app/CLockIndicators.h"
 #include "app/InstrumentTemplate.h"
 #include "app/TerminalTemplate.h"
-#include "instrument/CommandIds.h"
-#include "instrument/Cp1252Text.h"
-#include "instrument/FileDialogFilter.h"
-#include "instrument/IChildView.h"
 #include "records/DriverDirectory.h"
 #include "res/Strings.h"
+#include "session/CommandIds.h"
+#include "session/Cp1252Text.h"
+#include "session/FileDialogFilter.h"
+#include "session/IChildView.h"
 
 #include <QApplication>
 #include <QCloseEvent>

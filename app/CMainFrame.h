@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/CVantrixApp.h"
-#include "instrument/IChildView.h"
-#include "instrument/IFrameServices.h"
+#include "session/IChildView.h"
+#include "session/IFrameServices.h"
 
 #include <QHash>
 #include <QMainWindow>

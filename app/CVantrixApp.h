@@ -4,7 +4,7 @@
 
 #include "app/CDocTemplate.h"
 #include "app/CRecentFileList.h"
-#include "instrument/CSharedAppState.h"
+#include "session/CSharedAppState.h"
 
 #include <QObject>
 #include <QString>

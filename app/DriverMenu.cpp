@@ -1,11 +1,11 @@
 // The main frame's driver commands (menu 128) and the workbook windows it closes at exit.
 #include "app/CMainFrame.h"
 #include "editors/DriverCommands.h"
-#include "instrument/CommandIds.h"
-#include "instrument/Cp1252Text.h"
-#include "instrument/FileDialogFilter.h"
 #include "records/DriverDirectory.h"
 #include "res/Strings.h"
+#include "session/CommandIds.h"
+#include "session/Cp1252Text.h"
+#include "session/FileDialogFilter.h"
 #include "workbook/CWorkbookWindow.h"
 
 #include <QApplication>

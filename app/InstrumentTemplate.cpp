@@ -5,8 +5,8 @@
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
 #include "instrument/CVantrixView.h"
-#include "instrument/Cp1252Text.h"
 #include "res/Strings.h"
+#include "session/Cp1252Text.h"
 
 #include <QMessageBox>
 

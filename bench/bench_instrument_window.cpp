@@ -12,10 +12,10 @@
 #include "bench/BenchPty.h"
 #include "bench/BenchXterm.h"
 #include "instrument/CVantrixView.h"
-#include "instrument/CommandIds.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/gui/TestDriver.h"
+#include "session/CommandIds.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/TestDriver.h"
 
 #include <QElapsedTimer>
 #include <QFile>

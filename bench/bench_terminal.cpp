@@ -13,11 +13,11 @@
 #include "app/CVantrixApp.h"
 #include "bench/BenchPty.h"
 #include "bench/BenchXterm.h"
-#include "instrument/CommandIds.h"
+#include "session/CommandIds.h"
 #include "terminal/CPdqcomm.h"
 #include "terminal/CTermView.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/gui/TestDriver.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/TestDriver.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>

@@ -8,12 +8,12 @@
 //     (target: >= 0.5x), and the longest stall of the event loop (target: < 100 ms).
 // Peak memory of the process is printed at the end. QT_QPA_PLATFORM=offscreen is set when unset.
 #include "instrument/CExcel.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "workbook/CWorkbookData.h"
+#include "sheet/CWorkbookData.h"
+#include "sheet/CellNumber.h"
+#include "sheet/XlsxWriter.h"
+#include "tests/support/GuiTestSupport.h"
 #include "workbook/CWorkbookTab.h"
 #include "workbook/CWorkbookWindow.h"
-#include "workbook/CellNumber.h"
-#include "workbook/XlsxWriter.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 #include "cli/CaptureCells.h"
 
 #include "records/Cp1252.h"
-#include "workbook/FileReplace.h"
-#include "workbook/XlsxWriter.h"
+#include "sheet/FileReplace.h"
+#include "sheet/XlsxWriter.h"
 
 #include <cerrno>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include "cli/CaptureLoop.h"
 #include "cli/CsvWriter.h"
 #include "records/Types.h"
-#include "workbook/CWorkbookData.h"
+#include "sheet/CWorkbookData.h"
 
 #include <chrono>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "comm/CComm.h"
 #include "comm/FtdiDevices.h"
 #include "editors/CDataExchange.h"
-#include "instrument/Cp1252Text.h"
+#include "session/Cp1252Text.h"
 
 #include <QComboBox>
 #include <QEvent>

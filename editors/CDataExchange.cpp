@@ -2,7 +2,7 @@
 #include "editors/CDataExchange.h"
 
 #include "editors/CPropertyPage.h"
-#include "instrument/Cp1252Text.h"
+#include "session/Cp1252Text.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,9 +6,9 @@
 #include "editors/CFunctionKeysPage.h"
 #include "editors/CPropSheet.h"
 #include "editors/CScriptPage.h"
-#include "instrument/Cp1252Text.h"
+#include "editors/CSettingsPage.h"
 #include "res/Strings.h"
-#include "terminal/CSettingsPage.h"
+#include "session/Cp1252Text.h"
 
 CInstrumentSheet::CInstrumentSheet(QWidget* parent, int firstPage, bool readOnlyGeneral)
     : m_pSheet(

@@ -6,10 +6,10 @@
 #include "editors/CScriptTryGroup.h"
 #include "editors/CloseUpComboBox.h"
 #include "editors/ControlCodeList.h"
-#include "instrument/Cp1252Text.h"
 #include "records/CInvalidArgException.h"
 #include "res/Strings.h"
 #include "script/CParse.h"
+#include "session/Cp1252Text.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The trial group: the line edit, the table of steps and the row of cells.
 #include "editors/CScriptTryGroup.h"
 
-#include "instrument/Cp1252Text.h"
 #include "script/CParse.h"
 #include "script/CScript.h"
+#include "session/Cp1252Text.h"
 
 #include <QFormLayout>
 #include <QHeaderView>

@@ -4,9 +4,9 @@
 #include "editors/CCommPage.h"
 #include "editors/CFunctionKeysPage.h"
 #include "editors/CPropSheet.h"
-#include "instrument/Cp1252Text.h"
+#include "editors/CTerminalPage.h"
 #include "res/Strings.h"
-#include "terminal/CTerminalPage.h"
+#include "session/Cp1252Text.h"
 
 CTerminalSheet::CTerminalSheet(QWidget* parent, int firstPage)
     : m_pSheet(

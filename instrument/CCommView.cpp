@@ -1,10 +1,10 @@
 // The base instrument view: engine notifications as events, the window's text and the connected state.
 #include "instrument/CCommView.h"
 
-#include "instrument/CTextPrinter.h"
-#include "instrument/Cp1252Text.h"
 #include "records/Cp1252.h"
 #include "script/CParse.h"
+#include "session/CTextPrinter.h"
+#include "session/Cp1252Text.h"
 
 #include <QApplication>
 #include <QFile>

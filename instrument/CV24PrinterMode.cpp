@@ -3,12 +3,12 @@
 #include "instrument/CV24PrinterMode.h"
 
 #include "comm/NotifyTarget.h"
-#include "instrument/Cp1252Text.h"
-#include "instrument/IFrameServices.h"
 #include "printer/CCommPrinter.h"
 #include "records/DriverDirectory.h"
 #include "records/DriverFiles.h"
 #include "res/Strings.h"
+#include "session/Cp1252Text.h"
+#include "session/IFrameServices.h"
 
 #include <QFile>
 #include <QFileDialog>

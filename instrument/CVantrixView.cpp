@@ -3,12 +3,6 @@
 
 #include "instrument/CExcel.h"
 #include "instrument/CReceiveLogDlg.h"
-#include "instrument/CSerialNumberDlg.h"
-#include "instrument/CSharedAppState.h"
-#include "instrument/CommandIds.h"
-#include "instrument/Cp1252Text.h"
-#include "instrument/FileDialogFilter.h"
-#include "instrument/IFrameServices.h"
 #include "printer/CCommPrinter.h"
 #include "records/CInvalidArgException.h"
 #include "records/Cp1252.h"
@@ -16,6 +10,12 @@
 #include "records/DriverFiles.h"
 #include "res/Strings.h"
 #include "script/CParse.h"
+#include "session/CSerialNumberDlg.h"
+#include "session/CSharedAppState.h"
+#include "session/CommandIds.h"
+#include "session/Cp1252Text.h"
+#include "session/FileDialogFilter.h"
+#include "session/IFrameServices.h"
 
 #include <QApplication>
 #include <QClipboard>

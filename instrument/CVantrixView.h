@@ -22,16 +22,16 @@
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
 #include "instrument/CCommView.h"
-#include "instrument/CConnectionPanel.h"
-#include "instrument/CPortCloser.h"
 #include "instrument/CReceiveLog.h"
-#include "instrument/CReconnector.h"
 #include "instrument/CV24PrinterMode.h"
 #include "instrument/CVantrixDoc.h"
-#include "instrument/IChildView.h"
 #include "pipeline/CCommPipelinePort.h"
 #include "pipeline/CReceivePipeline.h"
 #include "records/CFunctionKeysParameter.h"
+#include "session/CConnectionPanel.h"
+#include "session/CPortCloser.h"
+#include "session/CReconnector.h"
+#include "session/IChildView.h"
 
 #include <QPointer>
 

@@ -4,10 +4,10 @@
 #include "editors/DriverCommands.h"
 #include "instrument/CExcel.h"
 #include "instrument/CVantrixView.h"
-#include "instrument/Cp1252Text.h"
-#include "instrument/FileDialogFilter.h"
-#include "instrument/IFrameServices.h"
 #include "res/Strings.h"
+#include "session/Cp1252Text.h"
+#include "session/FileDialogFilter.h"
+#include "session/IFrameServices.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // cells of the receive pipeline written into it.
 #include "instrument/CExcel.h"
 #include "instrument/CVantrixView.h"
-#include "instrument/IFrameServices.h"
+#include "session/IFrameServices.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 // The driver's section of the profile: read and written key by key.
 #include "instrument/ReceiveLogSettings.h"
 
-#include "instrument/CSharedAppState.h"
+#include "session/CSharedAppState.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "comm/TerminalControl.h"
-#include "terminal/CTerminalScreen.h"
+#include "screen/CTerminalScreen.h"
 #include "terminal/TerminalClient.h"
 
 #include <QElapsedTimer>

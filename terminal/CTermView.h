@@ -19,11 +19,11 @@
 #include "comm/NotifyTarget.h"
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
-#include "instrument/CPortCloser.h"
-#include "instrument/IChildView.h"
 #include "records/CCommParameter.h"
 #include "records/CFunctionKeysParameter.h"
 #include "records/CTerminalParameter.h"
+#include "session/CPortCloser.h"
+#include "session/IChildView.h"
 #include "terminal/CTermDoc.h"
 #include "terminal/TerminalClient.h"
 

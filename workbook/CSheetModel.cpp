@@ -1,8 +1,8 @@
 // The table model of one sheet and its coalesced updates.
 #include "workbook/CSheetModel.h"
 
-#include "workbook/CellNumber.h"
-#include "workbook/CellReference.h"
+#include "sheet/CellNumber.h"
+#include "sheet/CellReference.h"
 
 #include <QApplication>
 #include <QBrush>

@@ -11,7 +11,7 @@
 // Threads: the GUI thread only.
 #pragma once
 
-#include "workbook/CSheetCells.h"
+#include "sheet/CSheetCells.h"
 
 #include <QAbstractTableModel>
 

@@ -1,10 +1,10 @@
 // One workbook of the workbook window.
 #include "workbook/CWorkbookTab.h"
 
+#include "sheet/CsvFile.h"
+#include "sheet/XlsxWriter.h"
 #include "workbook/CSheetView.h"
-#include "workbook/CsvFile.h"
 #include "workbook/XlsxReader.h"
-#include "workbook/XlsxWriter.h"
 
 #include <QFileInfo>
 #include <QLocale>

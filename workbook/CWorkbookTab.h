@@ -12,8 +12,8 @@
 // Threads: the GUI thread only.
 #pragma once
 
+#include "sheet/CWorkbookData.h"
 #include "workbook/CSheetModel.h"
-#include "workbook/CWorkbookData.h"
 
 #include <QString>
 #include <QWidget>

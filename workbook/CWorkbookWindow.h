@@ -11,7 +11,7 @@
 // Threads: the GUI thread only.
 #pragma once
 
-#include "workbook/CWorkbookData.h"
+#include "sheet/CWorkbookData.h"
 
 #include <QMainWindow>
 

@@ -1,7 +1,7 @@
 // The .xlsx reader: minizip for the container, QXmlStreamReader for the parts.
 #include "workbook/XlsxReader.h"
 
-#include "workbook/CellReference.h"
+#include "sheet/CellReference.h"
 
 #include <QByteArray>
 #include <QHash>

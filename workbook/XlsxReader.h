@@ -9,7 +9,7 @@
 // Threads: the caller's; no shared state.
 #pragma once
 
-#include "workbook/CWorkbookData.h"
+#include "sheet/CWorkbookData.h"
 
 #include <cstddef>
 #include <string>

@@ -3,10 +3,10 @@
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
-#include "instrument/CommandIds.h"
 #include "records/DriverDirectory.h"
-#include "tests/gui/GuiTestSupport.h"
+#include "session/CommandIds.h"
 #include "tests/res/VersionBlocks.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <QLabel>
 #include <QMenu>

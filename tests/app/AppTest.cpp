@@ -2,7 +2,7 @@
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
 #include "records/DriverDirectory.h"
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <QFile>
 #include <QMdiArea>

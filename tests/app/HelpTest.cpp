@@ -3,9 +3,9 @@
 #include "app/CHelpManual.h"
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
-#include "instrument/CommandIds.h"
 #include "records/DriverFiles.h"
-#include "tests/gui/GuiTestSupport.h"
+#include "session/CommandIds.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/PtyPair.h"
 
 #include <QDesktopServices>

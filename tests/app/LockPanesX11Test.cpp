@@ -3,7 +3,7 @@
 // file transfer.
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -4,10 +4,10 @@
 #include "app/CFunctionKeyBar.h"
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
-#include "instrument/CommandIds.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/gui/TestDriver.h"
+#include "session/CommandIds.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/TestDriver.h"
 
 #include <QInputDialog>
 #include <QMdiArea>

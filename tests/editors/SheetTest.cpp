@@ -1,8 +1,8 @@
 // The sheet itself: pages and captions in order, the page it opens at, the page remembered across OK
 // and Cancel, and a refused value keeping its page in front.
 #include "editors/CInstrumentSheet.h"
+#include "editors/CTerminalPage.h"
 #include "editors/CTerminalSheet.h"
-#include "terminal/CTerminalPage.h"
 #include "tests/editors/SheetTestSupport.h"
 
 #include <QAbstractItemView>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "editors/CPropSheet.h"
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 // The two Terminal Settings pages: record -> page -> record, the range checks of the terminal page
 // and the hidden controls of the instrument page.
-#include "terminal/CSettingsPage.h"
-#include "terminal/CTerminalPage.h"
+#include "editors/CSettingsPage.h"
+#include "editors/CTerminalPage.h"
 #include "tests/editors/SheetTestSupport.h"
 
 #include <QCheckBox>

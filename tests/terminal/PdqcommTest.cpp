@@ -3,7 +3,7 @@
 // that stay bounded by the display's refresh however many bytes arrive.
 #include "terminal/CPdqcomm.h"
 
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <QClipboard>
 #include <QFontDatabase>

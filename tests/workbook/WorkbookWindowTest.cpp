@@ -4,7 +4,7 @@
 // coalesced updates and the grid that follows the newest row, Copy, the modified mark and the question
 // at close, and files opened into tabs.
 #include "instrument/CExcel.h"
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
 #include "workbook/CSheetView.h"
 #include "workbook/CWorkbookTab.h"
 #include "workbook/CWorkbookWindow.h"

@@ -1,0 +1,290 @@
+// The terminal screen: emulations, scroll-back and keys over the libvterm wrapper.
+#include "screen/CTerminalScreen.h"
+
+#include "screen/ByteGlyphs.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsSevenBit(std::string_view bytes)
+{
+    return std::none_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The end (after its LF) of the plain line that starts at `at`: at most `cols` printable ASCII
+// characters, then CR LF, or a lone LF right after such a line; npos when there is none.
+std::size_t PlainLineEnd(std::string_view text, std::size_t at, int cols)
+{
+    if (at < text.size() && text[at] == '\n' && at >= 2 && text[at - 1] == '\n' && text[at - 2] == '\r')
+        return at + 1;
+    // At most cols characters, then the CR.
+    const std::size_t limit = std::min(text.size(), at + static_cast<std::size_t>(cols) + 1);
+    for (std::size_t i = at; i < limit; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F)
+            continue;
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            return i + 2;
+        return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+// The text that a plain line leaves on its row: its characters, blanks at the end left out.
+std::string_view PlainLineText(std::string_view line)
+{
+    std::size_t end = line.find('\r');
+    if (end == std::string_view::npos)
+        end = 0; // a lone LF
+    while (end > 0 && line[end - 1] == ' ')
+        --end;
+    return line.substr(0, end);
+}
+
+// A byte that ends an escape or control sequence (0x40..0x7E), or none in the line.
+bool HasFinalByte(std::string_view line)
+{
+    return std::any_of(line.begin(), line.end(), [](char c) { return c >= 0x40 && c < 0x7F; });
+}
+
+// Runs shorter than this many lines beyond what stays visible are interpreted whole.
+constexpr std::size_t kMinLeftOut = 32;
+
+// What a keypad key types when it sends no code of its own.
+char KeypadCharacter(CVTerm::Key key)
+{
+    switch (key) {
+    case CVTerm::Key::KpPeriod:
+        return '.';
+    case CVTerm::Key::KpEnter:
+        return '\r';
+    case CVTerm::Key::KpMinus:
+        return '-';
+    default:
+        return static_cast<char>('0' + (static_cast<int>(key) - static_cast<int>(CVTerm::Key::Kp0)));
+    }
+}
+
+// VT52 alternate keypad: ESC ? and a lower-case letter (p to y for 0 to 9), M for Enter.
+char Vt52KeypadFinal(CVTerm::Key key)
+{
+    switch (key) {
+    case CVTerm::Key::KpPeriod:
+        return 'n';
+    case CVTerm::Key::KpEnter:
+        return 'M';
+    case CVTerm::Key::KpMinus:
+        return 'm';
+    default:
+        return static_cast<char>('p' + (static_cast<int>(key) - static_cast<int>(CVTerm::Key::Kp0)));
+    }
+}
+
+} // namespace
+
+CTerminalScreen::CTerminalScreen(ITerminalScreenListener* listener, int rows, int cols)
+    : m_pListener(listener)
+    , m_vterm(rows, cols, this)
+{
+    m_vt52.SetSize(rows, cols);
+}
+
+void CTerminalScreen::SetEmulation(Emulation emulation)
+{
+    if (emulation == m_emulation)
+        return;
+    m_emulation = emulation;
+    m_vt52.Reset();
+}
+
+void CTerminalScreen::SetSize(int rows, int cols)
+{
+    rows = std::max(rows, 1);
+    cols = std::max(cols, 1);
+    m_vt52.SetSize(rows, cols);
+    m_vterm.SetSize(rows, cols);
+    if (m_bChanged && m_pListener) {
+        m_bChanged = false;
+        m_pListener->OnScreenChanged();
+    }
+}
+
+void CTerminalScreen::Feed(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    m_strBuffer.clear();
+    m_strAnswer.clear();
+    switch (m_emulation) {
+    case Emulation::Ansi:
+    case Emulation::Vt100:
+        if (IsSevenBit(bytes)) {
+            WriteScrolling(bytes);
+            return;
+        }
+        TranslateAnsiBytes(bytes, m_strBuffer);
+        WriteScrolling(m_strBuffer);
+        return;
+    case Emulation::Vt52:
+        m_vt52.Translate(bytes, m_strBuffer, m_strAnswer);
+        break;
+    case Emulation::Tty:
+        TranslateTtyBytes(bytes, m_strBuffer);
+        break;
+    case Emulation::None:
+        TranslateNoneBytes(bytes, m_strBuffer);
+        break;
+    }
+    Write(m_strBuffer);
+    if (!m_strAnswer.empty() && m_pListener)
+        m_pListener->OnScreenAnswer(m_strAnswer);
+}
+
+void CTerminalScreen::Clear()
+{
+    Write("\x1b[2J");
+}
+
+void CTerminalScreen::Write(std::string_view utf8)
+{
+    m_vterm.Write(utf8);
+    if (m_bChanged && m_pListener) {
+        m_bChanged = false;
+        m_pListener->OnScreenChanged();
+    }
+}
+
+void CTerminalScreen::WriteScrolling(std::string_view text)
+{
+    const int limit = m_vterm.ScrollBackLimit();
+    const int rows = Rows();
+    const int cols = Columns();
+    const std::size_t keep = static_cast<std::size_t>(rows) + static_cast<std::size_t>(limit);
+    // Without scroll-back no row's leaving the screen can be seen; short texts are not worth a look.
+    if (!m_bFloodShortcut || limit <= 0 || text.size() < (keep + kMinLeftOut) * 2) {
+        Write(text);
+        return;
+    }
+    std::size_t fed = 0; // text before this has been written
+    std::size_t at = 0; // where the next run of plain lines may start: the text's start or after an LF
+    bool secondTry = false; // the run's first line did not prove it; the next line may
+    while (at < text.size()) {
+        // The run of plain lines from `at`. Its first line with a byte in 0x40..0x7E is the one that
+        // can prove the run safe to shorten (see below); lines are counted from it.
+        std::size_t start = std::string_view::npos; // of that line
+        std::size_t firstEnd = 0;
+        std::size_t lines = 0;
+        std::size_t end = at;
+        for (std::size_t next; (next = PlainLineEnd(text, end, cols)) != std::string_view::npos; end = next) {
+            if (start == std::string_view::npos && HasFinalByte(text.substr(end, next - end))) {
+                start = end;
+                firstEnd = next;
+            }
+            if (start != std::string_view::npos)
+                ++lines;
+        }
+        if (lines >= keep + kMinLeftOut + 1) {
+            // The first line, alone, must scroll exactly one row into the scroll-back and show as it
+            // reads on the row above the cursor, with the cursor at column 0. A sequence that the line
+            // came in the middle of ends at its first byte in 0x40..0x7E at the latest (strings aside,
+            // which show nothing whatever is left out); so after it the parser is at rest, the cursor
+            // is at the bottom of a scrolling region that starts at the top of the screen and spans its
+            // width, and every further plain line scrolls that region by one row into the scroll-back,
+            // as interpreting it would. Of the rows so scrolled only the last `keep` can still be seen.
+            const std::string_view first = text.substr(start, firstEnd - start);
+            // Written without telling the listener, which hears of the whole text once, at its end.
+            m_vterm.Write(text.substr(fed, start - fed));
+            const std::uint64_t before = m_nScrolled;
+            m_vterm.Write(first);
+            fed = firstEnd;
+            const int row = CursorRow();
+            if (m_nScrolled == before + 1 && row >= 1 && CursorColumn() == 0
+                && LineText(row - 1) == PlainLineText(first)) {
+                const std::size_t skip = lines - 1 - keep;
+                std::size_t from = firstEnd;
+                for (std::size_t i = 0; i < skip; ++i)
+                    from = PlainLineEnd(text, from, cols);
+                m_nScrolled += skip;
+                m_nLeftOut += skip;
+                m_bChanged = true;
+                fed = from;
+            } else if (!secondTry) {
+                // Most often a line cut by the split of the input, whose start was written before.
+                secondTry = true;
+                at = firstEnd;
+                continue;
+            }
+        }
+        secondTry = false;
+        if (end == at) {
+            // Not a plain line: go on after the next LF.
+            const std::size_t lf = text.find('\n', at);
+            at = lf == std::string_view::npos ? text.size() : lf + 1;
+        } else {
+            at = end;
+        }
+    }
+    Write(text.substr(fed));
+}
+
+std::string CTerminalScreen::LineText(int line) const
+{
+    std::u32string chars;
+    for (int col = 0; col < Columns(); ++col)
+        chars += Cell(line, col).ch;
+    chars.erase(chars.find_last_not_of(U' ') + 1);
+    std::string out;
+    for (char32_t c : chars)
+        AppendUtf8(c, out);
+    return out;
+}
+
+std::string CTerminalScreen::KeyBytes(Key key)
+{
+    const bool keypad = key >= Key::Kp0;
+    switch (m_emulation) {
+    case Emulation::Vt100:
+        return m_vterm.KeyBytes(key);
+    case Emulation::Ansi:
+        if (keypad)
+            break;
+        return std::string("\x1b[") + "ABCD"[static_cast<int>(key)];
+    case Emulation::Vt52:
+        if (!keypad)
+            return std::string("\x1b") + "ABCD"[static_cast<int>(key)];
+        if (m_vt52.AlternateKeypad())
+            return std::string("\x1b?") + Vt52KeypadFinal(key);
+        break;
+    case Emulation::Tty:
+    case Emulation::None:
+        if (!keypad)
+            return {};
+        break;
+    }
+    return std::string(1, KeypadCharacter(key));
+}
+
+void CTerminalScreen::OnVTermDamage(int, int)
+{
+    m_bChanged = true;
+}
+
+void CTerminalScreen::OnVTermScrollOut()
+{
+    ++m_nScrolled;
+    m_bChanged = true;
+}
+
+void CTerminalScreen::OnVTermOutput(std::string_view bytes)
+{
+    if (m_pListener)
+        m_pListener->OnScreenAnswer(std::string(bytes));
+}
+
+void CTerminalScreen::OnVTermBell()
+{
+    if (m_pListener)
+        m_pListener->OnScreenBell();
+}

@@ -1,0 +1,171 @@
+// The capture's worksheet files on a real capture loop: CSV rows on disk within the flush delay, the
+// .xlsx saved at the close with numbers as numbers and continuation sheets said on the messages, cells
+// beyond the last column, and files that cannot be written.
+#include "cli/CaptureCells.h"
+#include "cli/StopSignals.h"
+#include "tests/sheet/XlsxParts.h"
+#include "tests/support/FileText.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using vtest::Slurp;
+
+class CaptureCells : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("vantrix-cells-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // The rows of a balance: a weight, its unit as the pipeline writes them, and the row's end.
+    static void Weighings(cli::CCaptureCells& cells, DWORD from, DWORD to)
+    {
+        for (DWORD row = from; row <= to; ++row) {
+            cells.SetCell(row, 1, std::to_string(row) + ".5");
+            cells.SetCell(row, 2, "g");
+            cells.EndRow(row);
+        }
+    }
+    static std::map<std::string, vtest::XmlCell> Sheet(const fs::path& xlsx, int n)
+    {
+        return vtest::SheetCells(
+            vtest::ReadZipPart(xlsx.string(), "xl/worksheets/sheet" + std::to_string(n) + ".xml"));
+    }
+
+    fs::path m_dir;
+    cli::CStopSignals m_signals;
+    cli::CCaptureLoop m_loop { m_signals };
+    std::ostringstream m_messages;
+};
+
+TEST_F(CaptureCells, CsvRowsReachTheFileOnTheLoopsTimerNotPerRow)
+{
+    const fs::path csv = m_dir / "cells.csv";
+    cli::CCaptureCells cells(m_loop, m_messages);
+    std::string error;
+    ASSERT_TRUE(cells.OpenCsv(csv.string(), error)) << error;
+    Weighings(cells, 1, 3);
+    EXPECT_EQ(Slurp(csv), "");
+    // The flush timer is due long before the idle limit, so the loop runs it before it returns.
+    ASSERT_EQ(m_loop.Run([](unsigned, std::uintptr_t, std::intptr_t) {}, std::nullopt, 500ms),
+        cli::CCaptureLoop::End::Idle);
+    EXPECT_EQ(Slurp(csv), "1.5,g\r\n2.5,g\r\n3.5,g\r\n");
+    // A row in progress is written at the close.
+    cells.SetCell(4, 1, "x");
+    EXPECT_TRUE(cells.Close());
+    EXPECT_EQ(Slurp(csv), "1.5,g\r\n2.5,g\r\n3.5,g\r\nx\r\n");
+    EXPECT_EQ(m_messages.str(), "");
+}
+
+TEST_F(CaptureCells, TheWorkbookGoesOnInContinuationSheetsAndIsSavedAtTheClose)
+{
+    const fs::path xlsx = m_dir / "cells.xlsx";
+    const fs::path csv = m_dir / "cells.csv";
+    cli::CCaptureCells cells(m_loop, m_messages, 3);
+    std::string error;
+    ASSERT_TRUE(cells.OpenCsv(csv.string(), error)) << error;
+    ASSERT_TRUE(cells.OpenXlsx(xlsx.string(), error)) << error;
+    Weighings(cells, 1, 7);
+    cells.SetCell(8, 1,
+        "25,5 \xB0"
+        "C");
+    cells.SetCell(8, 2, "-0,25");
+    cells.EndRow(8);
+    EXPECT_FALSE(fs::exists(xlsx));
+    EXPECT_EQ(m_messages.str(),
+        "capture: Sheet1 is full at 3 rows: the rows go on in Sheet2\n"
+        "capture: Sheet2 is full at 3 rows: the rows go on in Sheet3\n");
+    EXPECT_TRUE(cells.Close());
+    // The window's rule: numbers (a decimal comma too) as numbers, the rest as text, in UTF-8.
+    using Cells = std::map<std::string, vtest::XmlCell>;
+    EXPECT_EQ(Sheet(xlsx, 1),
+        (Cells { { "A1", { "", "1.5" } }, { "B1", { "inlineStr", "g" } }, { "A2", { "", "2.5" } },
+            { "B2", { "inlineStr", "g" } }, { "A3", { "", "3.5" } }, { "B3", { "inlineStr", "g" } } }));
+    EXPECT_EQ(Sheet(xlsx, 2).size(), 6u);
+    EXPECT_EQ(Sheet(xlsx, 3),
+        (Cells { { "A1", { "", "7.5" } }, { "B1", { "inlineStr", "g" } },
+            { "A2",
+                { "inlineStr",
+                    "25,5 \xC2\xB0"
+                    "C" } },
+            { "B2", { "", "-0.25" } } }));
+    const std::string workbook = vtest::ReadZipPart(xlsx.string(), "xl/workbook.xml");
+    EXPECT_NE(workbook.find("name=\"Sheet3\""), std::string::npos) << workbook;
+    // The CSV file is the one long table.
+    EXPECT_EQ(Slurp(csv).substr(0, 14), "1.5,g\r\n2.5,g\r\n");
+    EXPECT_EQ(Slurp(csv).size(),
+        7 * 7
+            + std::string("\"25,5 \xC2\xB0"
+                          "C\",\"-0,25\"\r\n")
+                  .size());
+}
+
+TEST_F(CaptureCells, CellsBeyondTheLastColumnStayInTheCsvFileAndAreSaidOnce)
+{
+    const fs::path xlsx = m_dir / "wide.xlsx";
+    const fs::path csv = m_dir / "wide.csv";
+    cli::CCaptureCells cells(m_loop, m_messages);
+    std::string error;
+    ASSERT_TRUE(cells.OpenCsv(csv.string(), error)) << error;
+    ASSERT_TRUE(cells.OpenXlsx(xlsx.string(), error)) << error;
+    for (DWORD row = 1; row <= 2; ++row) {
+        for (DWORD column = 16383; column <= 16386; ++column)
+            cells.SetCell(row, column, std::to_string(column));
+        cells.EndRow(row);
+    }
+    EXPECT_TRUE(cells.Close());
+    EXPECT_EQ(m_messages.str(),
+        "capture: row 1 has more than 16,384 cells; " + xlsx.string()
+            + " keeps the first 16,384 of every row\n");
+    const auto sheet = Sheet(xlsx, 1);
+    EXPECT_EQ(sheet.size(), 4u);
+    EXPECT_EQ(sheet.count("XFD2"), 1u);
+    const std::string rows = Slurp(csv);
+    EXPECT_TRUE(rows.ends_with(",,16383,16384,16385,16386\r\n")) << rows.substr(rows.size() - 40);
+}
+
+TEST_F(CaptureCells, FilesThatCannotBeWritten)
+{
+    std::string error;
+    {
+        // Known at once: the folder is not there.
+        cli::CCaptureCells cells(m_loop, m_messages);
+        EXPECT_FALSE(cells.OpenXlsx((m_dir / "missing" / "x.xlsx").string(), error));
+        EXPECT_NE(error.find("missing/x.xlsx"), std::string::npos) << error;
+        EXPECT_FALSE(cells.OpenCsv((m_dir / "missing" / "x.csv").string(), error));
+        EXPECT_NE(error.find("missing/x.csv"), std::string::npos) << error;
+        EXPECT_FALSE(cells.Active());
+    }
+    // Known only at the end: the folder went away during the capture. The CSV file is complete all the
+    // same, and nothing is left beside the workbook's name.
+    const fs::path gone = m_dir / "gone";
+    fs::create_directories(gone);
+    const fs::path csv = m_dir / "cells.csv";
+    cli::CCaptureCells cells(m_loop, m_messages);
+    ASSERT_TRUE(cells.OpenCsv(csv.string(), error)) << error;
+    ASSERT_TRUE(cells.OpenXlsx((gone / "cells.xlsx").string(), error)) << error;
+    EXPECT_TRUE(fs::is_empty(gone));
+    Weighings(cells, 1, 2);
+    fs::remove_all(gone);
+    EXPECT_FALSE(cells.Close());
+    EXPECT_NE(
+        m_messages.str().find("capture: cannot write " + (gone / "cells.xlsx").string()), std::string::npos)
+        << m_messages.str();
+    EXPECT_EQ(Slurp(csv), "1.5,g\r\n2.5,g\r\n");
+    EXPECT_FALSE(fs::exists(gone));
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+// The terminal screen of every emulation fed from memory: a table of received bytes and the screen rows
+// and cursor they leave, the same screen whatever the split of the input, the keys of each emulation,
+// the answers, and the scroll-back.
+#include "tests/screen/ScreenHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using vtest::Screen;
+using vtest::ScreenHarness;
+
+struct Case {
+    const char* name;
+    Emulation emulation;
+    std::string input;
+    Screen expected;
+};
+
+// A screen of 4 rows and 10 columns.
+const std::vector<Case>& Cases()
+{
+    static const std::vector<Case> cases = {
+        // ANSI and VT100 (one screen keeper; both must read these alike)
+        { "ansi text", Emulation::Ansi, "hello", { { "hello" }, 0, 5 } },
+        { "ansi CR LF", Emulation::Ansi, "ab\r\ncd", { { "ab", "cd" }, 1, 2 } },
+        { "ansi LF keeps the column", Emulation::Ansi, "ab\ncd", { { "ab", "  cd" }, 1, 4 } },
+        { "ansi clear keeps the cursor", Emulation::Ansi, "abc\x1b[2J", { {}, 0, 3 } },
+        { "ansi CUP", Emulation::Ansi, "\x1b[2;3Hx", { { "", "  x" }, 1, 3 } },
+        { "ansi CUB and EL", Emulation::Ansi, "abcdef\x1b[3D\x1b[K", { { "abc" }, 0, 3 } },
+        { "ansi colours are not text", Emulation::Ansi, "\x1b[1;31mR\x1b[0mG", { { "RG" }, 0, 2 } },
+        { "ansi wrap", Emulation::Ansi, "0123456789AB", { { "0123456789", "AB" }, 1, 2 } },
+        { "ansi scroll", Emulation::Ansi, "1\r\n2\r\n3\r\n4\r\n5", { { "2", "3", "4", "5" }, 3, 1 } },
+        { "ansi high bytes are Windows-1252", Emulation::Ansi, "\xe9\x80\x9b", { { "é€›" }, 0, 3 } },
+        { "ansi unassigned byte", Emulation::Ansi, "a\x81z", { { "a\xef\xbf\xbdz" }, 0, 3 } },
+        { "vt100 DECSTBM and IND", Emulation::Vt100, "top\x1b[2;4r\x1b[4H1\n2\n",
+            { { "top", "1", " 2" }, 3, 2 } },
+        { "vt100 ED 1", Emulation::Vt100, "aaaa\r\nbbbb\x1b[1;2H\x1b[1J", { { "  aa", "bbbb" }, 0, 1 } },
+        // VT52
+        { "vt52 ESC D and text", Emulation::Vt52,
+            "ab\x1b"
+            "Dc",
+            { { "ac" }, 0, 2 } },
+        { "vt52 ESC A at the top stays", Emulation::Vt52,
+            "\x1b"
+            "A\x1b"
+            "Cx",
+            { { " x" }, 0, 2 } },
+        { "vt52 ESC B", Emulation::Vt52,
+            "a\x1b"
+            "Bb",
+            { { "a", " b" }, 1, 2 } },
+        { "vt52 ESC H", Emulation::Vt52, "abc\r\nd\x1bHX", { { "Xbc", "d" }, 0, 1 } },
+        { "vt52 ESC J", Emulation::Vt52,
+            "a\r\nbcd\r\ne\x1bH\x1b"
+            "B\x1b"
+            "C\x1bJ",
+            { { "a", "b" }, 1, 1 } },
+        { "vt52 ESC K", Emulation::Vt52,
+            "abcdef\x1b"
+            "D\x1b"
+            "D\x1bK",
+            { { "abcd" }, 0, 4 } },
+        { "vt52 ESC Y", Emulation::Vt52, "\x1bY\x22\x25x", { { "", "", "     x" }, 2, 6 } },
+        { "vt52 ESC Y line outside", Emulation::Vt52, "q\x1bY\x7f\x23x", { { "q  x" }, 0, 4 } },
+        { "vt52 ESC Y column beyond", Emulation::Vt52, "\x1bY\x21\x7fx", { { "", "         x" }, 1, 9 } },
+        { "vt52 ESC I at the top scrolls down", Emulation::Vt52, "a\x1bIb", { { " b", "a" }, 0, 2 } },
+        { "vt52 graphics", Emulation::Vt52,
+            "\x1b"
+            "Fqa\x1bGq",
+            { { "─▒q" }, 0, 3 } },
+        { "vt52 unknown sequence dropped", Emulation::Vt52, "a\x1bxb\x1b<c", { { "abc" }, 0, 3 } },
+        { "vt52 controls", Emulation::Vt52, "a\x01\x0e\x7f\tb\bc", { { "a       c" }, 0, 9 } },
+        { "vt52 keypad modes show nothing", Emulation::Vt52, "a\x1b=\x1b>b", { { "ab" }, 0, 2 } },
+        { "vt52 ANSI sequence is not VT52", Emulation::Vt52, "x\x1b[2J", { { "x2J" }, 0, 3 } },
+        // TTY
+        { "tty ESC not shown", Emulation::Tty, "a\x1b[2Jb", { { "a[2Jb" }, 0, 5 } },
+        { "tty HT and BS", Emulation::Tty, "a\tb\bc", { { "a       c" }, 0, 9 } },
+        { "tty CR and LF", Emulation::Tty, "ab\rc\nd", { { "cb", " d" }, 1, 2 } },
+        { "tty other controls", Emulation::Tty,
+            "a\x01\x0e\x0f\x7f\x0c"
+            "b",
+            { { "ab" }, 0, 2 } },
+        { "tty high bytes", Emulation::Tty, "\xe9\xb0", { { "é°" }, 0, 2 } },
+        // None
+        { "none line ends shown", Emulation::None, "a\r\nb", { { "a␍␊b" }, 0, 4 } },
+        { "none escape shown", Emulation::None, "\x1b[2J", { { "␛[2J" }, 0, 4 } },
+        { "none every control", Emulation::None, "\x00\x07\x08\x09\x7f\x81"s,
+            { { "␀␇␈␉␡\xef\xbf\xbd" }, 0, 6 } },
+        { "none wraps", Emulation::None, "0123456789\r\n", { { "0123456789", "␍␊" }, 1, 2 } },
+    };
+    return cases;
+}
+
+void ExpectScreen(const Case& c, const std::vector<std::string>& pieces, const std::string& how)
+{
+    ScreenHarness h(c.emulation);
+    for (const auto& piece : pieces)
+        h.screen.Feed(piece);
+    EXPECT_EQ(h.Dump(), ScreenHarness::Expected(c.expected, h.screen.Rows())) << c.name << " (" << how << ")";
+}
+
+TEST(TerminalScreen, TableOfInputsAndScreens)
+{
+    for (const Case& c : Cases())
+        ExpectScreen(c, { c.input }, "whole");
+}
+
+// The screen may not depend on where one read of the port ends and the next begins.
+TEST(TerminalScreen, SameScreenWhateverTheSplit)
+{
+    for (const Case& c : Cases()) {
+        for (std::size_t at = 1; at < c.input.size(); ++at)
+            ExpectScreen(c, { c.input.substr(0, at), c.input.substr(at) }, "split at " + std::to_string(at));
+        std::vector<std::string> bytes;
+        for (char b : c.input)
+            bytes.emplace_back(1, b);
+        ExpectScreen(c, bytes, "byte by byte");
+    }
+}
+
+TEST(TerminalScreen, AnswersGoBackToTheLine)
+{
+    struct Answer {
+        Emulation emulation;
+        std::string input;
+        std::string answer;
+    };
+    const std::vector<Answer> table = {
+        { Emulation::Vt100, "\x1b[c", "\x1b[?1;2c" }, // device attributes
+        { Emulation::Vt100, "\x1b[3;5H\x1b[6n", "\x1b[3;5R" }, // cursor position report
+        { Emulation::Ansi, "ab\x1b[6n", "\x1b[1;3R" },
+        { Emulation::Vt52, "\x1bZ", "\x1b/Z" }, // identify
+        { Emulation::Vt52, "\x1b[c", "" },
+        { Emulation::Tty, "\x1b[c\x1bZ", "" },
+        { Emulation::None, "\x1b[6n", "" },
+    };
+    for (const auto& a : table) {
+        for (std::size_t at = 0; at < a.input.size(); ++at) {
+            ScreenHarness h(a.emulation);
+            h.screen.Feed(a.input.substr(0, at));
+            h.screen.Feed(a.input.substr(at));
+            EXPECT_EQ(h.answers, a.answer) << static_cast<int>(a.emulation) << " split at " << at;
+        }
+    }
+}
+
+TEST(TerminalScreen, BellRingsWhereTheEmulationHasIt)
+{
+    for (Emulation e : { Emulation::Tty, Emulation::Ansi, Emulation::Vt100, Emulation::Vt52 }) {
+        ScreenHarness h(e);
+        h.screen.Feed("a\x07");
+        EXPECT_EQ(h.bells, 1) << static_cast<int>(e);
+    }
+    ScreenHarness none(Emulation::None);
+    none.screen.Feed("a\x07");
+    EXPECT_EQ(none.bells, 0);
+}
+
+TEST(TerminalScreen, KeysInTheCodesOfTheEmulation)
+{
+    using Key = CTerminalScreen::Key;
+    struct KeyCase {
+        Emulation emulation;
+        std::string received; // what the line set before the key
+        Key key;
+        std::string sent;
+    };
+    const std::vector<KeyCase> table = {
+        { Emulation::Vt100, "", Key::Up, "\x1b[A" },
+        { Emulation::Vt100, "\x1b[?1h", Key::Up, "\x1bOA" }, // application cursor keys
+        { Emulation::Vt100, "\x1b[?1h\x1b[?1l", Key::Left, "\x1b[D" },
+        { Emulation::Ansi, "\x1b[?1h", Key::Down, "\x1b[B" },
+        { Emulation::Vt52, "", Key::Up,
+            "\x1b"
+            "A" },
+        { Emulation::Vt52, "", Key::Right,
+            "\x1b"
+            "C" },
+        { Emulation::Tty, "", Key::Up, "" },
+        { Emulation::None, "", Key::Left, "" },
+        { Emulation::Vt100, "", Key::Kp5, "5" },
+        { Emulation::Vt100, "\x1b=", Key::Kp5, "\x1bOu" }, // application keypad
+        { Emulation::Vt52, "", Key::Kp5, "5" },
+        { Emulation::Vt52, "\x1b=", Key::Kp5, "\x1b?u" }, // alternate keypad
+        { Emulation::Vt52, "\x1b=", Key::KpEnter, "\x1b?M" },
+        { Emulation::Vt52, "\x1b=\x1b>", Key::KpEnter, "\r" },
+        { Emulation::Tty, "", Key::KpPeriod, "." },
+    };
+    for (const auto& k : table) {
+        ScreenHarness h(k.emulation);
+        h.screen.Feed(k.received);
+        EXPECT_EQ(h.screen.KeyBytes(k.key), k.sent)
+            << static_cast<int>(k.emulation) << " after " << k.received;
+        EXPECT_EQ(h.answers, "") << "a key's code is not an answer";
+    }
+}
+
+TEST(TerminalScreen, ScrollBackKeepsTheNewestRowsUpToItsLimit)
+{
+    ScreenHarness h(Emulation::Ansi);
+    for (int i = 0; i < 30; ++i)
+        h.screen.Feed("line " + std::to_string(i) + "\r\n");
+    EXPECT_EQ(h.screen.ScrollBackCount(), 20);
+    EXPECT_EQ(h.screen.LineText(-20), "line 7");
+    EXPECT_EQ(h.screen.LineText(-1), "line 26");
+    EXPECT_EQ(h.screen.LineText(0), "line 27");
+    EXPECT_EQ(h.screen.ScrolledRows(), 27u);
+
+    h.screen.SetScrollBackLimit(5);
+    EXPECT_EQ(h.screen.ScrollBackCount(), 5);
+    EXPECT_EQ(h.screen.LineText(-5), "line 22");
+    h.screen.SetScrollBackLimit(0);
+    h.screen.Feed("x\r\n");
+    EXPECT_EQ(h.screen.ScrollBackCount(), 0);
+}
+
+TEST(TerminalScreen, ColoursAndAttributesReachTheCells)
+{
+    ScreenHarness h(Emulation::Vt100);
+    h.screen.Feed("\x1b[1;4;31;42mA\x1b[0;7mB\x1b[0mC");
+    const CTermCell a = h.screen.Cell(0, 0);
+    EXPECT_TRUE(a.bold && a.underline);
+    EXPECT_FALSE(a.fgDefault || a.bgDefault);
+    EXPECT_NE(a.fg, a.bg);
+    EXPECT_TRUE(h.screen.Cell(0, 1).reverse);
+    EXPECT_TRUE(h.screen.Cell(0, 2).fgDefault && h.screen.Cell(0, 2).bgDefault);
+}
+
+// A new size is a new screen; VT52 addresses follow it.
+TEST(TerminalScreen, ResizeStartsABlankScreenOfTheNewSize)
+{
+    ScreenHarness h(Emulation::Vt52);
+    h.screen.Feed("abcdefgh");
+    h.screen.SetSize(6, 5);
+    EXPECT_EQ(h.Dump(), ScreenHarness::Expected({ {}, 0, 0 }, 6));
+    h.screen.Feed("\x1bY\x25\x20z"); // row 5 exists only on the new screen
+    EXPECT_EQ(h.screen.CursorRow(), 5);
+    EXPECT_EQ(h.screen.LineText(5), "z");
+}
+
+// Sequences that leave a scroll region, a saved cursor or line attributes behind, then a smaller
+// screen: what follows stays on the screen.
+TEST(TerminalScreen, ShrinkingAfterMarginsAndSavedCursorIsSafe)
+{
+    ScreenHarness h(Emulation::Vt100, 15, 87);
+    h.screen.Feed("\x1b[4;12r\x1b[20;80H\x1b"
+                  "7\x1b#6");
+    h.screen.SetSize(2, 35);
+    h.screen.Feed("\n\n\n\x1b"
+                  "8\x1b#6x\r\ny");
+    EXPECT_EQ(h.Dump(), ScreenHarness::Expected({ { "x", "y" }, 1, 1 }, 2));
+}
+
+} // namespace
+
+namespace {
+
+// The whole state a reader of the screen can see: every cell of the screen and the scroll-back, the
+// cursor, and the rows counted as scrolled.
+std::string State(const CTerminalScreen& s)
+{
+    std::string out;
+    for (int line = -s.ScrollBackCount(); line < s.Rows(); ++line) {
+        out += std::to_string(line) + ":";
+        for (int col = 0; col < s.Columns(); ++col) {
+            const CTermCell c = s.Cell(line, col);
+            out += std::to_string(static_cast<unsigned>(c.ch)) + (c.bold ? "b" : "") + (c.reverse ? "r" : "")
+                + (c.fgDefault ? "" : "f" + std::to_string(c.fg))
+                + (c.bgDefault ? "" : "k" + std::to_string(c.bg)) + ",";
+        }
+        out += "\n";
+    }
+    return out + "cursor " + std::to_string(s.CursorRow()) + "," + std::to_string(s.CursorColumn())
+        + " scrolled " + std::to_string(s.ScrolledRows());
+}
+
+// A flood of lines as instruments and hosts send them, with bursts of plain lines between sequences
+// that change how lines land: scrolling regions, the alternate screen, character sets, wrapping,
+// insert and newline modes, colours, an unfinished CSI or OSC, tabs and non-ASCII bytes.
+std::string MixedFlood(std::mt19937& random, int cols)
+{
+    static const char* const kSequences[] = { "\x1b[2;5r", "\x1b[r", "\x1b[1;4r", "\x1b[?1049h",
+        "\x1b[?1049l", "\x1b(0", "\x1b(B", "\x1b[?7l", "\x1b[?7h", "\x1b[4h", "\x1b[4l", "\x1b[20h",
+        "\x1b[20l", "\x1b[31;1m", "\x1b[0m", "\x1b[7m", "\x1b[3;3H", "\x1b[K", "\x1b[", "\x1b]0;title", "\a",
+        "\t", "\b", "\xe9\r\n", "\x1b[?6h", "\x1b[?6l", "\x1b[5S", "\n", "\r", "\x1b" };
+    std::string out;
+    for (int burst = 0; burst < 40; ++burst) {
+        const int lines = static_cast<int>(random() % 200);
+        const bool same = random() % 3 == 0;
+        const bool digits = random() % 4 == 0;
+        std::string line;
+        for (int i = 0; i < lines; ++i) {
+            if (!same || i == 0) {
+                line.clear();
+                const int length = static_cast<int>(random() % static_cast<unsigned>(cols + 4));
+                for (int k = 0; k < length; ++k)
+                    line += digits ? static_cast<char>('0' + random() % 10)
+                                   : static_cast<char>(0x20 + random() % 95);
+            }
+            out += line;
+            out += random() % 10 == 0 ? "\r\n\n" : "\r\n";
+        }
+        out += kSequences[random() % std::size(kSequences)];
+    }
+    return out;
+}
+
+} // namespace
+
+// Leaving out what a flood scrolls out of sight must leave exactly the state that interpreting every
+// line leaves, however the flood is mixed and split.
+TEST(TerminalScreen, ShortenedFloodLeavesTheSameScreenAsEveryLine)
+{
+    struct Size {
+        int rows, cols, scrollBack;
+    };
+    std::uint64_t leftOut = 0;
+    for (const Size size : { Size { 6, 20, 5 }, Size { 24, 80, 20 }, Size { 3, 12, 1 } }) {
+        for (const Emulation emulation : { Emulation::Ansi, Emulation::Vt100 }) {
+            for (unsigned seed = 1; seed <= 12; ++seed) {
+                std::mt19937 random(seed);
+                const std::string flood = MixedFlood(random, size.cols);
+                ScreenHarness shortened(emulation, size.rows, size.cols);
+                ScreenHarness whole(emulation, size.rows, size.cols);
+                shortened.screen.SetScrollBackLimit(size.scrollBack);
+                whole.screen.SetScrollBackLimit(size.scrollBack);
+                whole.screen.SetFloodShortcut(false);
+                for (std::size_t at = 0; at < flood.size();) {
+                    const std::size_t n = std::min<std::size_t>(flood.size() - at, 1 + random() % 20000);
+                    shortened.screen.Feed(std::string_view(flood).substr(at, n));
+                    whole.screen.Feed(std::string_view(flood).substr(at, n));
+                    at += n;
+                    ASSERT_EQ(State(shortened.screen), State(whole.screen))
+                        << "seed " << seed << ", " << size.rows << "x" << size.cols << ", after byte " << at;
+                }
+                EXPECT_EQ(shortened.answers, whole.answers);
+                leftOut += shortened.screen.LinesLeftOut();
+            }
+        }
+    }
+    // The comparison means something only if lines were left out.
+    EXPECT_GT(leftOut, 10000u);
+}

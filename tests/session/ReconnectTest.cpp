@@ -1,0 +1,152 @@
+// A window whose device goes away waits for the same device and connects again by itself: a simulator
+// behind a link that is killed and started again on the same link, and a converter that comes back as
+// another ttyUSB number in fake sysfs and /dev trees. Settings/Reconnect=0 and Disconnect end the
+// waiting.
+#include "session/CConnectionPanel.h"
+#include "tests/comm/FakeDeviceTree.h"
+#include "tests/support/FrameFixture.h"
+#include "tests/support/SimulatorProcess.h"
+#include "tests/support/Slowdown.h"
+
+#include <csignal>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ReconnectTest : public vtest::FrameFixture {
+protected:
+    void SetUp() override
+    {
+        vtest::FrameFixture::SetUp();
+        m_link = (Root() / "balance").string();
+    }
+
+    // A balance that answers F1 (P CR) with one weighing, behind the link.
+    std::unique_ptr<vtest::SimulatorProcess> StartBalance(const char* weight)
+    {
+        auto sim = std::make_unique<vtest::SimulatorProcess>(VANTRIX_CLI_PATH,
+            std::vector<std::string> {
+                "--link", m_link, "--answer", std::string("P<CR>=S<SPC><SPC>") + weight + "<SPC>g<CR><LF>" });
+        EXPECT_TRUE(sim->Ok());
+        return sim;
+    }
+    static void Kill(std::unique_ptr<vtest::SimulatorProcess>& sim)
+    {
+        // Killed, not stopped: its link stays behind, leading nowhere, as after a crash.
+        sim->Signal(SIGKILL);
+        sim->Wait(10s);
+        sim.reset();
+    }
+    static ConnectionState State(CVantrixView* view) { return view->ConnectionPanel().State(); }
+    static QString Message(CVantrixView* view) { return view->ConnectionPanel().Messages()->Text(); }
+    static bool WaitFor(CVantrixView* view, ConnectionState state)
+    {
+        return vtest::WaitUntil([&] { return State(view) == state; }, 20s * vtest::kSlowdown);
+    }
+
+    std::string m_link;
+};
+
+TEST_F(ReconnectTest, AKilledSimulatorStartedAgainOnItsLinkIsConnectedAgainWithoutAClick)
+{
+    auto sim = StartBalance("1.0");
+    ASSERT_TRUE(vtest::WriteBalanceDriver(m_driverPath.toStdString(), m_link));
+    CVantrixView* view = ConnectDriver(m_driverPath);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_comm.IsOpen()) << Message(view).toStdString();
+    m_frame->OnCommand(cmd::kFunctionKeyFirst); // F1 Print
+    ASSERT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("1.0\tg\n"); }))
+        << view->DocumentText().toStdString();
+
+    for (const char* weight : { "2.0", "3.0" }) {
+        Kill(sim);
+        ASSERT_TRUE(WaitFor(view, ConnectionState::WaitingForDevice)) << Message(view).toStdString();
+        EXPECT_FALSE(view->m_comm.IsOpen());
+        EXPECT_TRUE(Message(view).contains(QStringLiteral("went away"))) << Message(view).toStdString();
+        // Still connected as far as the user goes: the text stays read-only, Disconnect ends the wait.
+        EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
+        EXPECT_FALSE(view->IsViewEnabled());
+
+        sim = StartBalance(weight);
+        ASSERT_TRUE(WaitFor(view, ConnectionState::Connected)) << Message(view).toStdString();
+        EXPECT_TRUE(view->m_comm.IsOpen());
+        EXPECT_TRUE(Message(view).contains(QStringLiteral("Reconnected at "))) << Message(view).toStdString();
+        EXPECT_EQ(view->m_comm.GetDevicePath(), m_link);
+    }
+    // The text goes on where it left off, from the device that came back.
+    m_frame->OnCommand(cmd::kFunctionKeyFirst);
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("1.0\tg\n3.0\tg\n"); }))
+        << view->DocumentText().toStdString();
+    CloseWindow(view);
+}
+
+TEST_F(ReconnectTest, DisconnectEndsTheWaitAndReconnectOffLeavesTheConnectionLost)
+{
+    auto sim = StartBalance("1.0");
+    ASSERT_TRUE(vtest::WriteBalanceDriver(m_driverPath.toStdString(), m_link));
+    CVantrixView* view = ConnectDriver(m_driverPath);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_comm.IsOpen());
+    Kill(sim);
+    ASSERT_TRUE(WaitFor(view, ConnectionState::WaitingForDevice));
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    EXPECT_EQ(State(view), ConnectionState::Disconnected);
+    EXPECT_FALSE(view->Reconnector().IsWaiting());
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+    EXPECT_TRUE(view->IsViewEnabled());
+
+    m_app.Profile().setValue("Settings/Reconnect", 0);
+    sim = StartBalance("1.0");
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    ASSERT_TRUE(view->m_comm.IsOpen()) << Message(view).toStdString();
+    Kill(sim);
+    ASSERT_TRUE(WaitFor(view, ConnectionState::ConnectionLost)) << Message(view).toStdString();
+    EXPECT_TRUE(Message(view).startsWith(QStringLiteral("Connection lost: "))) << Message(view).toStdString();
+    EXPECT_FALSE(view->Reconnector().IsWaiting());
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+    CloseWindow(view);
+}
+
+// The converter QZ000017 goes away as ttyUSB0; another converter takes ttyUSB0 and ours comes back as
+// ttyUSB1: the window connects to ttyUSB1, by the serial number.
+TEST_F(ReconnectTest, AConverterThatComesBackAsAnotherTtyUsbIsFoundByItsSerialNumber)
+{
+    vtest::PtyPair first;
+    vtest::PtyPair other;
+    vtest::PtyPair back;
+    ASSERT_TRUE(first.Ok() && other.Ok() && back.Ok());
+    vtest::FakeDeviceTree tree;
+    tree.AddUsbTty("usb1/1-1", "0403", "QZ000017", "1-1:1.0/ttyUSB0/tty/ttyUSB0");
+    tree.AddNode("ttyUSB0", first.SlavePath());
+    ASSERT_TRUE(vtest::WriteBalanceDriver(m_driverPath.toStdString(), "QZ000017"));
+    CVantrixView* view = ConnectDriver(m_driverPath);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_comm.IsOpen()) << Message(view).toStdString();
+    const QString usb0 = QString::fromStdString((tree.Dev() / "ttyUSB0").string());
+    const QString usb1 = QString::fromStdString((tree.Dev() / "ttyUSB1").string());
+    EXPECT_TRUE(view->ConnectionPanel().Bar()->Text().contains(QStringLiteral("QZ000017 \u2192 ") + usb0));
+    ASSERT_TRUE(first.WriteMaster("S  1.0 g\r\n"));
+    ASSERT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("1.0\tg\n"); }));
+
+    // Unplugged: the node and sysfs entry go, the line reads as hung up.
+    tree.RemoveUsbTty("usb1/1-1", "ttyUSB0");
+    first.CloseSlave();
+    first.CloseMaster();
+    ASSERT_TRUE(WaitFor(view, ConnectionState::WaitingForDevice)) << Message(view).toStdString();
+
+    tree.AddUsbTty("usb1/1-2", "0403", "FT1OTHER", "1-2:1.0/ttyUSB0/tty/ttyUSB0");
+    tree.AddNode("ttyUSB0", other.SlavePath());
+    tree.AddUsbTty("usb1/1-1", "0403", "QZ000017", "1-1:1.0/ttyUSB1/tty/ttyUSB1");
+    tree.AddNode("ttyUSB1", back.SlavePath());
+    ASSERT_TRUE(WaitFor(view, ConnectionState::Connected)) << Message(view).toStdString();
+    EXPECT_EQ(QString::fromStdString(view->m_comm.GetDevicePath()), usb1);
+    EXPECT_TRUE(view->ConnectionPanel().Bar()->Text().contains(QStringLiteral("QZ000017 \u2192 ") + usb1))
+        << view->ConnectionPanel().Bar()->Text().toStdString();
+    ASSERT_TRUE(back.WriteMaster("S  2.0 g\r\n"));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("1.0\tg\n2.0\tg\n"); }))
+        << view->DocumentText().toStdString();
+    CloseWindow(view);
+}
+
+} // namespace
