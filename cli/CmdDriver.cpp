@@ -102,7 +102,7 @@ struct DriverFileArgs {
     bool truncate = false; // write only
 };
 
-std::vector<cli::ArgSpec> DriverFileArgSpecs()
+std::vector<cli::ArgDef> DriverFileArgDefs()
 {
     return {
         cli::Arg("FILE", &DriverFileArgs::file, "Driver file").Required(),
@@ -111,21 +111,21 @@ std::vector<cli::ArgSpec> DriverFileArgSpecs()
     };
 }
 
-std::vector<cli::ArgSpec> WriteArgSpecs()
+std::vector<cli::ArgDef> WriteArgDefs()
 {
-    std::vector<cli::ArgSpec> arguments = DriverFileArgSpecs();
+    std::vector<cli::ArgDef> arguments = DriverFileArgDefs();
     arguments.push_back(cli::Arg("--truncate", &DriverFileArgs::truncate,
         "Store a number that fits its member but not the 16 bits the file keeps as its low 16 bits"));
     return arguments;
 }
 
 const bool registeredDump = cli::RegisterCommand(cli::Command<DriverFileArgs>(
-    "dump", "Print a driver file's records as JSON", DriverFileArgSpecs(), [](const DriverFileArgs& args) {
+    "dump", "Print a driver file's records as JSON", DriverFileArgDefs(), [](const DriverFileArgs& args) {
         return RunDump(args.file, args.kind);
     }).In("driver", "Driver files as JSON"));
 
 const bool registeredWrite = cli::RegisterCommand(cli::Command<DriverFileArgs>("write",
-    "Write a driver file from JSON on standard input", WriteArgSpecs(), [](const DriverFileArgs& args) {
+    "Write a driver file from JSON on standard input", WriteArgDefs(), [](const DriverFileArgs& args) {
         return RunWrite(args.file, args.kind, args.truncate);
     }).In("driver", "Driver files as JSON"));
 

@@ -44,7 +44,7 @@ using ArgTarget = std::variant<bool*, std::string*, std::vector<std::string>*, i
     std::optional<long>*, std::optional<double>*, std::optional<std::uint32_t>*>;
 
 // One positional argument ("FILE"), option ("--port") or flag ("--truncate") of a sub-command.
-struct ArgSpec {
+struct ArgDef {
     enum class Check { None, Positive, NonNegative, Range, OneOf };
 
     std::string name;
@@ -57,29 +57,29 @@ struct ArgSpec {
     std::vector<std::string> choices; // OneOf
     std::string typeName; // what the help shows for the value ("N", "8N1"); empty: the parser's own
 
-    ArgSpec& Required()
+    ArgDef& Required()
     {
         required = true;
         return *this;
     }
-    ArgSpec& Positive()
+    ArgDef& Positive()
     {
         check = Check::Positive;
         return *this;
     }
-    ArgSpec& NonNegative()
+    ArgDef& NonNegative()
     {
         check = Check::NonNegative;
         return *this;
     }
-    ArgSpec& InRange(int lowest, int highest)
+    ArgDef& InRange(int lowest, int highest)
     {
         check = Check::Range;
         low = lowest;
         high = highest;
         return *this;
     }
-    ArgSpec& OneOf(std::vector<std::string> values)
+    ArgDef& OneOf(std::vector<std::string> values)
     {
         check = Check::OneOf;
         choices = std::move(values);
@@ -89,9 +89,9 @@ struct ArgSpec {
 
 // An argument bound to a member of the sub-command's argument struct: Arg("--port", &CaptureArgs::port,
 // "Device to open").
-template <class Args, class T> ArgSpec Arg(std::string name, T Args::*member, std::string help)
+template <class Args, class T> ArgDef Arg(std::string name, T Args::*member, std::string help)
 {
-    ArgSpec argument;
+    ArgDef argument;
     argument.name = std::move(name);
     argument.help = std::move(help);
     argument.bind = [member](void* args) -> ArgTarget { return &(static_cast<Args*>(args)->*member); };
@@ -100,29 +100,29 @@ template <class Args, class T> ArgSpec Arg(std::string name, T Args::*member, st
 
 // A sub-command: its name (under a group such as "driver" when group is set), its texts, its arguments
 // in order, and how it runs on its parsed arguments.
-struct CommandSpec {
+struct CommandDef {
     std::string group; // empty: a sub-command of the root
     std::string groupHelp;
     std::string name;
     std::string help;
     std::string footer;
-    std::vector<ArgSpec> args;
+    std::vector<ArgDef> args;
     std::function<std::shared_ptr<void>()> makeArgs; // a fresh argument struct with its defaults
     std::function<int(const void* args)> run; // returns the exit code
 
-    CommandSpec& Footer(std::string text)
+    CommandDef& Footer(std::string text)
     {
         footer = std::move(text);
         return *this;
     }
-    CommandSpec& In(std::string groupName, std::string groupText)
+    CommandDef& In(std::string groupName, std::string groupText)
     {
         group = std::move(groupName);
         groupHelp = std::move(groupText);
         return *this;
     }
     // More arguments after those given (a set that several sub-commands share).
-    CommandSpec& With(std::vector<ArgSpec> more)
+    CommandDef& With(std::vector<ArgDef> more)
     {
         args.insert(args.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
         return *this;
@@ -130,10 +130,10 @@ struct CommandSpec {
 };
 
 template <class Args>
-CommandSpec Command(
-    std::string name, std::string help, std::vector<ArgSpec> args, std::function<int(const Args&)> run)
+CommandDef Command(
+    std::string name, std::string help, std::vector<ArgDef> args, std::function<int(const Args&)> run)
 {
-    CommandSpec command;
+    CommandDef command;
     command.name = std::move(name);
     command.help = std::move(help);
     command.args = std::move(args);
@@ -144,9 +144,9 @@ CommandSpec Command(
 }
 
 // Called from a static initialiser in each Cmd*.cpp file; returns true so it can initialise a static bool.
-bool RegisterCommand(CommandSpec command);
+bool RegisterCommand(CommandDef command);
 
 // All registered sub-commands, in registration order.
-const std::vector<CommandSpec>& RegisteredCommands();
+const std::vector<CommandDef>& RegisteredCommands();
 
 } // namespace cli

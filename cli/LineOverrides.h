@@ -27,11 +27,11 @@ std::optional<std::string> ApplyLineOverrides(const LineOverrides& overrides, CC
 
 // --baud, --framing and --flow, filled into the LineOverrides member `member` of a sub-command's
 // argument struct.
-template <class Args> std::vector<ArgSpec> LineOverrideArgs(LineOverrides Args::*member)
+template <class Args> std::vector<ArgDef> LineOverrideArgs(LineOverrides Args::*member)
 {
     const auto arg
         = [member](std::string name, std::string type, std::string LineOverrides::*field, std::string help) {
-              ArgSpec argument;
+              ArgDef argument;
               argument.name = std::move(name);
               argument.typeName = std::move(type);
               argument.help = std::move(help);

@@ -19,9 +19,9 @@ namespace cli {
 
 namespace {
 
-std::vector<CommandSpec>& Registry()
+std::vector<CommandDef>& Registry()
 {
-    static std::vector<CommandSpec> registry;
+    static std::vector<CommandDef> registry;
     return registry;
 }
 
@@ -42,7 +42,7 @@ CLI::Validator NumberCheck(std::string name, std::string takes, std::function<bo
 }
 
 // The parser's form of an argument: a positional, an option or a flag, filled into the struct's member.
-CLI::Option* AddArg(CLI::App& sub, const ArgSpec& argument, void* args)
+CLI::Option* AddArg(CLI::App& sub, const ArgDef& argument, void* args)
 {
     CLI::Option* option = std::visit(
         [&](auto* member) {
@@ -63,22 +63,22 @@ CLI::Option* AddArg(CLI::App& sub, const ArgSpec& argument, void* args)
     if (!argument.typeName.empty())
         option->type_name(argument.typeName);
     switch (argument.check) {
-    case ArgSpec::Check::None:
+    case ArgDef::Check::None:
         break;
-    case ArgSpec::Check::Positive:
+    case ArgDef::Check::Positive:
         option->check(NumberCheck("POSITIVE", "a number greater than 0", [](double v) { return v > 0; }));
         break;
-    case ArgSpec::Check::NonNegative:
+    case ArgDef::Check::NonNegative:
         option->check(NumberCheck("NONNEGATIVE", "0 or a larger number", [](double v) { return v >= 0; }));
         break;
-    case ArgSpec::Check::Range:
+    case ArgDef::Check::Range:
         option->check(NumberCheck(
             "INT in [" + std::to_string(argument.low) + " - " + std::to_string(argument.high) + "]",
             "a whole number from " + std::to_string(argument.low) + " to " + std::to_string(argument.high),
             [low = argument.low, high = argument.high](
                 double v) { return v >= low && v <= high && v == std::floor(v); }));
         break;
-    case ArgSpec::Check::OneOf:
+    case ArgDef::Check::OneOf:
         option->check(CLI::IsMember(argument.choices));
         break;
     }
@@ -87,13 +87,13 @@ CLI::Option* AddArg(CLI::App& sub, const ArgSpec& argument, void* args)
 
 } // namespace
 
-bool RegisterCommand(CommandSpec command)
+bool RegisterCommand(CommandDef command)
 {
     Registry().push_back(std::move(command));
     return true;
 }
 
-const std::vector<CommandSpec>& RegisteredCommands()
+const std::vector<CommandDef>& RegisteredCommands()
 {
     return Registry();
 }
@@ -112,9 +112,9 @@ int main(int argc, char** argv)
     // Every sub-command's argument struct lives until its command has run.
     std::vector<std::shared_ptr<void>> argStructs;
     std::map<std::string, CLI::App*> groups;
-    const cli::CommandSpec* chosen = nullptr;
+    const cli::CommandDef* chosen = nullptr;
     const void* chosenArgs = nullptr;
-    for (const cli::CommandSpec& command : cli::RegisteredCommands()) {
+    for (const cli::CommandDef& command : cli::RegisteredCommands()) {
         CLI::App* parent = &app;
         if (!command.group.empty()) {
             CLI::App*& group = groups[command.group];
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         if (!command.footer.empty())
             sub->footer(command.footer);
         std::shared_ptr<void> args = command.makeArgs();
-        for (const cli::ArgSpec& argument : command.args)
+        for (const cli::ArgDef& argument : command.args)
             cli::AddArg(*sub, argument, args.get());
         sub->callback([&chosen, &chosenArgs, &command, raw = args.get()] {
             chosen = &command;
