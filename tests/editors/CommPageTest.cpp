@@ -60,6 +60,7 @@ void ClickRadio(QRadioButton* button)
 void TypeConnector(Page& page, const QString& text)
 {
     auto* connector = page.Find<QComboBox>(3027);
+    ASSERT_TRUE(connector->isEditable());
     connector->setFocus();
     connector->lineEdit()->selectAll();
     QTest::keyClicks(connector, text);
@@ -175,7 +176,9 @@ TEST(CommPageTest, ChosenRateReachesTheLine)
     Page page;
     page->LoadFrom(comm);
     page.Open();
-    ClickRadio(page.Find<QRadioButton>(3088));
+    auto* fastest = page.Find<QRadioButton>(3088);
+    ASSERT_NE(fastest, nullptr);
+    ClickRadio(fastest);
     TypeConnector(page, QString::fromStdString(pty.SlavePath()));
     ASSERT_TRUE(page.Ok());
     page->WriteTo(comm);
