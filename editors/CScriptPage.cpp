@@ -145,6 +145,11 @@ CScriptPage::CScriptPage(QWidget* parent)
         m_nLastControl = kControlCodesId;
         Add();
     });
+    // The group runs its line first (it connected first); the preview then follows the same text.
+    connect(m_pTry->LineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (!m_strOutput.empty())
+            ShowPreview(false);
+    });
     connect(m_pRegistered, &QCheckBox::toggled, this, [this] { RefreshTrial(); });
     connect(m_pEndOfString, &QLineEdit::textChanged, this, [this] { RefreshTrial(); });
 }

@@ -198,6 +198,11 @@ TEST_F(ScriptPageFixture, PreviewAndApplyUseTheTrialLine)
     const ScriptTrial& trial = page->TryGroup()->Result();
     ASSERT_EQ(trial.steps.size(), 2u);
     EXPECT_EQ(output->text().toStdString(), CParse::Encode(trial.steps.back().output));
+    // Another line: the preview follows it, quietly while it is typed.
+    tryLine->clear();
+    QTest::keyClicks(tryLine, "S<SPC>1.5<HT>kg<HT>x<LF>");
+    EXPECT_TRUE(answerer.Texts().isEmpty());
+    EXPECT_EQ(output->text(), QStringLiteral("S 1.5<HT>k;<HT>x<LF>"));
 }
 
 TEST_F(ScriptPageFixture, ControlCodeGoesToTheBoxThatHadTheFocus)
