@@ -40,7 +40,8 @@ struct SeparatorName {
 };
 constexpr std::array<SeparatorName, 2> kSeparatorNames { { { "<COMMA>", ',' }, { "<RPAREN>", ')' } } };
 
-CString DecodeText(std::string_view text, bool argument)
+// Control-code decoding; with kArgument, the separator names of script arguments too.
+template <bool kArgument> CString DecodeText(std::string_view text)
 {
     // The longest control-code name has three letters; more are never collected.
     constexpr size_t kMaxName = 3;
@@ -49,11 +50,16 @@ CString DecodeText(std::string_view text, bool argument)
     size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
-        const auto separator = !argument || c != '<'
-            ? kSeparatorNames.end()
-            : std::find_if(kSeparatorNames.begin(), kSeparatorNames.end(),
-                [&](const SeparatorName& name) { return text.substr(i).starts_with(name.notation); });
-        if (separator != kSeparatorNames.end()) {
+        const SeparatorName* separator = nullptr;
+        if constexpr (kArgument) {
+            if (c == '<') {
+                for (const SeparatorName& name : kSeparatorNames) {
+                    if (text.substr(i).starts_with(name.notation))
+                        separator = &name;
+                }
+            }
+        }
+        if (separator) {
             c = separator->character;
             i += separator->notation.size();
         } else if (c == '<') {
@@ -142,10 +148,10 @@ CString CParse::Encode(std::string_view raw)
 
 CString CParse::Decode(std::string_view text)
 {
-    return DecodeText(text, false);
+    return DecodeText<false>(text);
 }
 
 CString CParse::DecodeArgument(std::string_view text)
 {
-    return DecodeText(text, true);
+    return DecodeText<true>(text);
 }
