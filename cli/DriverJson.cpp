@@ -18,6 +18,7 @@ enum class OnFile {
     Word, // low 16 bits, zero-extended on reading
     SignedWord, // low 16 bits, sign-extended on reading
     Dword, // all 32 bits
+    Rate, // 0 and up: the low 16 bits in the record, a larger rate whole after the last record
 };
 
 // One record's members, in file order, in both directions: visit(name, field, onFile) for a number,
@@ -32,7 +33,7 @@ template <class Visitor> void Members(CDriverParameter& r, Visitor&& visit)
 template <class Visitor> void Members(CCommParameter& r, Visitor&& visit)
 {
     visit("m_nPort", r.m_nPort, OnFile::SignedWord);
-    visit("m_nBaudRate", r.m_nBaudRate, OnFile::Word);
+    visit("m_nBaudRate", r.m_nBaudRate, OnFile::Rate);
     visit("m_nParity", r.m_nParity, OnFile::Word);
     visit("m_nDataBits", r.m_nDataBits, OnFile::Word);
     visit("m_nStopBits", r.m_nStopBits, OnFile::Word);
@@ -141,7 +142,9 @@ template <class T> T Number(const DriverJson& j, const std::string& member, OnFi
 {
     constexpr std::int64_t typeMin = std::numeric_limits<T>::min();
     constexpr std::int64_t typeMax = std::numeric_limits<T>::max();
-    const std::int64_t fileMin = onFile == OnFile::Word ? 0 : onFile == OnFile::SignedWord ? -32768 : typeMin;
+    const std::int64_t fileMin = onFile == OnFile::Word || onFile == OnFile::Rate ? 0
+        : onFile == OnFile::SignedWord                                            ? -32768
+                                                                                  : typeMin;
     const std::int64_t fileMax = onFile == OnFile::Word ? 65535
         : onFile == OnFile::SignedWord                  ? 32767
                                                         : typeMax;
@@ -156,6 +159,8 @@ template <class T> T Number(const DriverJson& j, const std::string& member, OnFi
         Refuse(member,
             "must be " + range + "; " + Shown(j) + " does not even fit the member's "
                 + std::to_string(sizeof(T) * 8) + " bits");
+    if (onFile == OnFile::Rate)
+        Refuse(member, "must be " + range + ", not " + Shown(j));
     // It fits the member but not the 16 bits the file keeps of it.
     const std::int64_t kept = onFile == OnFile::Word
         ? (*n & 0xFFFF)

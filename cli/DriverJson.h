@@ -4,8 +4,9 @@
 // Errors: ParseDriverJson and DriverFromJson throw CDriverJsonError with a sentence that names the
 // record and member at fault and the values it takes. JSON nested deeper than kMaxDepth is refused
 // while it is parsed, before any of it is built. A value that does not fit its member is refused,
-// never coerced; a whole number that fits the member but not the bits the file keeps of it (a baud
-// rate of 115200 in a 16-bit field) is stored as the file would keep it only when `truncate` is set.
+// never coerced; a whole number that fits the member but not the bits the file keeps of it (data bits
+// of 65544 in a 16-bit field) is stored as the file would keep it only when `truncate` is set. The baud
+// rate is kept whole at any size (CCommParameter::RateTrailer).
 // After an error the records may hold some of the values read; the caller writes nothing then.
 //
 // Threads: no state; any thread.

@@ -5,15 +5,21 @@
 #include "comm/CComm.h"
 #include "comm/FtdiDevices.h"
 #include "editors/CDataExchange.h"
+#include "editors/ConnectorInfo.h"
 #include "session/Cp1252Text.h"
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,24 +28,49 @@
 namespace {
 
 constexpr int kComPortCount = 255;
-// Position of the device entries' end in a list that has "None" and the converters before them.
-constexpr const char* kFirstComEntry = "COM1";
+// Baud buttons in the first column of their group; the rest stand in the second.
+constexpr int kBaudRowsPerColumn = 8;
 
-QGroupBox* RadioBox(CPropertyPage* page, const QString& title, int firstId, const QStringList& texts,
-    std::vector<QRadioButton*>& buttons, bool vertical = true)
+// A group of radio buttons with the ids `ids`, in columns of `rows` buttons.
+QGroupBox* RadioBox(CPropertyPage* page, const QString& title, const std::vector<int>& ids,
+    const QStringList& texts, std::vector<QRadioButton*>& buttons, int rows)
 {
     auto* group = new QGroupBox(title, page);
-    QBoxLayout* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(group))
-                                  : static_cast<QBoxLayout*>(new QHBoxLayout(group));
+    auto* layout = new QGridLayout(group);
     buttons.clear();
     for (int i = 0; i < texts.size(); ++i) {
         auto* button = new QRadioButton(texts[i], group);
-        button->setObjectName(QString::number(firstId + i));
-        layout->addWidget(button);
+        button->setObjectName(QString::number(ids[static_cast<std::size_t>(i)]));
+        layout->addWidget(button, i % rows, i / rows);
         buttons.push_back(button);
     }
     return group;
 }
+
+QGroupBox* RadioBox(CPropertyPage* page, const QString& title, int firstId, const QStringList& texts,
+    std::vector<QRadioButton*>& buttons)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < texts.size(); ++i)
+        ids.push_back(firstId + i);
+    return RadioBox(page, title, ids, texts, buttons, static_cast<int>(texts.size()));
+}
+
+// The open list shows what identifies a device after its name; the edit part shows the name alone,
+// which is what is stored.
+class ConnectorItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString identity = index.data(Qt::ToolTipRole).toString();
+        if (!identity.isEmpty())
+            option->text += QStringLiteral("   (") + identity + QLatin1Char(')');
+    }
+};
 
 template <class Table, class Value> int IndexIn(const Table& table, Value value)
 {
@@ -59,13 +90,17 @@ CCommPage::CCommPage(QWidget* parent)
     auto* layout = new QGridLayout(this);
 
     QStringList rates;
-    for (std::int32_t rate : kBaudRates)
-        rates << QString::number(rate);
-    auto* baud = RadioBox(this, QStringLiteral("&Baud Rate"), kFirstBaudId, rates, b);
-    AddRadioGroup(kFirstBaudId, { b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11] });
-    // 57600 and 115200 do not fit the file's 16-bit field: shown, but not offered.
-    b[10]->setEnabled(false);
-    b[11]->setEnabled(false);
+    std::vector<int> baudIds;
+    for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+        rates << QString::number(kBaudRates[i]);
+        baudIds.push_back(i < kBaudRates.size() - kFastBaudIds.size()
+                ? kFirstBaudId + static_cast<int>(i)
+                : kFastBaudIds[i - (kBaudRates.size() - kFastBaudIds.size())]);
+    }
+    auto* baud = RadioBox(this, QStringLiteral("&Baud Rate"), baudIds, rates, b, kBaudRowsPerColumn);
+    auto* baudGroup = AddRadioGroup(kFirstBaudId, {});
+    for (std::size_t i = 0; i < b.size(); ++i)
+        baudGroup->addButton(b[i], static_cast<int>(i));
     layout->addWidget(baud, 0, 0, 3, 1);
 
     auto* dataBits
@@ -87,7 +122,11 @@ CCommPage::CCommPage(QWidget* parent)
 
     m_cbConnector = new QComboBox(this);
     m_cbConnector->setObjectName(QString::number(kConnectorId));
-    m_cbConnector->setEditable(false);
+    m_cbConnector->setEditable(true);
+    m_cbConnector->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed stays as typed: /dev/ttyUSB is not completed to /dev/ttyUSB0.
+    m_cbConnector->setCompleter(nullptr);
+    m_cbConnector->setItemDelegate(new ConnectorItemDelegate(m_cbConnector));
     m_cbConnector->setMaxVisibleItems(16);
     m_cbConnector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* label = new QLabel(QStringLiteral("&Connector"), this);
@@ -106,7 +145,9 @@ CCommPage::CCommPage(QWidget* parent)
 
 void CCommPage::LoadFrom(const CCommParameter& comm)
 {
-    m_strConnector = comm.GetConnector();
+    // Older drivers wrote "COM1:"; the port is the same.
+    m_strConnector = NormalisedConnector(comm.GetConnector());
+    m_strConfirmedConnector = m_strConnector;
     m_nConnectorIndex = comm.m_nPort;
     m_nDataBitsIndex = comm.m_nDataBits - 5;
     m_nStopBitsIndex = comm.m_nStopBits - 1;
@@ -143,8 +184,12 @@ void CCommPage::DoDataExchange(CDataExchange& dx)
     dx.Radio(kFirstParityId, m_nParityIndex);
     dx.Radio(kFirstStopBitsId, m_nStopBitsIndex);
     dx.Radio(kFirstFlowId, m_nFlowIndex);
-    if (dx.SaveAndValidate())
+    if (dx.SaveAndValidate()) {
         m_nConnectorIndex = m_cbConnector->currentIndex();
+        // Typed and confirmed with the Enter key, which leaves the focus in the box.
+        if (m_cbConnector->currentText().trimmed() != Cp1252ToQString(m_strShownConnector))
+            OnKillFocusConnector();
+    }
 }
 
 CStringArray CCommPage::ConnectorEntries()
@@ -166,13 +211,10 @@ CStringArray CCommPage::ConnectorEntries()
 
 int CCommPage::FindConnector(const CStringArray& entries, const CString& connector)
 {
-    // A device path must be the entry itself: /dev/ttyUSB1 is contained in /dev/ttyUSB10.
-    const bool path = !connector.empty() && connector.front() == '/';
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (path ? entries[i] == connector : entries[i].find(connector) != CString::npos)
-            return static_cast<int>(i);
-    }
-    return -1;
+    if (connector.empty())
+        return entries.empty() ? -1 : 0;
+    const auto found = std::find(entries.begin(), entries.end(), connector);
+    return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
 }
 
 bool CCommPage::OnInitDialog()
@@ -183,18 +225,48 @@ bool CCommPage::OnInitDialog()
         entries.erase(entries.begin());
     else
         entries.front() = m_strNone;
-    int index = FindConnector(entries, m_strConnector);
-    if (index < 0 && !m_strConnector.empty() && m_strConnector.front() == '/') {
-        // An absent device keeps its own entry, among the devices.
-        auto com = std::find(entries.begin(), entries.end(), CString(kFirstComEntry));
-        index = static_cast<int>(com - entries.begin());
-        entries.insert(com, m_strConnector);
-    }
+    const int index = FindConnector(entries, m_strConnector);
     m_cbConnector->clear();
-    for (const CString& entry : entries)
+    for (const CString& entry : entries) {
         m_cbConnector->addItem(Cp1252ToQString(entry));
+        if (const CString identity = DeviceIdentityText(entry); !identity.empty())
+            m_cbConnector->setItemData(
+                m_cbConnector->count() - 1, Cp1252ToQString(identity), Qt::ToolTipRole);
+    }
     m_nConnectorIndex = index;
-    m_cbConnector->setCurrentIndex(index >= 0 ? index : 0);
+    m_cbConnector->setCurrentIndex(index);
+    if (index < 0)
+        m_cbConnector->setEditText(Cp1252ToQString(m_strConnector));
+    m_strShownConnector = QStringToCp1252(m_cbConnector->currentText());
+    return true;
+}
+
+bool CCommPage::OnKillActive()
+{
+    return CPropertyPage::OnKillActive() && ConfirmConnector();
+}
+
+bool CCommPage::ConfirmConnector()
+{
+    if (m_strConnector == m_strConfirmedConnector)
+        return true;
+    const CString problem = ConnectorProblem(m_strConnector);
+    if (!problem.empty()) {
+        const auto answer = QMessageBox::warning(this, QApplication::applicationDisplayName(),
+            Cp1252ToQString(problem)
+                + QStringLiteral(
+                    "\n\nKeep it as the connector? A device that is unplugged now can be set all "
+                    "the same."),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            // The message box had the focus; the page's window takes it back for the box.
+            window()->activateWindow();
+            m_cbConnector->setFocus(Qt::OtherFocusReason);
+            m_cbConnector->lineEdit()->selectAll();
+            return false;
+        }
+    }
+    m_strConfirmedConnector = m_strConnector;
     return true;
 }
 
@@ -207,6 +279,5 @@ bool CCommPage::eventFilter(QObject* watched, QEvent* event)
 
 void CCommPage::OnKillFocusConnector()
 {
-    if (m_cbConnector->currentIndex() >= 0)
-        m_strConnector = QStringToCp1252(m_cbConnector->currentText());
+    m_strConnector = QStringToCp1252(m_cbConnector->currentText().trimmed());
 }

@@ -58,10 +58,21 @@ CScriptPage::CScriptPage(QWidget* parent)
     m_pOutput = Named(new QLineEdit(this), kOutputStringId);
     m_pOutput->setEnabled(false);
     m_pCommands = Named(new QListWidget(this), kCommandsId);
+    FillCommands();
+    // The eight commands are shown whole, as in a simple combo box, whatever size the sheet opens at.
+    m_pCommands->setMinimumHeight(
+        m_pCommands->sizeHintForRow(0) * m_pCommands->count() + 2 * m_pCommands->frameWidth());
+    m_pCommands->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pSequence = Named(new QListWidget(this), kSequenceId);
     m_pSyntax = Named(new QLabel(QStringLiteral("InsertCharacter"), this), kSyntaxId);
     m_pDescription = Named(new QLabel(QStringLiteral("Description"), this), kDescriptionId);
+    // Room for the longest syntax and description, so that showing them moves nothing.
+    m_pSyntax->setWordWrap(true);
+    m_pSyntax->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pSyntax->setMinimumHeight(2 * m_pSyntax->fontMetrics().lineSpacing());
     m_pDescription->setWordWrap(true);
+    m_pDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pDescription->setMinimumHeight(3 * m_pDescription->fontMetrics().lineSpacing());
     m_pAdd = Named(new QPushButton(QStringLiteral("&Add"), this), kAddId);
     m_pRemove = Named(new QPushButton(QStringLiteral("&Remove"), this), kRemoveId);
     m_pAdd->setAutoDefault(false);
@@ -73,27 +84,36 @@ CScriptPage::CScriptPage(QWidget* parent)
     m_pEndOfString = Named(new QLineEdit(this), kEndOfStringId);
     m_pTry = new CScriptTryGroup([this](CScript& script) { FillTrialScript(script); }, this);
 
+    // Three columns that each stack their own controls, so that no label can come to lie over a list
+    // at whatever size the sheet opens.
+    auto* left = new QVBoxLayout;
+    left->addWidget(BuddyLabel(this, QStringLiteral("&Input String:"), m_pInput));
+    left->addWidget(m_pInput);
+    left->addWidget(BuddyLabel(this, QStringLiteral("&Output String:"), m_pOutput));
+    left->addWidget(m_pOutput);
+    left->addWidget(BuddyLabel(this, QStringLiteral("&Sequence:"), m_pSequence));
+    left->addWidget(m_pSequence, 1);
+    left->addWidget(m_pRemove, 0, Qt::AlignLeft);
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(BuddyLabel(this, QStringLiteral("&Commands:"), m_pCommands));
+    middle->addWidget(m_pCommands);
+    middle->addWidget(m_pSyntax);
+    middle->addWidget(m_pDescription);
+    middle->addWidget(m_pCommand);
+    middle->addWidget(m_pAdd, 0, Qt::AlignLeft);
+    middle->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(BuddyLabel(this, QStringLiteral("Control Codes:"), m_pControlCodes));
+    right->addWidget(m_pControlCodes, 1);
     auto* grid = new QGridLayout;
-    grid->addWidget(BuddyLabel(this, QStringLiteral("&Input String:"), m_pInput), 0, 0);
-    grid->addWidget(m_pInput, 1, 0);
-    grid->addWidget(BuddyLabel(this, QStringLiteral("&Output String:"), m_pOutput), 2, 0);
-    grid->addWidget(m_pOutput, 3, 0);
-    grid->addWidget(BuddyLabel(this, QStringLiteral("&Sequence:"), m_pSequence), 4, 0);
-    grid->addWidget(m_pSequence, 5, 0, 3, 1);
-    grid->addWidget(m_pRemove, 8, 0, Qt::AlignLeft);
-    grid->addWidget(BuddyLabel(this, QStringLiteral("&Commands:"), m_pCommands), 0, 1);
-    grid->addWidget(m_pCommands, 1, 1, 3, 1);
-    grid->addWidget(m_pSyntax, 4, 1);
-    grid->addWidget(m_pDescription, 5, 1);
-    grid->addWidget(m_pCommand, 6, 1);
-    grid->addWidget(m_pAdd, 7, 1, Qt::AlignLeft);
-    grid->addWidget(BuddyLabel(this, QStringLiteral("Control Codes:"), m_pControlCodes), 0, 2);
-    grid->addWidget(m_pControlCodes, 1, 2, 8, 1);
-    grid->addWidget(m_pRegistered, 9, 0);
+    grid->addLayout(left, 0, 0);
+    grid->addLayout(middle, 0, 1);
+    grid->addLayout(right, 0, 2);
+    grid->addWidget(m_pRegistered, 1, 0);
     auto* end = new QHBoxLayout;
     end->addWidget(BuddyLabel(this, QStringLiteral("End of String:"), m_pEndOfString));
     end->addWidget(m_pEndOfString, 1);
-    grid->addLayout(end, 9, 1, 1, 2);
+    grid->addLayout(end, 1, 1, 1, 2);
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(2, 1);
@@ -124,6 +144,11 @@ CScriptPage::CScriptPage(QWidget* parent)
     connect(m_pControlCodes, &QListWidget::itemDoubleClicked, this, [this] {
         m_nLastControl = kControlCodesId;
         Add();
+    });
+    // The group runs its line first (it connected first); the preview then follows the same text.
+    connect(m_pTry->LineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (!m_strOutput.empty())
+            ShowPreview(false);
     });
     connect(m_pRegistered, &QCheckBox::toggled, this, [this] { RefreshTrial(); });
     connect(m_pEndOfString, &QLineEdit::textChanged, this, [this] { RefreshTrial(); });
@@ -169,18 +194,8 @@ bool CScriptPage::OnInitDialog()
 {
     m_bFilling = true;
     CPropertyPage::OnInitDialog();
-    m_arrCommandNames.clear();
-    m_pCommands->clear();
-    for (unsigned c = 0; c < strid::kScriptCommandCount; ++c) {
-        CString name, syntax;
-        CParse("\n").LoadTokens(strid::kScriptCommandFirst + c, name, syntax);
-        m_arrCommandNames.push_back(name);
-        m_pCommands->addItem(Cp1252ToQString(name));
-    }
+    FillCommands();
     FillControlCodes(m_pControlCodes, 32);
-    // The eight commands are shown whole, as in a simple combo box.
-    m_pCommands->setMinimumHeight(
-        m_pCommands->sizeHintForRow(0) * m_pCommands->count() + 2 * m_pCommands->frameWidth());
     FillInputStrings();
     if (!m_arrInputStrings.empty()) {
         m_pInput->setCurrentIndex(0);
@@ -225,51 +240,22 @@ void CScriptPage::ApplyPending()
             entry = command;
         FillSequence(m_nShownInput);
         SelectSequenceEntry(row);
-        CString output = m_strOutput;
-        if (output.empty())
-            output = m_arrInputStrings[static_cast<std::size_t>(m_nShownInput)];
-        // The edited command runs on the preview as it is written.
-        try {
-            m_evaluator.ExecuteCommand(command, output, &output);
-        } catch (const CInvalidArgException& e) {
-            SetOutput(output);
-            SetPending(false);
-            RefreshTrial();
-            ShowError(e);
-            return;
-        }
-        SetOutput(output);
     } else {
         const int index = SelectedInputIndex();
         if (index < 0)
             return;
         bool made = false;
         Sequence& sequence = EnsureSequence(index, made);
-        if (made)
-            SetOutput(CString());
         sequence->push_back(command);
         if (m_nShownInput != index)
             FillSequence(index);
         else
             m_pSequence->addItem(Cp1252ToQString(command));
         SelectSequenceEntry(static_cast<int>(sequence->size()) - 1);
-        CString output = m_strOutput;
-        if (output.empty())
-            output = m_arrInputStrings[static_cast<std::size_t>(index)];
-        CString decoded = CParse::Decode(output);
-        try {
-            m_evaluator.ExecuteCommand(command, decoded, &decoded);
-        } catch (const CInvalidArgException& e) {
-            SetOutput(CParse::Encode(decoded));
-            SetPending(false);
-            RefreshTrial();
-            ShowError(e);
-            return;
-        }
-        SetOutput(CParse::Encode(decoded));
     }
     SetPending(false);
     RefreshTrial();
+    ShowPreview(true);
 }
 
 void CScriptPage::OnCancel()
@@ -404,22 +390,44 @@ void CScriptPage::ChooseInputString()
     if (index < 0)
         return;
     FillSequence(index);
-    // The preview runs on the text as it is written: control-code names count as their letters.
-    CString output = m_arrInputStrings[static_cast<std::size_t>(index)];
+    RefreshTrial();
+    ShowPreview(true);
+}
+
+void CScriptPage::ShowPreview(bool reportError)
+{
+    const int index = m_nShownInput;
+    if (index < 0 || index >= static_cast<int>(m_arrInputStrings.size())) {
+        SetOutput(CString());
+        return;
+    }
+    // The text the trial collects from its line when that line selects this input string, as the
+    // window would; otherwise the input string itself, which is the first and last character of what
+    // the instrument sends.
+    const ScriptTrial& trial = m_pTry->Result();
+    const CString& input = m_arrInputStrings[static_cast<std::size_t>(index)];
+    const bool fromLine = trial.inputIndex == index && !trial.received.empty();
+    CString output = fromLine ? trial.received : CParse::Decode(input);
     if (const Sequence sequence = ShownSequence()) {
         for (const CString& command : *sequence) {
             try {
                 m_evaluator.ExecuteCommand(command, output, &output);
             } catch (const CInvalidArgException& e) {
-                SetOutput(output);
-                RefreshTrial();
-                ShowError(e);
+                SetOutput(CParse::Encode(output));
+                if (reportError) {
+                    QString text = QString::fromLocal8Bit(e.what());
+                    if (!fromLine)
+                        text += QStringLiteral(
+                            "\n\nThe preview runs on the input string %1 alone; a line typed "
+                            "under \"Try a received line\" is previewed whole.")
+                                    .arg(Cp1252ToQString(input));
+                    QMessageBox::warning(this, QApplication::applicationDisplayName(), text);
+                }
                 return;
             }
         }
     }
-    SetOutput(output);
-    RefreshTrial();
+    SetOutput(CParse::Encode(output));
 }
 
 void CScriptPage::ShowSyntaxAndDescription(int command)
@@ -523,12 +531,14 @@ void CScriptPage::Remove()
         const Sequence sequence = ShownSequence();
         if (row >= 0 && sequence && row < static_cast<int>(sequence->size())) {
             sequence->erase(sequence->begin() + row);
-            // The output string is not recomputed.
             FillSequence(m_nShownInput);
+            RefreshTrial();
+            ShowPreview(false);
         }
         SetPending(false);
+        // No entry is chosen for the user: another Remove takes only an entry chosen again.
         m_pSequence->setFocus(Qt::OtherFocusReason);
-        SelectSequenceEntry(0);
+        m_pSequence->setCurrentRow(-1);
     }
     RefreshTrial();
 }
@@ -565,6 +575,18 @@ CScriptPage::Sequence CScriptPage::ShownSequence() const
     if (m_nShownInput < 0 || static_cast<std::size_t>(m_nShownInput) >= m_arrSequences.size())
         return nullptr;
     return m_arrSequences[static_cast<std::size_t>(m_nShownInput)];
+}
+
+void CScriptPage::FillCommands()
+{
+    m_arrCommandNames.clear();
+    m_pCommands->clear();
+    for (unsigned c = 0; c < strid::kScriptCommandCount; ++c) {
+        CString name, syntax;
+        CParse("\n").LoadTokens(strid::kScriptCommandFirst + c, name, syntax);
+        m_arrCommandNames.push_back(name);
+        m_pCommands->addItem(Cp1252ToQString(name));
+    }
 }
 
 void CScriptPage::FillInputStrings()
@@ -620,11 +642,6 @@ void CScriptPage::SelectArguments(const QString& text)
     if (close < open)
         close = text.size();
     m_pCommand->setSelection(static_cast<int>(open + 1), static_cast<int>(close - open - 1));
-}
-
-void CScriptPage::ShowError(const std::exception& error)
-{
-    QMessageBox::warning(this, QApplication::applicationDisplayName(), QString::fromLocal8Bit(error.what()));
 }
 
 void CScriptPage::FillTrialScript(CScript& script) const

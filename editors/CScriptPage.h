@@ -2,14 +2,15 @@
 // strings, the command sequence of each, the registered-input-strings flag and the end-of-string text.
 // It lists the eight commands with their syntax and description, puts a command's example into the
 // command edit with its arguments selected, inserts control codes, and previews the output string
-// that the sequence makes of the input string. Below the page's own controls, "Try a received line"
-// shows what a connected window would make of a line.
+// that the sequence makes of a received string. Below the page's own controls, "Try a received line"
+// shows what a connected window would make of a line; the Output String previews the same received
+// text when that line selects the input string shown (else the input string itself, decoded).
 //
 // The page works on its own copies of the input strings and sequences; the script changes only when
 // the caller writes the page back after OK. Cancel drops the copies.
 //
-// Errors: a command that raises CInvalidArgException in the preview shows a message box and leaves the
-// preview as the error left it.
+// Errors: a command that raises CInvalidArgException in the preview of a choice or an Apply shows a
+// message box and leaves the preview as the error left it.
 #pragma once
 
 #include "editors/CPropertyPage.h"
@@ -90,6 +91,10 @@ private:
     void ApplyPending();
     void RegisterTypedInputString();
     void ChooseInputString();
+    // The Output String: the shown input string's sequence run on the trial line's received text when
+    // that line selects the input string, else on the input string itself (decoded). A failing
+    // command leaves the output as it was before it and, with `reportError`, says so in a message box.
+    void ShowPreview(bool reportError);
     void ShowSyntaxAndDescription(int command);
     void Add();
     void EditSequenceEntry();
@@ -99,13 +104,13 @@ private:
     // The sequence of input string `index`, made when it has none yet; `made` tells whether it was.
     Sequence& EnsureSequence(int index, bool& made);
     Sequence ShownSequence() const;
+    void FillCommands();
     void FillInputStrings();
     void FillSequence(int index);
     void SelectSequenceEntry(int row);
     void SetOutput(const CString& output);
     void SetPending(bool pending);
     void SelectArguments(const QString& text);
-    void ShowError(const std::exception& error);
     void FillTrialScript(CScript& script) const;
     void RefreshTrial();
 

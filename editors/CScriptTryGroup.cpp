@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -48,12 +49,22 @@ CScriptTryGroup::CScriptTryGroup(std::function<void(CScript&)> fill, QWidget* pa
     m_pSteps->horizontalHeader()->setStretchLastSection(true);
     m_pSteps->verticalHeader()->setVisible(false);
     m_pSteps->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The header and a few steps stay in view at any size the sheet opens at.
+    m_pSteps->setMinimumHeight(m_pSteps->horizontalHeader()->sizeHint().height()
+        + 3 * m_pSteps->verticalHeader()->defaultSectionSize() + 2 * m_pSteps->frameWidth());
     m_pCells = new QTableWidget(1, 0, this);
     m_pCells->setObjectName(QStringLiteral("tryCells"));
     m_pCells->setAccessibleName(QStringLiteral("Cells"));
     m_pCells->verticalHeader()->setVisible(false);
     m_pCells->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pCells->setMaximumHeight(m_pCells->horizontalHeader()->sizeHint().height() * 3);
+    // Exactly its header and its one row, with room for the scroll bar that many cells bring; the
+    // header is measured with a column in it, as it stands once cells are shown.
+    m_pCells->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_pCells->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pCells->setColumnCount(1);
+    m_pCells->setFixedHeight(m_pCells->horizontalHeader()->sizeHint().height() + m_pCells->rowHeight(0)
+        + m_pCells->horizontalScrollBar()->sizeHint().height() + 2 * m_pCells->frameWidth());
+    m_pCells->setColumnCount(0);
     auto* cellsLabel = new QLabel(QStringLiteral("Cells:"), this);
     cellsLabel->setBuddy(m_pCells);
 
@@ -90,8 +101,13 @@ void CScriptTryGroup::Show()
         status = QStringLiteral("Registered Input Strings is not ticked: the window shows every line as it "
                                 "arrives.");
     } else if (t.inputIndex < 0) {
-        status = QStringLiteral("No input string begins with this line's first character: the window "
-                                "shows nothing of it.");
+        const CString line = CParse::Decode(QStringToCp1252(m_pLine->text()));
+        status = line.empty()
+            ? QStringLiteral("The line holds no character once decoded: the window shows "
+                             "nothing of it.")
+            : QStringLiteral("No input string matches: none begins with %1, the line's first "
+                             "character, so the window shows nothing of this line.")
+                  .arg(Notation(line.substr(0, 1)));
     } else {
         status = QStringLiteral("Input string %1 is selected; the string ends at %2.")
                      .arg(t.inputIndex + 1)

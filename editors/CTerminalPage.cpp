@@ -37,9 +37,8 @@ CTerminalPage::CTerminalPage(QWidget* parent)
 {
     m_cbEmulation = new QComboBox(this);
     m_cbEmulation->setObjectName(QString::number(kEmulationId));
-    m_cbEmulation->setEditable(true);
-    m_cbEmulation->setInsertPolicy(QComboBox::NoInsert);
-    m_cbEmulation->setCompleter(nullptr);
+    // Only the five emulations can be chosen: a name typed into an edit part would be no emulation.
+    m_cbEmulation->setEditable(false);
     auto* rows = NumberEdit(this, kRowsId);
     auto* columns = NumberEdit(this, kColumnsId);
 
@@ -92,10 +91,12 @@ void CTerminalPage::DoDataExchange(CDataExchange& dx)
     dx.Check(kScrollBarId, m_bScrollBar);
     dx.Check(kReceiveCrLfId, m_bReceiveCrLf);
     if (dx.SaveAndValidate() && !dx.Failed()) {
-        // Text typed into the edit part selects nothing: the emulation is then -1.
+        // A record whose emulation is none of the five opens without a choice; it keeps its value
+        // until one is chosen.
         int index = -1;
         dx.CBIndex(kEmulationId, index);
-        m_nEmulation = index;
+        if (index >= 0)
+            m_nEmulation = index;
     }
 }
 

@@ -1,5 +1,6 @@
-// CTerminalPage: the "Terminal Settings" page (dialog 206) of terminal drivers: emulation, screen size
-// (rows 10 to 60, columns 40 to 132, refused otherwise) and the display options of the terminal.
+// CTerminalPage: the "Terminal Settings" page (dialog 206) of terminal drivers: emulation (a list of the
+// five, nothing can be typed), screen size (rows 10 to 60, columns 40 to 132, refused otherwise) and the
+// display options of the terminal.
 #pragma once
 
 #include "editors/CPropertyPage.h"

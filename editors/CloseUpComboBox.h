@@ -10,13 +10,15 @@ class CCloseUpComboBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
-    // Hiding the box hides its list as well; only a list that was open closes up.
+    // Hiding the box hides its list as well; only a list that was open closes up. The list closes
+    // before the box takes the item clicked (or chosen with Enter) as its current one, so CloseUp comes
+    // from the event loop, once the choice is made.
     void hidePopup() override
     {
         const bool open = view() && view()->isVisible();
         QComboBox::hidePopup();
         if (open)
-            emit CloseUp();
+            QMetaObject::invokeMethod(this, &CCloseUpComboBox::CloseUp, Qt::QueuedConnection);
     }
 
 signals:

@@ -31,7 +31,7 @@ template <class... Records> DriverFileResult ReadRecordsFromFile(const std::stri
     if (!result)
         return result;
     CArchive ar = CArchive::ForLoading(bytes);
-    (records.Serialize(ar), ...);
+    driver_files::LoadFrom(ar, bytes, records...);
     if (ar.HasError()) {
         DriverFileResult damaged = Failure(DriverFileStatus::Damaged, path,
             "reading stopped at byte " + std::to_string(ar.ErrorOffset()) + ": " + ar.ErrorText());

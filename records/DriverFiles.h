@@ -1,8 +1,10 @@
 // Readers and writers of the three kinds of driver file. A driver file is nothing but its records in
 // a fixed order:
-//   instrument *.tbb:       CDriverParameter, CCommParameter, CTerminalParameter, CFunctionKeysParameter,
-//   CScript terminal *.drv:         CCommParameter, CTerminalParameter, CFunctionKeysParameter serial printer
-//   (read):  CDriverParameter, CCommParameter, CTerminalParameter, CScript
+// - instrument *.tbb: CDriverParameter, CCommParameter, CTerminalParameter, CFunctionKeysParameter, CScript;
+// - terminal *.drv: CCommParameter, CTerminalParameter, CFunctionKeysParameter;
+// - serial printer (read only): CDriverParameter, CCommParameter, CTerminalParameter, CScript.
+// A baud rate above 65535 is kept whole after the last record, which no reader of the records reaches
+// (CCommParameter::RateTrailer); a file whose rate fits 16 bits ends with its last record.
 //
 // Errors: reading a file that does not open leaves every record as it was (CannotOpen); damaged data
 // stops reading and keeps the fields not yet read (Damaged). Writing goes to a temporary file beside
@@ -24,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 
 enum class DriverFileStatus { Ok, CannotOpen, Damaged, WriteFailed, Unreadable };
 
@@ -35,21 +38,53 @@ struct DriverFileResult {
     explicit operator bool() const { return status == DriverFileStatus::Ok; }
 };
 
-// In-memory forms: the records in the order given, read from or written to bytes.
+namespace driver_files {
+
+// The communication record among `records`, or null: its rate trailer follows the last record.
+template <class... Records> CCommParameter* CommRecordOf(Records&... records)
+{
+    CCommParameter* comm = nullptr;
+    (
+        [&] {
+            if constexpr (std::is_same_v<Records, CCommParameter>)
+                comm = &records;
+        }(),
+        ...);
+    return comm;
+}
+
+// Reads the records from `ar`, which loads `bytes`, and then what follows the last record (the
+// communication record's rate trailer). True when every record was read whole.
+template <class... Records> bool LoadFrom(CArchive& ar, std::string_view bytes, Records&... records)
+{
+    (records.Serialize(ar), ...);
+    if (ar.IsClosed())
+        return false;
+    if (CCommParameter* comm = CommRecordOf(records...))
+        comm->ReadRateTrailer(bytes.substr(ar.Position()));
+    return true;
+}
+
+} // namespace driver_files
+
+// In-memory forms: the records in the order given, read from or written to bytes, the rate trailer of
+// a communication record after the last one (see CCommParameter::RateTrailer).
 // Reading stops at the first archive error; later records are not touched. Returns true when every
 // record was read whole.
 template <class... Records> bool LoadRecords(std::string_view bytes, Records&... records)
 {
     CArchive ar = CArchive::ForLoading(bytes);
-    (records.Serialize(ar), ...);
-    return !ar.IsClosed();
+    return driver_files::LoadFrom(ar, bytes, records...);
 }
 
 template <class... Records> std::string StoreRecords(Records&... records)
 {
     CArchive ar = CArchive::ForStoring();
     (records.Serialize(ar), ...);
-    return ar.Data();
+    std::string bytes = ar.Data();
+    if (CCommParameter* comm = driver_files::CommRecordOf(records...))
+        bytes += comm->RateTrailer();
+    return bytes;
 }
 
 // Why bytes read back from a file are not the records meant; empty when they are.
@@ -67,10 +102,11 @@ template <class... Records> DriverFileResult WriteRecords(const std::string& pat
     return WriteFileBytes(path, bytes, [](std::string_view readBack) -> std::string {
         CArchive ar = CArchive::ForLoading(readBack);
         auto fresh = std::tuple<Records...> {};
-        std::apply([&](auto&... r) { (r.Serialize(ar), ...); }, fresh);
+        const bool whole
+            = std::apply([&](auto&... r) { return driver_files::LoadFrom(ar, readBack, r...); }, fresh);
         if (ar.HasError())
             return "reading stopped at byte " + std::to_string(ar.ErrorOffset()) + ": " + ar.ErrorText();
-        if (ar.IsClosed() || std::apply([](auto&... r) { return StoreRecords(r...); }, fresh) != readBack)
+        if (!whole || std::apply([](auto&... r) { return StoreRecords(r...); }, fresh) != readBack)
             return "its records read back as other values";
         return {};
     });

@@ -5,6 +5,7 @@
 #include "res/Strings.h"
 #include "script/CTokenizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -30,6 +31,59 @@ void AssignTokens(std::string_view text, const char* delimiters, const std::arra
         outputs[next++]->assign(token);
         return next < N;
     });
+}
+
+// The argument separators other than the space, which is <SPC>.
+struct SeparatorName {
+    std::string_view notation;
+    char character;
+};
+constexpr std::array<SeparatorName, 2> kSeparatorNames { { { "<COMMA>", ',' }, { "<RPAREN>", ')' } } };
+
+// Control-code decoding; with kArgument, the separator names of script arguments too.
+template <bool kArgument> CString DecodeText(std::string_view text)
+{
+    // The longest control-code name has three letters; more are never collected.
+    constexpr size_t kMaxName = 3;
+    CString result;
+    result.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        const SeparatorName* separator = nullptr;
+        if constexpr (kArgument) {
+            if (c == '<') {
+                for (const SeparatorName& name : kSeparatorNames) {
+                    if (text.substr(i).starts_with(name.notation))
+                        separator = &name;
+                }
+            }
+        }
+        if (separator) {
+            c = separator->character;
+            i += separator->notation.size();
+        } else if (c == '<') {
+            size_t end = i + 1;
+            while (end < text.size() && text[end] != '>' && end - (i + 1) < kMaxName)
+                ++end;
+            const int code = CControlCode::FindCode(text.substr(i + 1, end - (i + 1)));
+            if (code >= 0) {
+                c = static_cast<char>(code);
+                // Whatever stands between the name and the next '>' is dropped with it (<ESC1> is ESC).
+                const size_t close = text.find('>', end);
+                i = close == std::string_view::npos ? text.size() : close + 1;
+            } else {
+                ++i;
+            }
+        } else {
+            ++i;
+        }
+        // A decoded text ends before its first code 0, whether written <NUL> or present raw.
+        if (c == '\0')
+            break;
+        result += c;
+    }
+    return result;
 }
 
 } // namespace
@@ -94,33 +148,10 @@ CString CParse::Encode(std::string_view raw)
 
 CString CParse::Decode(std::string_view text)
 {
-    // The longest control-code name has three letters; more are never collected.
-    constexpr size_t kMaxName = 3;
-    CString result;
-    result.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '<') {
-            size_t end = i + 1;
-            while (end < text.size() && text[end] != '>' && end - (i + 1) < kMaxName)
-                ++end;
-            const int code = CControlCode::FindCode(text.substr(i + 1, end - (i + 1)));
-            if (code >= 0) {
-                c = static_cast<char>(code);
-                // Whatever stands between the name and the next '>' is dropped with it (<ESC1> is ESC).
-                const size_t close = text.find('>', end);
-                i = close == std::string_view::npos ? text.size() : close + 1;
-            } else {
-                ++i;
-            }
-        } else {
-            ++i;
-        }
-        // A decoded text ends before its first code 0, whether written <NUL> or present raw.
-        if (c == '\0')
-            break;
-        result += c;
-    }
-    return result;
+    return DecodeText<false>(text);
+}
+
+CString CParse::DecodeArgument(std::string_view text)
+{
+    return DecodeText<true>(text);
 }

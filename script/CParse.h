@@ -1,7 +1,8 @@
 // CParse: splits string resources into tokens and converts between raw text and control-code notation.
 //
 // Control-code notation writes a control character as its name between angle brackets (<CR>, <ESC>);
-// <SPC> is read as a space but never written. A decoded text ends before its first code 0.
+// <SPC> is read as a space but never written. A decoded text ends before its first code 0. Script
+// arguments add <COMMA> and <RPAREN> (DecodeArgument).
 //
 // Errors: none. A missing resource, too few tokens or an unknown name in brackets leave the outputs as
 // they were or the characters as ordinary text. Every operation returns TRUE.
@@ -38,6 +39,12 @@ public:
     // The same conversions as free-standing helpers, for callers that keep their own buffers.
     static CString Encode(std::string_view raw);
     static CString Decode(std::string_view notation);
+
+    // Decodes one argument of a script command. Space, comma and ")" end an argument, so besides the
+    // control codes (<SPC> for the space) the argument notation has a name for the other two:
+    // <COMMA> for "," and <RPAREN> for ")". Whole names, with case; no driver held them before they had
+    // a meaning (the control-code decoding leaves them as they are), so no script changes meaning.
+    static CString DecodeArgument(std::string_view notation);
 
 private:
     const char* m_pszDelimiters = nullptr;

@@ -32,7 +32,7 @@ char FirstDecoded(std::optional<std::string_view> token)
 {
     if (!token)
         return 0;
-    const CString decoded = CParse::Decode(*token);
+    const CString decoded = CParse::DecodeArgument(*token);
     return decoded.empty() ? '\0' : decoded.front();
 }
 
@@ -171,7 +171,7 @@ CScriptCommand CScriptCommand::Parse(std::string_view text)
     switch (command.m_op) {
     case ScriptOp::ChangeSpaces:
         if (auto token = args.Next(kSeparators))
-            command.m_strText = CParse::Decode(*token);
+            command.m_strText = CParse::DecodeArgument(*token);
         break;
     case ScriptOp::ChangeCharacters:
         command.m_chFirst = FirstDecoded(args.Next(kSeparators));

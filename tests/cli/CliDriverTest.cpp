@@ -126,7 +126,7 @@ TEST_F(CliDriver, HostileInputIsRefusedAndWritesNothing)
     };
     const Case cases[] = {
         { "nested 50,000 deep", std::string(50000, '[') + std::string(50000, ']'), "nested more than" },
-        { "baud rate beyond 16 bits", R"({"CCommParameter": {"m_nBaudRate": 115200}})", "--truncate" },
+        { "data bits beyond 16 bits", R"({"CCommParameter": {"m_nDataBits": 65544}})", "--truncate" },
         { "beyond 32 bits", R"({"CCommParameter": {"m_nBaudRate": 4294967296}})", "m_nBaudRate" },
         { "negative baud rate", R"({"CCommParameter": {"m_nBaudRate": -1}})", "m_nBaudRate" },
         { "fraction", R"({"CCommParameter": {"m_nBaudRate": 9600.9}})", "m_nBaudRate" },
@@ -154,10 +154,23 @@ TEST_F(CliDriver, HostileInputIsRefusedAndWritesNothing)
 
 TEST_F(CliDriver, TruncateStoresTheLowSixteenBits)
 {
-    const ShellResult run = Shell(R"(echo '{"CCommParameter": {"m_nBaudRate": 115200}}' | )" + Cli()
+    const ShellResult run = Shell(R"(echo '{"CCommParameter": {"m_nDataBits": 65544}}' | )" + Cli()
         + " driver write --truncate '" + (m_dir / "t.drv").string() + "'");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Slurp(m_dir / "t.drv").substr(0, 4), std::string("\x01\x00\x00\xC2", 4));
+    EXPECT_EQ(Slurp(m_dir / "t.drv").substr(6, 2), std::string("\x08\x00", 2));
+}
+
+// A baud rate beyond the record's 16 bits is written and dumped whole, without --truncate.
+TEST_F(CliDriver, TrueRateBeyondSixteenBits)
+{
+    const std::string path = (m_dir / "fast.drv").string();
+    ASSERT_EQ(Shell(R"(echo '{"CCommParameter": {"m_nBaudRate": 921600}}' | )" + Cli() + " driver write '"
+                  + path + "'")
+                  .status,
+        0);
+    EXPECT_EQ(Slurp(path).substr(2, 2), std::string("\x00\x10", 2)); // the low 16 bits, as before
+    const ShellResult dump = Shell(Cli() + " driver dump '" + path + "'");
+    EXPECT_NE(dump.out.find("\"m_nBaudRate\": 921600"), std::string::npos) << dump.out;
 }
 
 TEST_F(CliDriver, DumpOfAnAmplifiedDriverStopsWithAnArchiveError)

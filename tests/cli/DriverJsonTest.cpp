@@ -33,6 +33,8 @@ TEST(DriverJson, NumbersAtTheEdgesOfWhatTheFileKeeps)
     const Case cases[] = {
         { R"({"CCommParameter": {"m_nBaudRate": 65535}})", baud, 65535 },
         { R"({"CCommParameter": {"m_nBaudRate": 0}})", baud, 0 },
+        { R"({"CCommParameter": {"m_nBaudRate": 921600}})", baud, 921600 }, // kept after the last record
+        { R"({"CCommParameter": {"m_nBaudRate": 2147483647}})", baud, 2147483647 },
         { R"({"CCommParameter": {"m_nBaudRate": 300.0}})", baud, 300 },
         { R"({"CCommParameter": {"m_nPort": -32768}})", port, -32768 },
         { R"({"CCommParameter": {"m_nPort": 32767}})", port, 32767 },
@@ -60,17 +62,19 @@ TEST(DriverJson, RefusalsNameTheMemberAndItsRange)
         const char* message;
     };
     const Case cases[] = {
-        { R"({"CCommParameter": {"m_nBaudRate": 115200}})",
-            "CCommParameter.m_nBaudRate must be a whole number from 0 to 65535: the file keeps only its low "
-            "16 bits, so 115200 would read back as 49664 (give --truncate to store it so)" },
-        { R"({"CCommParameter": {"m_nBaudRate": 65536}})", "so 65536 would read back as 0" },
+        { R"({"CCommParameter": {"m_nDataBits": 65544}})",
+            "CCommParameter.m_nDataBits must be a whole number from 0 to 65535: the file keeps only its low "
+            "16 bits, so 65544 would read back as 8 (give --truncate to store it so)" },
+        { R"({"CCommParameter": {"m_nStopBits": 65536}})", "so 65536 would read back as 0" },
         { R"({"CCommParameter": {"m_nPort": 65535}})", "from -32768 to 32767: the file keeps only" },
         { R"({"CCommParameter": {"m_nBaudRate": 4294967296}})",
-            "from 0 to 65535; 4294967296 does not even fit the member's 32 bits" },
+            "from 0 to 2147483647; 4294967296 does not even fit the member's 32 bits" },
+        { R"({"CCommParameter": {"m_nBaudRate": -1}})",
+            "CCommParameter.m_nBaudRate must be a whole number from 0 to 2147483647, not -1" },
         { R"({"CCommParameter": {"m_nBaudRate": 1e20}})", "does not even fit" },
         { R"({"CCommParameter": {"m_nBaudRate": 18446744073709551615}})", "does not even fit" },
         { R"({"CCommParameter": {"m_nBaudRate": 9600.9}})",
-            "CCommParameter.m_nBaudRate must be a whole number from 0 to 65535, not 9600.9" },
+            "CCommParameter.m_nBaudRate must be a whole number from 0 to 2147483647, not 9600.9" },
         { R"({"CCommParameter": {"m_nBaudRate": "9600"}})", "m_nBaudRate must be a whole number" },
         { R"({"CCommParameter": {"m_nBaudRate": true}})", "m_nBaudRate must be a whole number" },
         { R"({"CScript": {"m_bRegisteredInputStrings": -1}})",
@@ -108,9 +112,9 @@ TEST(DriverJson, TruncateStoresWhatTheFileWillGiveBack)
 {
     DriverRecords r;
     ASSERT_EQ(
-        Read(R"({"CCommParameter": {"m_nBaudRate": 115200, "m_nPort": 65535, "m_nParity": -1}})", r, true),
+        Read(R"({"CCommParameter": {"m_nDataBits": 65544, "m_nPort": 65535, "m_nParity": -1}})", r, true),
         "");
-    EXPECT_EQ(r.comm.m_nBaudRate, 49664);
+    EXPECT_EQ(r.comm.m_nDataBits, 8);
     EXPECT_EQ(r.comm.m_nPort, -1);
     EXPECT_EQ(r.comm.m_nParity, 65535);
     // Nothing that does not fit the member itself passes, truncating or not.

@@ -3,9 +3,11 @@
 #include "editors/CInstrumentSheet.h"
 #include "editors/CScriptPage.h"
 #include "editors/CScriptTryGroup.h"
+#include "script/CParse.h"
 #include "script/CScript.h"
 #include "tests/editors/SheetTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -40,13 +42,17 @@ struct ScriptPageFixture : ::testing::Test {
         QTest::mouseClick(
             sequence->viewport(), Qt::LeftButton, {}, QPoint(5, sequence->viewport()->height() - 5));
     }
-    // Chooses an input string from the list (its close-up).
+    // Picks an input string from the open list with the mouse, as a user does.
     void Choose(int index)
     {
         input->setFocus();
         input->showPopup();
-        input->setCurrentIndex(index);
-        input->hidePopup();
+        QAbstractItemView* list = input->view();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndex item = list->model()->index(index, 0);
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        QCoreApplication::processEvents(); // the window system's next turn
     }
     // Add on a command of the Commands list: its example goes into the command edit.
     void AddCommand(int row)
@@ -156,17 +162,47 @@ TEST_F(ScriptPageFixture, ApplyPreviewsTheSequenceSoFar)
     EXPECT_EQ(*page->m_arrSequences[1], (CStringArray { "ChangeCharacters(1, x)", "SkipCharacters(1)" }));
 }
 
-// Choosing previews from the text as written: control-code names count as their letters.
-TEST_F(ScriptPageFixture, ChoosingPreviewsFromTheRawText)
+// Picking from the list shows the string picked: its sequence and its preview, which runs on the
+// input string decoded, as the instrument sends it (<SPC> is a space, <CR> one character).
+TEST_F(ScriptPageFixture, PickingAnInputStringShowsThatOne)
 {
     CScriptRecord script = OneInput("X  1", { "TrimAll()" });
-    script.m_arrInputStrings.push_back("X<SPC><SPC>1");
-    script.m_arrSequences.push_back(std::make_shared<CStringArray>(CStringArray { "TrimAll()" }));
+    script.m_arrInputStrings.push_back("Y<SPC><SPC>1<CR>");
+    script.m_arrSequences.push_back(
+        std::make_shared<CStringArray>(CStringArray { "TrimAll()", "ChangeCharacter(2, <COMMA>, x)" }));
     Open(script);
-    Choose(0);
-    EXPECT_EQ(output->text(), QStringLiteral("X1"));
     Choose(1);
-    EXPECT_EQ(output->text(), QStringLiteral("X<SPC><SPC>1"));
+    EXPECT_EQ(input->currentText(), QStringLiteral("Y<SPC><SPC>1<CR>"));
+    EXPECT_EQ(SequenceItems(), (QStringList { "TrimAll()", "ChangeCharacter(2, <COMMA>, x)" }));
+    EXPECT_EQ(output->text(), QStringLiteral("Y1,"));
+    Choose(0);
+    EXPECT_EQ(SequenceItems(), QStringList { "TrimAll()" });
+    EXPECT_EQ(output->text(), QStringLiteral("X1"));
+}
+
+// The Output String and Apply work on the received text of the trial line, as the trial does: a
+// position beyond the input string "S<LF>" is no error when the line is long enough.
+TEST_F(ScriptPageFixture, PreviewAndApplyUseTheTrialLine)
+{
+    Open(OneInput("S<LF>", { "TrimLeft()" }));
+    auto* tryLine = page.Sheet().findChild<QLineEdit*>("tryLine");
+    QTest::keyClicks(tryLine, "S<SPC><SPC>12.5<HT>g<LF>");
+    Choose(0);
+    EXPECT_EQ(output->text(), QStringLiteral("S  12.5<HT>g<LF>"));
+    AddCommand(0); // ChangeCharacter(0, a, b)
+    QTest::keyClicks(command, "7, ;");
+    vtest::MessageBoxAnswerer answerer;
+    Apply();
+    EXPECT_TRUE(answerer.Texts().isEmpty()) << answerer.Texts().join(' ').toStdString();
+    EXPECT_EQ(output->text(), QStringLiteral("S  12.5;g<LF>"));
+    const ScriptTrial& trial = page->TryGroup()->Result();
+    ASSERT_EQ(trial.steps.size(), 2u);
+    EXPECT_EQ(output->text().toStdString(), CParse::Encode(trial.steps.back().output));
+    // Another line: the preview follows it, quietly while it is typed.
+    tryLine->clear();
+    QTest::keyClicks(tryLine, "S<SPC>1.5<HT>kg<HT>x<LF>");
+    EXPECT_TRUE(answerer.Texts().isEmpty());
+    EXPECT_EQ(output->text(), QStringLiteral("S 1.5<HT>k;<HT>x<LF>"));
 }
 
 TEST_F(ScriptPageFixture, ControlCodeGoesToTheBoxThatHadTheFocus)
@@ -222,7 +258,7 @@ TEST_F(ScriptPageFixture, RemoveTakesTheInputStringOrTheCommand)
     etest::ClickItem(sequence, 0);
     QTest::mouseClick(page.Find<QWidget>(3040), Qt::LeftButton);
     EXPECT_EQ(SequenceItems(), QStringList { "TrimLeft()" });
-    EXPECT_EQ(sequence->currentRow(), 0);
+    EXPECT_TRUE(sequence->selectedItems().isEmpty());
 
     // The input string and its sequence; the next one is chosen, and no command of it is removed.
     input->setFocus();
@@ -233,6 +269,21 @@ TEST_F(ScriptPageFixture, RemoveTakesTheInputStringOrTheCommand)
     EXPECT_EQ(*page->m_arrSequences[0], CStringArray { "SkipCharacters(1)" });
     EXPECT_EQ(SequenceItems(), QStringList { "SkipCharacters(1)" });
     EXPECT_EQ(output->text(), QStringLiteral("<CR>"));
+}
+
+// Remove takes the entry chosen, and a second Remove nothing until another entry is chosen.
+TEST_F(ScriptPageFixture, SecondRemoveTakesNothingUnchosen)
+{
+    Open(OneInput("S<CR>", { "TrimLeft()", "TrimAll()", "SkipCharacters(1)" }));
+    etest::ClickItem(sequence, 1);
+    QTest::mouseClick(page.Find<QWidget>(3040), Qt::LeftButton);
+    EXPECT_EQ(SequenceItems(), (QStringList { "TrimLeft()", "SkipCharacters(1)" }));
+    QTest::mouseClick(page.Find<QWidget>(3040), Qt::LeftButton);
+    EXPECT_EQ(SequenceItems(), (QStringList { "TrimLeft()", "SkipCharacters(1)" }));
+    EXPECT_EQ(*page->m_arrSequences[0], (CStringArray { "TrimLeft()", "SkipCharacters(1)" }));
+    etest::ClickItem(sequence, 1);
+    QTest::mouseClick(page.Find<QWidget>(3040), Qt::LeftButton);
+    EXPECT_EQ(SequenceItems(), QStringList { "TrimLeft()" });
 }
 
 // The page works on copies: Cancel leaves the script as it was, OK hands the page's lists over.
@@ -309,9 +360,49 @@ TEST_F(ScriptPageFixture, TryGroupFollowsTheLineAndTheSequence)
     ASSERT_EQ(steps->rowCount(), 5);
     EXPECT_TRUE(steps->item(4, 1)->text().contains(QStringLiteral("40")));
     EXPECT_EQ(cells->columnCount(), 0);
-    tryLine->setText("X1<CR>");
+    tryLine->clear();
+    QTest::keyClicks(tryLine, "X1<CR>");
     EXPECT_EQ(steps->rowCount(), 0);
     EXPECT_EQ(page->TryGroup()->Result().inputIndex, -1);
+    auto* status = page.Sheet().findChild<QLabel*>("tryStatus");
+    EXPECT_EQ(status->text(),
+        QStringLiteral("No input string matches: none begins with X, the line's first character, so the "
+                       "window shows nothing of this line."));
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_GT(status->height(), 0);
+}
+
+// The sheet at the size it opens with (as Modify Instrument shows it): every command can be clicked and
+// the row of cells is in view.
+TEST(ScriptPageSheetTest, EverythingIsInViewAtTheOpeningSize)
+{
+    vtest::GuiApp();
+    InstrumentDriver driver;
+    driver.script = OneInput("S<CR>", { "ChangeCharacters(<COMMA>, <HT>)" });
+    CInstrumentSheet sheet(nullptr, CInstrumentSheet::kScript);
+    sheet.Load(driver.Records());
+    sheet.Sheet().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet.Sheet()));
+    CScriptPage* page = sheet.Script();
+    auto* commands = page->findChild<QListWidget*>("3035");
+    for (int row = 0; row < commands->count(); ++row) {
+        SCOPED_TRACE(row);
+        const QRect item = commands->visualItemRect(commands->item(row));
+        EXPECT_TRUE(commands->viewport()->rect().contains(item));
+        // Nothing else of the page lies over it, and a click there picks it.
+        const QPoint at = commands->viewport()->mapTo(page, item.center());
+        EXPECT_EQ(page->childAt(at), commands->viewport());
+        QTest::mouseClick(commands->viewport(), Qt::LeftButton, {}, item.center());
+        EXPECT_EQ(commands->currentRow(), row);
+    }
+    auto* tryLine = sheet.Sheet().findChild<QLineEdit*>("tryLine");
+    QTest::keyClicks(tryLine, "S,12.5,g<CR>");
+    auto* cells = sheet.Sheet().findChild<QTableWidget*>("tryCells");
+    ASSERT_EQ(cells->columnCount(), 3);
+    const QRect cell = cells->visualItemRect(cells->item(0, 2));
+    EXPECT_GT(cell.height(), 0);
+    EXPECT_TRUE(cells->viewport()->rect().contains(cell)) << cell.y() << " " << cells->viewport()->height();
+    EXPECT_EQ(cells->item(0, 2)->text(), QStringLiteral("g"));
 }
 
 } // namespace

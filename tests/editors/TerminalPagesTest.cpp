@@ -106,15 +106,35 @@ TEST(TerminalPageTest, WritesItsSevenFieldsOnly)
     EXPECT_EQ(terminal.m_bTransmitCrLf, 5);
     EXPECT_EQ(terminal.m_bLineWrap, TRUE);
     EXPECT_EQ(terminal.m_bShowControlChars, TRUE);
+}
 
-    // Text typed into the edit part selects no emulation.
-    etest::OnePage<CTerminalPage> typed;
-    typed->LoadFrom(terminal);
-    typed.Open();
-    typed.Find<QComboBox>(3056)->setEditText("VT220");
-    ASSERT_TRUE(typed.Ok());
-    typed->WriteTo(terminal);
-    EXPECT_EQ(terminal.m_nEmulation, -1);
+// The emulation box offers the five emulations and nothing else: typing picks one of them, and a
+// record's unknown emulation stays until one is chosen.
+TEST(TerminalPageTest, OnlyTheFiveEmulationsCanBeChosen)
+{
+    vtest::GuiApp();
+    struct Case {
+        int loaded;
+        const char* typed; // nullptr: the box is not touched
+        int written;
+    };
+    for (const Case& c : { Case { 2, "T", 1 }, Case { 0, "V", 3 }, Case { 7, nullptr, 7 } }) {
+        SCOPED_TRACE(c.typed ? c.typed : "untouched");
+        etest::OnePage<CTerminalPage> page;
+        CTerminalParameter terminal;
+        terminal.m_nEmulation = c.loaded;
+        page->LoadFrom(terminal);
+        page.Open();
+        auto* emulation = page.Find<QComboBox>(3056);
+        EXPECT_FALSE(emulation->isEditable());
+        if (c.typed) {
+            emulation->setFocus();
+            QTest::keyClicks(emulation, c.typed);
+        }
+        ASSERT_TRUE(page.Ok());
+        page->WriteTo(terminal);
+        EXPECT_EQ(terminal.m_nEmulation, c.written);
+    }
 }
 
 // The instrument page: 80 stays 80, any other width becomes 132; the hidden boxes carry their values.

@@ -114,6 +114,22 @@ TEST_F(DriverFilesTest, DemoDriversRoundTripByteForByte)
     }
 }
 
+// A rate beyond the record's 16 bits goes through a whole write, its read-back check and a read.
+TEST_F(DriverFilesTest, RateBeyondSixteenBitsSurvivesTheFile)
+{
+    CCommParameter comm;
+    CTerminalParameter terminal;
+    CFunctionKeysParameter keys;
+    comm.m_nBaudRate = 460800;
+    const fs::path path = m_dir / "fast.drv";
+    ASSERT_TRUE(WriteTerminalDriver(path, comm, terminal, keys));
+    EXPECT_EQ(Slurp(path).size(), StoreRecords(comm, terminal, keys).size());
+    EXPECT_EQ(Slurp(path).substr(Slurp(path).size() - 17, 13), "\x0cVantrix rate");
+    CCommParameter back;
+    ASSERT_TRUE(ReadTerminalDriver(path, back, terminal, keys));
+    EXPECT_EQ(back.m_nBaudRate, 460800);
+}
+
 // Sample drivers made outside the project, when the folder is beside the checkout: each one is read
 // and stored again byte for byte.
 TEST_F(DriverFilesTest, SampleDriversCrossCheck)

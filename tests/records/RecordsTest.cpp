@@ -1,4 +1,5 @@
 // The records byte by byte: defaults, the worked examples, old-driver forms, and reading that stops early.
+#include "records/CArchive.h"
 #include "records/CCommParameter.h"
 #include "records/CControlCode.h"
 #include "records/CDriverParameter.h"
@@ -195,6 +196,65 @@ TEST(Records, BytesAfterTheLastRecordAreNotRead)
     CFunctionKeysParameter keys;
     EXPECT_TRUE(LoadRecords(bytes, comm, terminal, keys));
     EXPECT_EQ(StoreRecords(comm, terminal, keys), bytes.substr(0, 61));
+}
+
+// A rate above 65535: the field keeps its low 16 bits, which is all an older reader sees, and the
+// whole rate follows the last record. Trailers that do not fit the field read as not there.
+TEST(Records, RateBeyondSixteenBitsFollowsTheLastRecord)
+{
+    const auto terminalDriver = [](const char* rateHex) {
+        return FromHex(std::string(kTerminalDriverExample).replace(6, 5, rateHex));
+    };
+    const std::string tag = "0C 56 61 6E 74 72 69 78 20 72 61 74 65 "; // "Vantrix rate"
+    struct Written {
+        std::int32_t rate;
+        const char* field;
+        const char* trailer; // "": none
+    };
+    for (const Written& w : { Written { 57600, "00 E1", "" }, Written { 65535, "FF FF", "" },
+             Written { 65536, "00 00", "00 00 01 00" }, Written { 115200, "00 C2", "00 C2 01 00" },
+             Written { 921600, "00 10", "00 10 0E 00" } }) {
+        SCOPED_TRACE(w.rate);
+        CCommParameter comm;
+        CTerminalParameter terminal;
+        CFunctionKeysParameter keys;
+        ASSERT_TRUE(LoadRecords(FromHex(kTerminalDriverExample), comm, terminal, keys));
+        comm.m_nBaudRate = w.rate;
+        const std::string file = terminalDriver(w.field) + (*w.trailer ? FromHex(tag + w.trailer) : "");
+        EXPECT_EQ(ToHex(StoreRecords(comm, terminal, keys)), ToHex(file));
+
+        CCommParameter back;
+        ASSERT_TRUE(LoadRecords(file, back, terminal, keys));
+        EXPECT_EQ(back.m_nBaudRate, w.rate);
+        CCommParameter older;
+        CArchive ar = CArchive::ForLoading(file);
+        older.Serialize(ar);
+        EXPECT_EQ(older.m_nBaudRate, w.rate & 0xFFFF);
+    }
+
+    struct Ignored {
+        const char* name;
+        std::string file;
+        std::int32_t rate;
+    };
+    const Ignored ignored[] = {
+        { "rewritten at 9600 by a reader of the records",
+            terminalDriver("80 25") + FromHex(tag + "00 C2 01 00"), 9600 },
+        { "a byte after it", terminalDriver("00 C2") + FromHex(tag + "00 C2 01 00 00"), 49664 },
+        { "cut short", terminalDriver("00 C2") + FromHex(tag + "00 C2 01"), 49664 },
+        { "after leftover bytes", terminalDriver("00 C2") + FromHex("DE AD " + tag + "00 C2 01 00"), 49664 },
+        { "a rate that fits the field", terminalDriver("00 C2") + FromHex(tag + "00 C2 00 00"), 49664 },
+        { "beyond 31 bits", terminalDriver("00 C2") + FromHex(tag + "00 C2 00 80"), 49664 },
+        { "another tag", terminalDriver("00 C2") + FromHex("0C 76" + tag.substr(5) + "00 C2 01 00"), 49664 },
+    };
+    for (const Ignored& c : ignored) {
+        SCOPED_TRACE(c.name);
+        CCommParameter comm;
+        CTerminalParameter terminal;
+        CFunctionKeysParameter keys;
+        ASSERT_TRUE(LoadRecords(c.file, comm, terminal, keys));
+        EXPECT_EQ(comm.m_nBaudRate, c.rate);
+    }
 }
 
 } // namespace

@@ -71,6 +71,11 @@ TEST(CliScript, ApplyRunsTheCommandsInOrderAndPrintsEncoded)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, " 12,5<CR>\n");
 
+    // A comma as an argument, to split comma-separated output into cells.
+    const CliRun comma = Cli({ "script", "apply", "12.5,g,3<CR>", "ChangeCharacters(<COMMA>, <HT>)" });
+    EXPECT_EQ(comma.status, 0) << comma.err;
+    EXPECT_EQ(comma.out, "12.5<HT>g<HT>3<CR>\n");
+
     const CliRun none = Cli({ "script", "apply", "a<NUL>b" });
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "a\n");

@@ -51,6 +51,8 @@ TEST(ScriptTrialTest, LinesThroughTheirSequenceStepByStep)
         { "a failing command stops the string",
             { { "S<CR>", { "SkipCharacters(1)", "ChangeCharacter(9, a, b)", "TrimAll()" } } }, "", 1,
             "Sab<CR>", 0, "Sab<CR>", { "ab<CR>", "!" }, {}, false },
+        { "comma-separated output split into cells", { { "S<CR>", { "ChangeCharacters(<COMMA>, <HT>)" } } },
+            "", 1, "S,12.5,g<CR>", 0, "S,12.5,g<CR>", { "S<HT>12.5<HT>g<CR>" }, { "S", "12.5", "g" }, true },
         { "plain mode shows the line unchanged", { { "S<CR>", balance } }, "", 0, "S 1<HT>2<CR><LF>", -1, "",
             {}, { "S 1", "2" }, true },
     };
