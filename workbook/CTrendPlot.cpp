@@ -71,22 +71,22 @@ QString Number(double value)
     return QString::number(value, 'g', 6);
 }
 
-// Ticks at round values: 1, 2 or 5 times a power of ten, about five to the range.
-void RoundTicks(QValueAxis* axis, double lo, double hi)
+// Sets the range with ticks at round values: 1, 2 or 5 times a power of ten, about five to the range.
+// The axis makes an item for every tick at once, so it never meets a new range with the old interval
+// (a million ticks when the range grew from a few rows to a million) or the reverse.
+void SetRoundRange(QValueAxis* axis, double lo, double hi)
 {
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setRange(lo, hi);
     const double raw = (hi - lo) / 5;
-    if (!(raw > 0) || !std::isfinite(raw)) {
-        axis->setTickType(QValueAxis::TicksFixed);
+    if (!(raw > 0) || !std::isfinite(raw))
         return;
-    }
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double step = raw / power < 1.5 ? power
-        : raw / power < 3.5               ? 2 * power
-        : raw / power < 7.5               ? 5 * power
-                                          : 10 * power;
-    axis->setTickType(QValueAxis::TicksDynamic);
+    const double mantissa = raw / power;
+    const double step = (mantissa < 1.5 ? 1 : mantissa < 3.5 ? 2 : mantissa < 7.5 ? 5 : 10) * power;
     axis->setTickAnchor(std::floor(lo / step) * step);
     axis->setTickInterval(step);
+    axis->setTickType(QValueAxis::TicksDynamic);
 }
 
 } // namespace
@@ -557,11 +557,9 @@ void CTrendPlot::ShowRanges(double x0, double x1, double y0, double y1)
         m_pTimeX->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(ChartX(x0)))),
             QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(ChartX(x1)))));
     } else {
-        m_pValueX->setRange(x0, x1);
-        RoundTicks(m_pValueX, x0, x1);
+        SetRoundRange(m_pValueX, x0, x1);
     }
-    m_pAxisY->setRange(y0, y1);
-    RoundTicks(m_pAxisY, y0, y1);
+    SetRoundRange(m_pAxisY, y0, y1);
     {
         const QSignalBlocker bottom(m_pBottom);
         const QSignalBlocker top(m_pTop);
