@@ -125,6 +125,7 @@ void CTrendPlot::BuildChart()
     m_pValueX = new QValueAxis(this);
     m_pValueX->setLabelFormat(QStringLiteral("%g"));
     m_pTimeX = new QDateTimeAxis(this);
+    m_pTimeX->setTitleText(tr("Arrival time"));
     m_pAxisY = new QValueAxis(this);
     m_pAxisY->setLabelFormat(QStringLiteral("%g"));
     m_pChart->addAxis(m_pValueX, Qt::AlignBottom);
@@ -588,8 +589,15 @@ void CTrendPlot::UpdateStatistics(const PlotLimits& limits)
         }
         line += tr("n %1, mean %2, SD %3, min %4, max %5")
                     .arg(QString::number(s.n), Number(s.mean), Number(s.sd), Number(s.min), Number(s.max));
-        if (time)
-            line += tr(", drift %1 per minute").arg(QString::asprintf("%+.4g", s.slope * 60));
+        if (time) {
+            // A drift that moves the readings by a billionth of their size over the range shown is
+            // rounding, not drift.
+            double drift = s.slope * 60;
+            const double scale = std::max({ std::abs(s.mean), std::abs(s.min), std::abs(s.max) });
+            if (std::abs(drift) * (m_dShownX1 - m_dShownX0) / 60 < scale * 1e-9)
+                drift = 0;
+            line += tr(", drift %1 per minute").arg(QString::asprintf("%+.4g", drift));
+        }
         if (limits.on)
             line += tr(", %n outside the limits", nullptr, static_cast<int>(s.outside));
         lines << line;
