@@ -3,32 +3,26 @@
 
 #include "sheet/CellReference.h"
 #include "workbook/CSheetModel.h"
+#include "workbook/CTrendChart.h"
 #include "workbook/CTrendChartView.h"
 #include "workbook/PlotExport.h"
 
 #include <QApplication>
-#include <QChart>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateTime>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -71,24 +65,6 @@ QString Number(double value)
     return QString::number(value, 'g', 6);
 }
 
-// Sets the range with ticks at round values: 1, 2 or 5 times a power of ten, about five to the range.
-// The axis makes an item for every tick at once, so it never meets a new range with the old interval
-// (a million ticks when the range grew from a few rows to a million) or the reverse.
-void SetRoundRange(QValueAxis* axis, double lo, double hi)
-{
-    axis->setTickType(QValueAxis::TicksFixed);
-    axis->setRange(lo, hi);
-    const double raw = (hi - lo) / 5;
-    if (!(raw > 0) || !std::isfinite(raw))
-        return;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double mantissa = raw / power;
-    const double step = (mantissa < 1.5 ? 1 : mantissa < 3.5 ? 2 : mantissa < 7.5 ? 5 : 10) * power;
-    axis->setTickAnchor(std::floor(lo / step) * step);
-    axis->setTickInterval(step);
-    axis->setTickType(QValueAxis::TicksDynamic);
-}
-
 } // namespace
 
 CTrendPlot::CTrendPlot(QWidget* parent)
@@ -96,8 +72,6 @@ CTrendPlot::CTrendPlot(QWidget* parent)
     , m_printer(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("trendPlot"));
-    // The x of a time of day is drawn on a date without a change of summer time near it.
-    m_dTimeAnchorMs = static_cast<double>(QDateTime(QDate(2001, 1, 15), QTime(0, 0)).toMSecsSinceEpoch());
     m_frame.setSingleShot(true);
     connect(&m_frame, &QTimer::timeout, this, &CTrendPlot::Frame);
     m_chooseFile = [this](const QString& title, const QString& dir, const QString& filter) {
@@ -118,43 +92,8 @@ CTrendPlot::~CTrendPlot() = default;
 
 void CTrendPlot::BuildChart()
 {
-    m_pChart = new QChart();
-    m_pChart->setAnimationOptions(QChart::NoAnimation);
-    m_pChart->setMargins(QMargins(4, 4, 4, 4));
-    m_pChart->legend()->setAlignment(Qt::AlignTop);
-    m_pValueX = new QValueAxis(this);
-    m_pValueX->setLabelFormat(QStringLiteral("%g"));
-    m_pTimeX = new QDateTimeAxis(this);
-    m_pTimeX->setTitleText(tr("Arrival time"));
-    m_pAxisY = new QValueAxis(this);
-    m_pAxisY->setLabelFormat(QStringLiteral("%g"));
-    m_pChart->addAxis(m_pValueX, Qt::AlignBottom);
-    m_pChart->addAxis(m_pAxisY, Qt::AlignLeft);
-
-    m_pLowerLine = new QLineSeries(this);
-    m_pUpperLine = new QLineSeries(this);
-    m_pOutside = new QScatterSeries(this);
-    m_pOutside->setName(tr("Outside the limits"));
-    m_pOutside->setMarkerSize(7);
-    m_pOutside->setColor(QColor(0xd0, 0x20, 0x20));
-    m_pOutside->setBorderColor(QColor(0xd0, 0x20, 0x20));
-    QPen limitPen(QColor(0xd0, 0x20, 0x20));
-    limitPen.setStyle(Qt::DashLine);
-    limitPen.setWidthF(1.5);
-    for (QXYSeries* series : { static_cast<QXYSeries*>(m_pLowerLine), static_cast<QXYSeries*>(m_pUpperLine),
-             static_cast<QXYSeries*>(m_pOutside) }) {
-        m_pChart->addSeries(series);
-        series->attachAxis(m_pValueX);
-        series->attachAxis(m_pAxisY);
-    }
-    m_pLowerLine->setPen(limitPen);
-    m_pUpperLine->setPen(limitPen);
-    for (QLineSeries* line : { m_pLowerLine, m_pUpperLine }) {
-        for (QLegendMarker* marker : m_pChart->legend()->markers(line))
-            marker->setVisible(false);
-    }
-
-    m_pView = Named(new CTrendChartView(m_pChart, this), kChartId);
+    m_pChart = new CTrendChart(this);
+    m_pView = Named(new CTrendChartView(m_pChart->Chart(), this), kChartId);
     m_pView->setRenderHint(QPainter::Antialiasing);
     m_pView->setAccessibleName(tr("Trend plot"));
     m_pView->setMinimumSize(240, 160);
@@ -256,6 +195,10 @@ void CTrendPlot::SetSheet(CSheetModel* model, const QString& name)
     m_pModel = model;
     m_data.SetSheet(model ? &model->Cells() : nullptr);
     m_bStale = true;
+    // Columns the user chose stay chosen for the next sheet (a continuation sheet, the next workbook of
+    // the same instrument); one chosen for them is chosen anew.
+    if (!m_bUserChose)
+        m_chosen.clear();
     m_viewport.Reset();
     m_pAutoscale->setChecked(true);
     if (model) {
@@ -420,46 +363,15 @@ void CTrendPlot::ApplyAxis()
     if (stamps != m_data.TimeAxis())
         m_viewport.Reset();
     m_data.SetTimeAxis(stamps);
-    const bool dates = stamps == StampKind::TimeOfDay || stamps == StampKind::Iso8601;
-    UseXAxis(dates ? static_cast<QAbstractAxis*>(m_pTimeX) : m_pValueX);
-    m_pValueX->setTitleText(stamps == StampKind::Elapsed ? tr("Seconds since connecting") : tr("Row"));
-}
-
-void CTrendPlot::UseXAxis(QAbstractAxis* axis)
-{
-    const QList<QAbstractAxis*> shown = m_pChart->axes(Qt::Horizontal);
-    if (shown.contains(axis))
-        return;
-    const QList<QAbstractSeries*> all = m_pChart->series();
-    for (QAbstractAxis* old : shown) {
-        for (QAbstractSeries* series : all)
-            series->detachAxis(old);
-        m_pChart->removeAxis(old);
-        old->setParent(this);
-    }
-    m_pChart->addAxis(axis, Qt::AlignBottom);
-    for (QAbstractSeries* series : all)
-        series->attachAxis(axis);
+    m_pChart->SetAxis(stamps);
 }
 
 void CTrendPlot::SyncSeries()
 {
-    while (m_lines.size() > m_data.SeriesCount()) {
-        QLineSeries* line = m_lines.back();
-        m_lines.pop_back();
-        m_pChart->removeSeries(line);
-        delete line;
-    }
-    QAbstractAxis* x = m_pChart->axes(Qt::Horizontal).value(0);
-    while (m_lines.size() < m_data.SeriesCount()) {
-        auto* line = new QLineSeries(this);
-        m_pChart->addSeries(line);
-        line->attachAxis(x);
-        line->attachAxis(m_pAxisY);
-        m_lines.push_back(line);
-    }
-    for (std::size_t i = 0; i < m_lines.size(); ++i)
-        m_lines[i]->setName(SeriesName(m_data.Column(i)));
+    QStringList names;
+    for (std::size_t i = 0; i < m_data.SeriesCount(); ++i)
+        names << SeriesName(m_data.Column(i));
+    m_pChart->SetSeries(names);
 }
 
 bool CTrendPlot::DataExtent(double& lo, double& hi) const
@@ -479,7 +391,7 @@ void CTrendPlot::Draw()
     double x0 = 0;
     double x1 = 1;
     m_viewport.XRange(lo, hi, x0, x1);
-    const int columns = std::max(1, static_cast<int>(m_pChart->plotArea().width()));
+    const int columns = m_pChart->PlotWidth();
     const PlotLimits limits = Limits();
     m_drawn.resize(m_data.SeriesCount());
     double ylo = std::numeric_limits<double>::infinity();
@@ -503,44 +415,11 @@ void CTrendPlot::Draw()
     double y1 = 1;
     m_viewport.YRange(ylo, yhi, y0, y1);
 
-    QList<QPointF> outside;
-    for (std::size_t i = 0; i < m_drawn.size() && i < m_lines.size(); ++i) {
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(m_drawn[i].line.size()));
-        for (const CPlotPoints::Point& p : m_drawn[i].line)
-            points.append(QPointF(ChartX(p.x), p.y));
-        m_lines[i]->replace(points);
-        for (const CPlotPoints::Point& p : m_drawn[i].outside)
-            outside.append(QPointF(ChartX(p.x), p.y));
-    }
-    m_pOutside->replace(outside);
-    m_pOutside->setVisible(limits.on);
-    for (QLegendMarker* marker : m_pChart->legend()->markers(m_pOutside))
-        marker->setVisible(limits.on);
-    m_pLowerLine->setVisible(limits.on);
-    m_pUpperLine->setVisible(limits.on);
-    if (limits.on) {
-        m_pLowerLine->replace({ QPointF(ChartX(x0), limits.lower), QPointF(ChartX(x1), limits.lower) });
-        m_pUpperLine->replace({ QPointF(ChartX(x0), limits.upper), QPointF(ChartX(x1), limits.upper) });
-    }
+    m_pChart->Show(m_drawn, limits, x0, x1, y0, y1);
     ShowRanges(x0, x1, y0, y1);
     UpdateStatistics(limits);
     UpdateStatus();
     m_sinceDraw.start();
-}
-
-double CTrendPlot::ChartX(double x) const
-{
-    switch (m_data.TimeAxis()) {
-    case StampKind::TimeOfDay:
-        return m_dTimeAnchorMs + x * 1000;
-    case StampKind::Iso8601:
-        return x * 1000;
-    case StampKind::Elapsed:
-    case StampKind::None:
-        break;
-    }
-    return x;
 }
 
 void CTrendPlot::ShowRanges(double x0, double x1, double y0, double y1)
@@ -550,17 +429,6 @@ void CTrendPlot::ShowRanges(double x0, double x1, double y0, double y1)
     m_dShownY0 = y0;
     m_dShownY1 = y1;
     m_pView->SetRanges(x0, x1, y0, y1);
-    if (m_data.TimeAxis() == StampKind::TimeOfDay || m_data.TimeAxis() == StampKind::Iso8601) {
-        const double span = x1 - x0;
-        m_pTimeX->setFormat(span < 60 ? QStringLiteral("hh:mm:ss.zzz")
-                : span < 2 * 86400    ? QStringLiteral("hh:mm:ss")
-                                      : QStringLiteral("dd.MM. hh:mm"));
-        m_pTimeX->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(ChartX(x0)))),
-            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(ChartX(x1)))));
-    } else {
-        SetRoundRange(m_pValueX, x0, x1);
-    }
-    SetRoundRange(m_pAxisY, y0, y1);
     {
         const QSignalBlocker bottom(m_pBottom);
         const QSignalBlocker top(m_pTop);

@@ -34,20 +34,15 @@
 #include <vector>
 
 class CSheetModel;
+class CTrendChart;
 class CTrendChartView;
-class QAbstractAxis;
 class QCheckBox;
-class QChart;
 class QComboBox;
-class QDateTimeAxis;
 class QDoubleSpinBox;
 class QLabel;
-class QLineSeries;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
-class QScatterSeries;
-class QValueAxis;
 
 class CTrendPlot : public QWidget {
     Q_OBJECT
@@ -128,10 +123,8 @@ private:
     void OnColumnChecked(QListWidgetItem* item);
     void OnAxisChosen(int index);
     void ApplyAxis();
-    void UseXAxis(QAbstractAxis* axis);
     void SyncSeries();
     void Draw();
-    double ChartX(double x) const;
     void ShowRanges(double x0, double x1, double y0, double y1);
     void UpdateStatistics(const PlotLimits& limits);
     bool DataExtent(double& lo, double& hi) const;
@@ -154,13 +147,11 @@ private:
     bool m_bTimeWanted = false;
     bool m_bStale = true; // read everything again at the next frame
     bool m_bCaughtUp = true;
-    bool m_bSyncing = false;
     QString m_strProblem;
     CPlotViewport m_viewport;
     std::vector<DecimatedSeries> m_drawn;
     QTimer m_frame;
     QElapsedTimer m_sinceDraw;
-    double m_dTimeAnchorMs = 0;
     double m_dShownX0 = 0; // the ranges drawn last
     double m_dShownX1 = 1;
     double m_dShownY0 = 0;
@@ -177,15 +168,8 @@ private:
     QPushButton* m_pFollow;
     QLabel* m_pStatistics;
     QLabel* m_pStatus;
-    QChart* m_pChart;
+    CTrendChart* m_pChart;
     CTrendChartView* m_pView;
-    QValueAxis* m_pValueX;
-    QDateTimeAxis* m_pTimeX;
-    QValueAxis* m_pAxisY;
-    std::vector<QLineSeries*> m_lines;
-    QScatterSeries* m_pOutside;
-    QLineSeries* m_pLowerLine;
-    QLineSeries* m_pUpperLine;
     QPrinter m_printer;
     FileChooser m_chooseFile;
 };

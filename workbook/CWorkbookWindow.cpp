@@ -225,14 +225,14 @@ void CWorkbookWindow::OnTrendPlot(bool shown)
 {
     if (m_pPlotAction->isChecked() != shown)
         m_pPlotAction->setChecked(shown);
-    if (shown && !m_pPlot->isVisible()) {
+    const bool appears = shown && m_pPlot->isHidden();
+    m_pPlot->setVisible(shown);
+    auto* split = qobject_cast<QSplitter*>(centralWidget());
+    if (appears && split->height() > 0) {
         // The sheet and the plot share the height.
-        auto* split = qobject_cast<QSplitter*>(centralWidget());
         const int height = split->height();
-        m_pPlot->show();
         split->setSizes({ height - height / 2, height / 2 });
     }
-    m_pPlot->setVisible(shown);
     UpdatePlotSheet();
 }
 
@@ -262,8 +262,9 @@ CWorkbookTab* CWorkbookWindow::AddWorkbook(CWorkbookTab* workbook)
     connect(workbook, &CWorkbookTab::Message, this,
         [this](const QString& text) { statusBar()->showMessage(text); });
     connect(workbook, &CWorkbookTab::FollowingChanged, this, &CWorkbookWindow::UpdateFollowing);
-    // A sheet tab chosen, or a continuation sheet that the grid followed into.
+    // A sheet tab chosen, a continuation sheet that the grid followed into, a new name for printouts.
     connect(workbook, &CWorkbookTab::FollowingChanged, this, &CWorkbookWindow::UpdatePlotSheet);
+    connect(workbook, &CWorkbookTab::TitleChanged, this, &CWorkbookWindow::UpdatePlotSheet);
     m_pTabs->addTab(workbook, workbook->Title());
     UpdateTab(workbook);
     m_pTabs->setCurrentWidget(workbook);

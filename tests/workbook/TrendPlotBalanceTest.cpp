@@ -44,7 +44,9 @@ TEST_F(TrendPlotBalance, TheSeriesFollowsTheWeighingsOfASimulatedBalance)
     for (int round = 0; round < 2; ++round) {
         const std::size_t before = plot->Data().PointCount();
         ASSERT_TRUE(vtest::WaitUntil([&] { return plot->Data().PointCount() >= before + 4; }));
-        // Every row read has its point or is a settling reading, and the line reaches the newest point.
+        // Read up to the rows written so far (the next frame would), to compare with the sheet: every row
+        // has its point or is a settling reading, and the line reaches the newest point.
+        plot->Redraw();
         const CPlotPoints& points = plot->Data().Points(0);
         std::set<double> weights;
         for (std::size_t i = 0; i < points.Size(); ++i) {
