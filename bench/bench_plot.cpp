@@ -5,8 +5,9 @@
 //  2. The plot's memory for those points beyond the sheet's own cells (target: <= 16 bytes a point),
 //     by its own count and by the heap's.
 //  3. The flood of the workbook benchmark (1,000,000 rows of 3 cells, 1,000 rows a turn of the event
-//     loop) into the window with the plot shown, against the same window without it: time for all rows
-//     (target: <= 1.5x) and the longest stall of the event loop (target: <= 50 ms).
+//     loop) into the window with the plot shown, against the same window without it (its grid as tall
+//     in both): time for all rows (target: <= 1.5x) and the longest stall of the event loop (target:
+//     <= 50 ms).
 // QT_QPA_PLATFORM=offscreen is set when unset.
 #include "tests/support/GuiTestSupport.h"
 #include "workbook/CTrendChartView.h"
@@ -60,10 +61,16 @@ CWorkbookWindow* NewWindow(bool plot)
     auto* window = new CWorkbookWindow();
     window->resize(1000, 760);
     window->show();
-    window->NewWorkbook();
-    if (plot)
-        window->TrendPlotAction()->trigger();
+    CWorkbookTab* workbook = window->NewWorkbook();
     QCoreApplication::processEvents();
+    if (plot) {
+        // The window grows by the plot, so that the grid keeps the rows it paints without it.
+        const int gridHeight = workbook->height();
+        window->TrendPlotAction()->trigger();
+        QCoreApplication::processEvents();
+        window->resize(window->width(), window->height() + gridHeight - workbook->height());
+        QCoreApplication::processEvents();
+    }
     return window;
 }
 
@@ -204,7 +211,8 @@ int main()
     std::printf("  plain min/max + polyline  %.1f ms\n", plain);
     std::printf("  trend plot                %.1f ms (target <= 50)\n", redraw);
     std::printf("  ratio plot/plain          %.2f\n", redraw / plain);
-    std::printf("  first read of the sheet   %.0f ms, in pieces of one turn each\n", firstRead);
+    std::printf(
+        "  first read of the sheet   %.0f ms at once (the window reads 200,000 rows a turn)\n", firstRead);
     std::printf("plot memory for 1,000,000 points\n");
     std::printf("  by its count              %.2f bytes a point (target <= 16)\n",
         static_cast<double>(plot->MemoryBytes()) / static_cast<double>(points));

@@ -14,7 +14,6 @@ constexpr std::size_t kSampleRows = 32;
 constexpr CSheetCells::Index kMaxOffered = 256;
 
 struct Tally {
-    bool any = false;
     bool numbers = false;
 };
 
@@ -45,7 +44,6 @@ PlotColumns DescribeColumns(const CSheetCells& cells)
                 break;
             const std::string_view text = row.Text(c);
             Tally& tally = tallies[column];
-            tally.any = true;
             double value = 0;
             if (!tally.numbers && ParseCellNumber(text, value))
                 tally.numbers = true;
