@@ -26,8 +26,9 @@ QModelIndex CSheetModel::index(int row, int column, const QModelIndex& parent) c
         return {};
     // Qt hashes an index as (row << 4) + column + internal id: without an id of its own, the indexes of
     // a grid hash to one dense run of values, and every persistent index (an accessibility client keeps
-    // one for each cell it has visited) then costs a long probe when it is removed, so that tearing down
-    // a walked grid of a few hundred rows took minutes. The id mixes row and column into all its bits.
+    // one for each cell it has visited) then costs a long probe when it is removed: closing a grid of 400
+    // rows that a screen reader had walked spun for seconds to minutes. The id mixes row and column into
+    // all its bits.
     // Rows and columns are only ever appended, so no persistent index moves and the id of a cell never
     // changes.
     std::uint64_t id = (static_cast<std::uint64_t>(row) << 32) | static_cast<std::uint32_t>(column);

@@ -196,7 +196,7 @@ TEST_F(TrendPlot, StatisticsOfKnownSeriesOnATimeAxis)
             Row(static_cast<std::uint32_t>(r + 1), { c.stamps[r], std::to_string(r + 1), "pH" });
         const std::vector<Point> points = Points();
         ASSERT_EQ(points.size(), 5u);
-        EXPECT_EQ(Plot()->Data().TimeAxis() == StampKind::None, false);
+        EXPECT_NE(Plot()->Data().TimeAxis(), StampKind::None);
         EXPECT_EQ(Plot()->findChild<QComboBox*>(QString::number(CTrendPlot::kAxisId))->currentIndex(), 1);
         const SeriesStats& stats = Plot()->Drawn().at(0).stats;
         EXPECT_EQ(stats.n, 5u);
