@@ -6,15 +6,20 @@
 //  3. The same rows through CExcel into the workbook window shown offscreen, a batch per turn of the
 //     event loop as received data arrives: rows per second in the last block against the first
 //     (target: >= 0.5x), and the longest stall of the event loop (target: < 100 ms).
+//  4. Closing a workbook window after a screen reader's walk of a 400-row grid (an accessible interface
+//     for every cell and header, through Qt's own accessibility API), against closing it unwalked
+//     (target: < 1 s).
 // Peak memory of the process is printed at the end. QT_QPA_PLATFORM=offscreen is set when unset.
 #include "instrument/CExcel.h"
 #include "sheet/CWorkbookData.h"
 #include "sheet/CellNumber.h"
 #include "sheet/XlsxWriter.h"
 #include "tests/support/GuiTestSupport.h"
+#include "workbook/CSheetView.h"
 #include "workbook/CWorkbookTab.h"
 #include "workbook/CWorkbookWindow.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -65,6 +70,29 @@ double PeakMb()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Milliseconds that closing a workbook window of 400 rows takes, after a walk of every cell or without.
+double CloseAfterWalk(bool walk)
+{
+    auto* window = new CWorkbookWindow();
+    window->show();
+    CWorkbookTab* workbook = window->NewWorkbook();
+    for (std::uint32_t row = 1; row <= 400; ++row) {
+        workbook->SetCell(0, row, 1, std::to_string(row) + ".5");
+        workbook->SetCell(0, row, 2, "g");
+    }
+    QCoreApplication::processEvents();
+    if (walk) {
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(workbook->View(0));
+        for (int i = 0; i < grid->childCount(); ++i)
+            grid->child(i)->text(QAccessible::Name);
+    }
+    workbook->SetModified(false);
+    QElapsedTimer timer;
+    timer.start();
+    delete window;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 bool PlainXlsx(const std::vector<Row>& rows, const std::vector<std::array<double, kColumns>>& numbers,
@@ -206,5 +234,19 @@ int main()
     const bool complete = workbook->Model(0)->rowCount() == static_cast<int>(kRows);
     workbook->SetModified(false);
     excel.Window()->close();
+    vtest::Spin(std::chrono::milliseconds(20));
+
+    // 4. The window closed after an accessibility walk of its grid.
+    QAccessible::setActive(true);
+    double plainClose = 1e9;
+    double walkedClose = 1e9;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        plainClose = std::min(plainClose, CloseAfterWalk(false));
+        walkedClose = std::min(walkedClose, CloseAfterWalk(true));
+    }
+    QAccessible::setActive(false);
+    std::printf("close after a screen reader walked 400 rows x 26 columns\n");
+    std::printf("  not walked               %.1f ms\n", plainClose);
+    std::printf("  walked                   %.1f ms (target < 1000)\n", walkedClose);
     return complete ? 0 : 2;
 }

@@ -10,6 +10,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cstdint>
 
 CSheetModel::CSheetModel(CSheetCells& cells, QObject* parent)
     : QAbstractTableModel(parent)
@@ -17,6 +18,26 @@ CSheetModel::CSheetModel(CSheetCells& cells, QObject* parent)
 {
     m_nRows = TargetRows();
     m_nColumns = TargetColumns();
+}
+
+QModelIndex CSheetModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (!hasIndex(row, column, parent))
+        return {};
+    // Qt hashes an index as (row << 4) + column + internal id: without an id of its own, the indexes of
+    // a grid hash to one dense run of values, and every persistent index (an accessibility client keeps
+    // one for each cell it has visited) then costs a long probe when it is removed: closing a grid of 400
+    // rows that a screen reader had walked spun for seconds to minutes. The id mixes row and column into
+    // all its bits.
+    // Rows and columns are only ever appended, so no persistent index moves and the id of a cell never
+    // changes.
+    std::uint64_t id = (static_cast<std::uint64_t>(row) << 32) | static_cast<std::uint32_t>(column);
+    id ^= id >> 33;
+    id *= 0xff51afd7ed558ccdULL;
+    id ^= id >> 33;
+    id *= 0xc4ceb9fe1a85ec53ULL;
+    id ^= id >> 33;
+    return createIndex(row, column, static_cast<quintptr>(id));
 }
 
 int CSheetModel::rowCount(const QModelIndex& parent) const

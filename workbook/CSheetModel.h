@@ -25,6 +25,8 @@ public:
 
     explicit CSheetModel(CSheetCells& cells, QObject* parent = nullptr);
 
+    // Each cell's index carries a mix of its row and column as internal id (see index()).
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -2,6 +2,7 @@
 #include "workbook/CWorkbookWindow.h"
 
 #include "workbook/CSheetView.h"
+#include "workbook/CTrendPlot.h"
 #include "workbook/CWorkbookTab.h"
 
 #include <QCloseEvent>
@@ -11,8 +12,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolBar>
 
 #include <algorithm>
 #include <vector>
@@ -47,13 +50,24 @@ CWorkbookWindow::CWorkbookWindow(QWidget* parent)
     : QMainWindow(parent)
     , m_pTabs(new QTabWidget(this))
     , m_pFollowing(new QLabel(this))
+    , m_pPlot(new CTrendPlot(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("workbookWindow"));
     m_pTabs->setTabsClosable(true);
     m_pTabs->setMovable(true);
     m_pTabs->setDocumentMode(true);
-    setCentralWidget(m_pTabs);
+    // The plot below the sheets, hidden until View > Trend Plot.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("workbookSplit"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_pTabs);
+    split->addWidget(m_pPlot);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    m_pPlot->hide();
+    setCentralWidget(split);
+    m_pFollowing->setObjectName(QStringLiteral("workbookFollowing"));
     statusBar()->addPermanentWidget(m_pFollowing);
     resize(820, 520);
 
@@ -62,7 +76,10 @@ CWorkbookWindow::CWorkbookWindow(QWidget* parent)
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this] {
         UpdateTitle();
         UpdateFollowing();
+        UpdatePlotSheet();
     });
+    // Queued: the sheet may go while its workbook is being torn down.
+    connect(m_pPlot, &CTrendPlot::SheetLost, this, &CWorkbookWindow::UpdatePlotSheet, Qt::QueuedConnection);
 
     m_chooseOpen = [this](const QString& title, const QString& dir, const QString& filter) {
         return QFileDialog::getOpenFileName(this, title, dir, filter);
@@ -92,6 +109,16 @@ CWorkbookWindow::CWorkbookWindow(QWidget* parent)
     add(file, "workbookCloseWindow", tr("Close &Window"), QKeySequence(), [this] { close(); });
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     add(edit, "workbookCopy", tr("&Copy"), QKeySequence::Copy, &CWorkbookWindow::OnCopy);
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    m_pPlotAction = view->addAction(tr("&Trend Plot"));
+    m_pPlotAction->setObjectName(QStringLiteral("workbookTrendPlot"));
+    m_pPlotAction->setCheckable(true);
+    m_pPlotAction->setToolTip(tr("Trend Plot: the numbers of the sheet drawn live"));
+    connect(m_pPlotAction, &QAction::toggled, this, &CWorkbookWindow::OnTrendPlot);
+    QToolBar* tools = addToolBar(tr("Workbook"));
+    tools->setObjectName(QStringLiteral("workbookToolBar"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->addAction(m_pPlotAction);
 
     OpenWindows().push_back(this);
     UpdateTitle();
@@ -99,6 +126,7 @@ CWorkbookWindow::CWorkbookWindow(QWidget* parent)
 
 CWorkbookWindow::~CWorkbookWindow()
 {
+    m_pPlot->SetSheet(nullptr, QString());
     Forget(this);
 }
 
@@ -193,6 +221,21 @@ void CWorkbookWindow::OnCopy()
         view->CopySelection();
 }
 
+void CWorkbookWindow::OnTrendPlot(bool shown)
+{
+    if (m_pPlotAction->isChecked() != shown)
+        m_pPlotAction->setChecked(shown);
+    const bool appears = shown && m_pPlot->isHidden();
+    m_pPlot->setVisible(shown);
+    auto* split = qobject_cast<QSplitter*>(centralWidget());
+    if (appears && split->height() > 0) {
+        // The sheet and the plot share the height.
+        const int height = split->height();
+        split->setSizes({ height - height / 2, height / 2 });
+    }
+    UpdatePlotSheet();
+}
+
 void CWorkbookWindow::closeEvent(QCloseEvent* event)
 {
     for (int i = 0; i < WorkbookCount(); ++i) {
@@ -219,6 +262,9 @@ CWorkbookTab* CWorkbookWindow::AddWorkbook(CWorkbookTab* workbook)
     connect(workbook, &CWorkbookTab::Message, this,
         [this](const QString& text) { statusBar()->showMessage(text); });
     connect(workbook, &CWorkbookTab::FollowingChanged, this, &CWorkbookWindow::UpdateFollowing);
+    // A sheet tab chosen, a continuation sheet that the grid followed into, a new name for printouts.
+    connect(workbook, &CWorkbookTab::FollowingChanged, this, &CWorkbookWindow::UpdatePlotSheet);
+    connect(workbook, &CWorkbookTab::TitleChanged, this, &CWorkbookWindow::UpdatePlotSheet);
     m_pTabs->addTab(workbook, workbook->Title());
     UpdateTab(workbook);
     m_pTabs->setCurrentWidget(workbook);
@@ -293,4 +339,17 @@ void CWorkbookWindow::UpdateFollowing()
     const CSheetView* view = workbook ? workbook->CurrentView() : nullptr;
     m_pFollowing->setText(
         view && !view->Following() ? tr("Autoscroll paused: scroll to the newest row to resume") : QString());
+}
+
+void CWorkbookWindow::UpdatePlotSheet()
+{
+    CWorkbookTab* workbook = CurrentWorkbook();
+    const int sheet = workbook ? workbook->CurrentSheet() : -1;
+    if (sheet < 0) {
+        m_pPlot->SetSheet(nullptr, QString());
+        return;
+    }
+    m_pPlot->SetSheet(workbook->Model(sheet),
+        tr("%1, %2").arg(workbook->Title(),
+            QString::fromStdString(workbook->Data().SheetName(static_cast<std::size_t>(sheet)))));
 }

@@ -2,7 +2,8 @@
 // cells that instruments send fill live. It belongs to no instrument window: it stays open, with its
 // data, when they close, and a new instrument window adds its workbook to the window already open
 // (Running()). File offers New, Open (.xlsx, .csv), Save, Save As (.xlsx, .csv) and Close; Edit offers
-// Copy of the selected cells. A modified workbook has a "*" on its tab, and closing it asks whether to
+// Copy of the selected cells; View offers the Trend Plot (also on the toolbar), a pane below the sheets
+// that plots the sheet shown. A modified workbook has a "*" on its tab, and closing it asks whether to
 // save it first.
 //
 // Errors: a file that cannot be opened or saved is reported in a message box (through the commands)
@@ -17,7 +18,9 @@
 
 #include <functional>
 
+class CTrendPlot;
 class CWorkbookTab;
+class QAction;
 class QLabel;
 class QTabWidget;
 
@@ -58,6 +61,11 @@ public:
     bool OnSaveAs();
     void OnCloseWorkbook();
     void OnCopy();
+    void OnTrendPlot(bool shown);
+
+    // The trend plot pane (hidden until View > Trend Plot) and its command.
+    CTrendPlot* TrendPlot() const { return m_pPlot; }
+    QAction* TrendPlotAction() const { return m_pPlotAction; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,9 +78,12 @@ private:
     void UpdateTab(CWorkbookTab* workbook);
     void UpdateTitle();
     void UpdateFollowing();
+    void UpdatePlotSheet();
 
     QTabWidget* m_pTabs;
     QLabel* m_pFollowing;
+    CTrendPlot* m_pPlot;
+    QAction* m_pPlotAction = nullptr;
     int m_nNextBook = 1;
     CWorkbookData::Index m_nRowsPerSheet = CWorkbookData::kMaxSheetRows;
     FileChooser m_chooseOpen;

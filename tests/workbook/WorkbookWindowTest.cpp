@@ -269,7 +269,7 @@ TEST_F(WorkbookWindow, GridFollowsTheNewestRowUntilTheUserScrollsUp)
 
     view->verticalScrollBar()->setValue(0); // the user scrolls up
     EXPECT_FALSE(view->Following());
-    EXPECT_FALSE(window->findChild<QLabel*>()->text().isEmpty());
+    EXPECT_FALSE(window->findChild<QLabel*>("workbookFollowing")->text().isEmpty());
     write(100);
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
     EXPECT_FALSE(newestVisible());
