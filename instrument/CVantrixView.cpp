@@ -189,8 +189,8 @@ void CVantrixView::OnDestroy()
     m_bDestroyed = true;
     if (m_app.GetProfileInt("Settings", "TotalBytesDlg", 0) != 0) {
         QMessageBox::information(m_frame.FrameWidget(), AppTitle(),
-            QString::asprintf("Total Bytes: %d\nTotal Bytes in Array: %d",
-                static_cast<int>(m_pipeline.m_nTotalBytes), static_cast<int>(m_pipeline.m_arrDebug.size())));
+            QString::asprintf("Total Bytes: %llu\nTotal Bytes in Array: %zu",
+                static_cast<unsigned long long>(m_pipeline.m_nTotalBytes), m_pipeline.m_arrDebug.size()));
     }
     if (m_app.CommandFileOpen())
         m_app.m_fileCommand.Close();
@@ -474,7 +474,7 @@ void CVantrixView::OnDrain()
     ScheduleDrain();
 }
 
-void CVantrixView::ShowReceivedCount(DWORD totalBytes)
+void CVantrixView::ShowReceivedCount(std::uint64_t totalBytes)
 {
     m_frame.PostReceivedCount(static_cast<std::intptr_t>(totalBytes));
 }
