@@ -130,10 +130,11 @@ TEST_P(PipelineSplit, OutputDoesNotDependOnPassBoundaries)
     }
 }
 
-TEST_P(PipelineSplit, TheBalanceDriverRewritesTheCapture)
+// What the capture becomes, with strings held without a bound of their own.
+class PipelineSplitContent : public PipelineSplit { };
+
+TEST_P(PipelineSplitContent, TheBalanceDriverRewritesTheCapture)
 {
-    if (Bound() != 0)
-        GTEST_SKIP() << "strings cut short are not rewritten";
     const Result whole = Run({ kCapture }, false);
     if (Registered()) {
         // ChangeSpaces(<HT>) and InsertCharacter(0, ~) of the Balance script; names in the data stay
@@ -160,13 +161,18 @@ TEST_P(PipelineSplit, TheBalanceDriverRewritesTheCapture)
     EXPECT_EQ(whole.sent[2], "STOP\r");
 }
 
+std::string ModeName(const ::testing::TestParamInfo<SplitMode>& param)
+{
+    return std::string(std::get<0>(param.param) ? "Registered" : "Plain")
+        + (std::get<1>(param.param) ? "WithDebugRecord" : "WithoutDebugRecord")
+        + (std::get<2>(param.param) ? "StringsCutAt" + std::to_string(std::get<2>(param.param)) : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, PipelineSplit,
     ::testing::Combine(
         ::testing::Bool(), ::testing::Bool(), ::testing::Values(std::size_t { 0 }, std::size_t { 6 })),
-    [](const ::testing::TestParamInfo<SplitMode>& param) {
-        return std::string(std::get<0>(param.param) ? "Registered" : "Plain")
-            + (std::get<1>(param.param) ? "WithDebugRecord" : "WithoutDebugRecord")
-            + (std::get<2>(param.param) ? "StringsCutAt" + std::to_string(std::get<2>(param.param)) : "");
-    });
+    ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, PipelineSplitContent,
+    ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Values(std::size_t { 0 })), ModeName);
 
 } // namespace
