@@ -202,6 +202,7 @@ void CVantrixView::OnDestroy()
     m_reconnector.Cancel();
     m_closer.Abandon();
     ClosePortForDestroy();
+    m_pipeline.ReleaseHeldString(); // a string without its end is counted (and shown), not dropped
     m_frame.ShowFunctionKeyBar(FALSE);
     // Ends the print job; printer data that did not print is offered for saving.
     m_v24Printer.SwitchOff(true);

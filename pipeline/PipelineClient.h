@@ -72,8 +72,9 @@ public:
     // bytes, never empty; zero bytes are never collected): with NoInputString from its first byte
     // through its end character, with TooLong or Unfinished the part held, which a TooLong string's
     // later parts follow. It is counted in CReceivePipeline::m_unmatched before the call; the text of
-    // output strings before it has already been appended, so a window that shows it keeps the order.
-    // It never reaches the worksheet.
+    // output strings before it has already been appended, so a window that shows it keeps the order
+    // (CReceivePipeline::ConvertForDisplay gives it the form of the window's text). It never reaches
+    // the worksheet.
     virtual void OnUnmatchedString(const CString& received, UnmatchedCause cause)
     {
         (void)received;
