@@ -346,6 +346,10 @@ void CReceivePipeline::OneByte(int c)
 void CReceivePipeline::Collect(const char* bytes, std::size_t n)
 {
     const std::size_t most = std::max<std::size_t>(2, m_nMaxStringLength);
+    if (m_strReceived.size() + n < most) {
+        m_strReceived.append(bytes, n);
+        return;
+    }
     for (;;) {
         const std::size_t held = m_strReceived.size();
         const std::size_t take = std::min(n, held < most ? most - held : 0);
