@@ -8,9 +8,9 @@
 // passed on. A string that selects no input string, one that grows to m_nMaxStringLength bytes without
 // its end character (then part by part) and one still held at ReleaseHeldString are counted and go to
 // the client's OnUnmatchedString as they were received, so nothing is held without bound or dropped
-// without a word. The records are the window's own and are read at every byte, so Options may change them
-// between notifications. The bytes come from the port interface (the input side); everything that goes
-// out goes to the one client (IPipelineClient), whose defaults do nothing.
+// without a word. The records are the window's own and are read at every byte, so Options may change
+// them between notifications. The bytes come from the port interface (the input side); everything that
+// goes out goes to the one client (IPipelineClient), whose defaults do nothing.
 //
 // The window's text does not depend on where the reads split the bytes: it is the bytes as shown, with
 // control characters as names when they are shown, and without code 0 otherwise; names in the data are
@@ -22,9 +22,9 @@
 // window shows them, also when a CR LF is split between two reads.
 //
 // Errors: a script command that raises CInvalidArgException (one that would grow the string past its
-// bound among them, see CScript::OutputLimit) loses the string being rewritten, and a
-// cell that cannot be written after a TAB loses that cell; either is reported to the client after the
-// handshake, and the rest of the received data is processed normally. Nothing else is reported:
+// bound among them, see CScript::OutputLimit) loses the string being rewritten, and a cell that cannot
+// be written after a TAB loses that cell; either is reported to the client after the handshake, and
+// the rest of the received data is processed normally. Nothing else is reported:
 // malformed data is data.
 //
 // Threads: every member runs on the window's thread. OnComMessage is the handler of the engine's

@@ -1,9 +1,8 @@
 // IPipelineClient: everything the receive pipeline hands to its host (the instrument window, the
 // headless capture, a test or a benchmark): the text for the window, the received count, worksheet
 // cells, command-file lines to send, the document's modified flag, errors, the strings the script did
-// not rewrite, and a timer. A host
-// implements the one interface and passes itself to the pipeline; what it does not care about keeps
-// the default, which does nothing.
+// not rewrite, and a timer. A host implements the one interface and passes itself to the pipeline;
+// what it does not care about keeps the default, which does nothing.
 //
 // Errors: SetCell may throw a std::exception when a cell cannot be written; the pipeline reports it
 // through ReportError (a cell after a TAB) or drops it (the last cell of a row). No other member may

@@ -8,8 +8,8 @@
 // Errors: ChangeCharacter with a position outside the output string, and a command that would make the
 // output string longer than OutputLimit allows, raise CInvalidArgException out of ExecuteCommand and
 // ExecuteSequence, and the output string then holds that command's unchanged input; ExecuteSequence
-// also raises it for an input string without a command sequence. Unknown command names
-// and texts without "(" change nothing and are not reported (the "script" trace shows them).
+// also raises it for an input string without a command sequence. Unknown command names and texts
+// without "(" change nothing and are not reported (the "script" trace shows them).
 //
 // Threads: one thread at a time per object, const calls included (they fill the caches).
 #pragma once
