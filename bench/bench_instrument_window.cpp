@@ -2,7 +2,8 @@
 // against two baselines of the same run: xterm showing the same 20 MB flood (under xvfb-run, when both
 // are installed) and a plain read() loop on a pty; each is the median of three rounds, taken in turn.
 // Then one long session flood gives the longest stall of the event loop, the resident memory at 50,000
-// lines and after 10, 100 and 500 MB, and whether the saved text holds every byte sent.
+// lines, after 10, 100 and 500 MB and once the flood has drained (the engine's receive queue gives its
+// memory back then), and whether the saved text holds every byte sent.
 // Targets: 4x xterm (else 0.05x the plain loop), 80 MB, 50 ms.
 //
 // bench_instrument_window [--session MB]: the length of the session flood (default 500).
@@ -136,6 +137,7 @@ struct WindowRun {
         double queuedMB; // waiting in the engine's receive queue
     };
     std::vector<Mark> resident;
+    double drainedMB = 0; // a moment after the last byte was handled
     bool everyByte = false;
     std::string failure;
 };
@@ -209,6 +211,8 @@ WindowRun FloodWindow(CVantrixApp& app, const QString& driver, vtest::PtyPair& p
     run.rate = Rate(kFloodBytes - kMeasureFrom, to - from);
     run.stallMs = static_cast<double>(longestStall) / 1e6;
     run.ok = true;
+    vtest::Spin(std::chrono::milliseconds(200));
+    run.drainedMB = ResidentMB();
 
     if (check) {
         QTemporaryDir dir;
@@ -353,6 +357,10 @@ int main(int argc, char** argv)
             std::printf("RSS after %4zu MB          %8.1f MB (target <= 80, flat), %.1f MB of it queued\n",
                 bytes / kMB, mb, queued);
     }
+    if (plainRun.ok)
+        std::printf(
+            "RSS once the flood drained %8.1f MB (target <= 80; the receive queue's memory given back)\n",
+            plainRun.drainedMB);
     if (plainRun.ok)
         std::printf("saved text                 %s\n",
             plainRun.everyByte ? "every byte, in order" : plainRun.failure.c_str());

@@ -2,8 +2,9 @@
 // `vantrix-cli capture` (registered mode, a three-command sequence, output to /dev/null), next to a
 // loop that only reads the same bytes from the same kind of pty, without worksheet files, with --cells
 // and with --xlsx; the capture with timestamps and a raw log against the same capture without them. Also the
-// peak memory of a plain-mode capture of 1 GB (VANTRIX_BENCH_PLAIN_MB sets the size). Prints the ratios at
-// the end.
+// peak memory of a plain-mode capture of 1 GB (VANTRIX_BENCH_PLAIN_MB sets the size) and of a registered
+// capture whose end character never comes, 256 MB of lines ending in CR for a driver that waits for LF
+// (VANTRIX_BENCH_ENDLESS_MB). Prints the ratios at the end.
 #include "pipeline/CLineStamper.h"
 #include "pipeline/CReceivePipeline.h"
 #include "records/DriverFiles.h"
@@ -488,6 +489,31 @@ void BM_CapturePlainPeakMemory(benchmark::State& state)
     fs::remove(driver);
 }
 
+// The held string is bounded: its parts go out unmatched, and the memory stays that of a short capture.
+void BM_CaptureEndlessStringPeakMemory(benchmark::State& state)
+{
+    const char* env = std::getenv("VANTRIX_BENCH_ENDLESS_MB");
+    const std::size_t megabytes = env ? std::strtoul(env, nullptr, 10) : 256;
+    std::string block = BalanceLines(kFloodBytes);
+    std::replace(block.begin(), block.end(), '\n', '\r');
+    const fs::path driver = DriverCopy(true);
+    const std::size_t total = megabytes << 20;
+    for (auto _ : state) {
+        const CaptureRun run = RunCapture(driver, [&](int master) {
+            for (std::size_t sent = 0; sent < total; sent += block.size())
+                WriteAll(master, total - sent >= block.size() ? block : block.substr(0, total - sent));
+        });
+        state.SetIterationTime(run.seconds > 0 ? run.seconds : 1e-9);
+        state.counters["peak_rss_MB"] = static_cast<double>(run.peakKb) / 1024.0;
+        if (!run.ok || run.totalBytes != total) {
+            state.SkipWithError(("capture counted " + std::to_string(run.totalBytes) + " bytes").c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
+    fs::remove(driver);
+}
+
 BENCHMARK(BM_PlainReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_PipelineInMemory)
     ->Arg(0)
@@ -510,6 +536,7 @@ BENCHMARK(BM_PairedRatio)
     ->Iterations(5);
 BENCHMARK(BM_StampedAndLoggedRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_CapturePlainPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CaptureEndlessStringPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Keeps the bytes-per-second (median of the repetitions) and the peak memory of every benchmark.
 class RateReporter : public benchmark::ConsoleReporter {
@@ -597,7 +624,9 @@ int main(int argc, char** argv)
     std::printf(
         "\nTargets: capture (also with --cells or --xlsx) at least 0.50 of the plain read loop; plain-mode "
         "capture below 64 MB; "
-        "timestamps and raw log cost at most 10 %% (ratio at least 0.90)\n");
+        "timestamps and raw log cost at most 10 %% (ratio at least 0.90); a registered capture of a string "
+        "without "
+        "its end below 64 MB\n");
     if (plain > 0 && capture > 0)
         std::printf("capture (registered, 3 commands) / plain read loop: %.1f / %.1f MB/s = %.2f\n",
             capture / (1 << 20), plain / (1 << 20), capture / plain);
@@ -636,6 +665,11 @@ int main(int argc, char** argv)
     if (reporter.Peak("BM_CapturePlainPeakMemory") > 0)
         std::printf("plain-mode capture peak memory: %.1f MB (registered flood: %.1f MB)\n",
             reporter.Peak("BM_CapturePlainPeakMemory"), reporter.Peak("BM_CaptureRegistered"));
+    if (reporter.Peak("BM_CaptureEndlessStringPeakMemory") > 0)
+        std::printf(
+            "registered capture of a string whose end never comes: peak memory %.1f MB (target: below "
+            "64 MB at any length, as a plain-mode capture)\n",
+            reporter.Peak("BM_CaptureEndlessStringPeakMemory"));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // CCaptureClient: the receive pipeline's client in `vantrix-cli capture`: the window's text and the
 // errors go to the capture's output, cells to the worksheet files that were asked for (CSV, .xlsx),
-// command-file lines to the engine, and timers to the capture's loop.
+// unmatched strings to the file of --unmatched, command-file lines to the engine, and timers to the
+// capture's loop.
 //
 // Threads: the capture loop's thread only.
 #pragma once
@@ -8,6 +9,7 @@
 #include "cli/CaptureCells.h"
 #include "cli/CaptureLoop.h"
 #include "cli/CaptureOutput.h"
+#include "cli/CaptureUnmatched.h"
 #include "comm/CComm.h"
 #include "pipeline/CRawLog.h"
 #include "pipeline/PipelineClient.h"
@@ -43,6 +45,12 @@ public:
         m_pCells->SetCell(row, column, text);
     }
     void EndRow(DWORD row) override { m_pCells->EndRow(row); }
+    void SetUnmatched(CCaptureUnmatched* unmatched) { m_pUnmatched = unmatched; }
+    void OnUnmatchedString(const CString& received, UnmatchedCause cause) override
+    {
+        if (m_pUnmatched)
+            m_pUnmatched->Add(received, cause);
+    }
     BOOL SendCommand(CString command) override { return m_comm.SendCommand(std::move(command)); }
     bool StartTimer(unsigned long milliseconds, std::function<void()> callback) override
     {
@@ -56,6 +64,7 @@ private:
     CComm& m_comm;
     CCaptureLoop& m_loop;
     CRawLog* m_pRawLog = nullptr;
+    CCaptureUnmatched* m_pUnmatched = nullptr;
 };
 
 } // namespace cli

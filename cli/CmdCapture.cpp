@@ -34,6 +34,7 @@ struct CaptureArgs {
     std::vector<std::string> sends;
     std::string timestamps;
     std::string raw;
+    std::string unmatched;
     cli::LineOverrides line;
 };
 
@@ -65,8 +66,10 @@ int RunCapture(const CaptureArgs& args)
         return cli::kExitIoFailed;
     }
     cli::CCaptureCells cells(loop, std::cerr);
+    cli::CCaptureUnmatched unmatched;
     if (std::string error; (!args.cells.empty() && !cells.OpenCsv(args.cells, error))
-        || (!args.xlsx.empty() && !cells.OpenXlsx(args.xlsx, error))) {
+        || (!args.xlsx.empty() && !cells.OpenXlsx(args.xlsx, error))
+        || (!args.unmatched.empty() && !unmatched.Open(args.unmatched, error))) {
         std::cerr << "capture: " << error << "\n";
         return cli::kExitIoFailed;
     }
@@ -80,6 +83,7 @@ int RunCapture(const CaptureArgs& args)
     CCommPipelinePort port(comm);
     // The loop's timers serve delayed command lines and the rest of a flood.
     cli::CCaptureClient client(output, cells.Active() ? &cells : nullptr, comm, loop);
+    client.SetUnmatched(&unmatched);
     CReceivePipeline pipeline(script, terminal, driver, port, client, &commandFile);
     // Timestamps and the raw log as the window has them; the stamps count from the connect below.
     CLineStamper stamper(ParseStampFormat(args.timestamps).value_or(StampFormat::TimeOfDay));
@@ -156,6 +160,8 @@ int RunCapture(const CaptureArgs& args)
         if (port.BytesRead() == before)
             break;
     }
+    // A string still waiting for its end character is counted and kept, not dropped.
+    pipeline.ReleaseHeldString();
     output.Flush();
     // A file still going out stops; what the line took goes out before the close purges, and a second
     // stop signal cuts that wait short.
@@ -183,8 +189,12 @@ int RunCapture(const CaptureArgs& args)
         status = cli::kExitIoFailed;
     if (rawLog && rawLog->Stopped() && status == cli::kExitOk)
         status = cli::kExitIoFailed;
+    if (unmatched.Failed() && status == cli::kExitOk)
+        status = cli::kExitIoFailed;
     if (output.ErrorCount() > 0 && status == cli::kExitOk)
         status = cli::kExitScriptError;
+    cli::CCaptureUnmatched::PrintSummary(std::cerr, pipeline.m_unmatched, static_cast<char>(pipeline.m_chEnd),
+        pipeline.m_nMaxStringLength, !args.unmatched.empty());
     std::cerr << "Total Bytes: " << pipeline.m_nTotalBytes << "\n";
     return status;
 }
@@ -213,11 +223,15 @@ const bool registered = cli::RegisterCommand(
             cli::Arg("--raw", &CaptureArgs::raw,
                 "Append every byte received, exactly as received, to this file (YYYYMMDD in the name "
                 "becomes the date: a new file each day)"),
+            cli::Arg("--unmatched", &CaptureArgs::unmatched,
+                "Write the received strings that the script did not rewrite (no input string matched, or "
+                "no end character came), exactly as received, to this file"),
         },
         RunCapture)
         .With(cli::LineOverrideArgs(&CaptureArgs::line))
         .Footer("Stops on SIGINT or SIGTERM too, then prints the bytes received on standard error and exits "
-                "as when done.\n\n"
+                "as when done. A string still waiting for its end character then counts as unmatched; the "
+                "number of received strings that matched no input string is printed when there are any.\n\n"
             + cli::ExitStatusHelp({ cli::kExitOk, cli::kExitUsage, cli::kExitPortFailed, cli::kExitIoFailed,
                 cli::kExitScriptError, cli::kExitConnectionLost })));
 

@@ -63,10 +63,12 @@ int RunApply(const std::string& text, const std::vector<std::string>& commands)
             std::cerr << "vantrix-cli: warning: " << why << "\n";
     CScript script;
     CString output = CParse::Decode(text);
+    // As the receive pipeline runs a sequence: each command on a copy of the result before it, the
+    // whole sequence bounded by what the text may become.
+    const std::size_t limit = CScript::OutputLimit(output.size());
     try {
-        // As the receive pipeline runs a sequence: each command on a copy of the result before it.
         for (const std::string& command : commands)
-            script.ExecuteCommand(command, output, &output);
+            script.ExecuteCommand(command, output, &output, limit);
     } catch (const CInvalidArgException& e) {
         std::cerr << "vantrix-cli: script error: " << e.what() << "\n";
         return cli::kExitScriptError;

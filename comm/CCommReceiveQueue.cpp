@@ -28,11 +28,7 @@ CCommReceiveQueue::PumpResult CCommReceiveQueue::Pump(int fd, std::size_t& added
         ssize_t n = ::read(fd, m_scratch.data(), std::min(room, m_scratch.size()));
         if (n > 0) {
             std::lock_guard lock(m_mutex);
-            if (m_head > 0 && m_head >= m_data.size() / 2) {
-                m_data.erase(0, m_head);
-                m_head = 0;
-            }
-            m_data.append(m_scratch.data(), static_cast<std::size_t>(n));
+            AppendLocked(m_scratch.data(), static_cast<std::size_t>(n));
             NoteArrivalLocked(static_cast<std::size_t>(n));
             added += static_cast<std::size_t>(n);
             continue;
@@ -52,15 +48,8 @@ CString CCommReceiveQueue::TakeAll(bool* wasFull)
     if (wasFull)
         *wasFull = SizeLocked() >= m_limit;
     HandOutMarksLocked(SizeLocked(), nullptr);
-    CString out;
-    if (m_head == 0)
-        out.swap(m_data);
-    else
-        out.assign(m_data, m_head, std::string::npos);
-    m_data.clear();
-    // The next bytes then arrive without a run of small reallocations.
-    m_data.reserve(m_scratch.size());
-    m_head = 0;
+    CString out(SizeLocked(), '\0');
+    TakeLocked(out.data(), out.size());
     return out;
 }
 
@@ -72,13 +61,8 @@ std::size_t CCommReceiveQueue::Take(char* buffer, std::size_t count, bool* wasFu
     std::size_t n = std::min(count, SizeLocked());
     if (n == 0)
         return 0;
-    std::memcpy(buffer, m_data.data() + m_head, n);
     HandOutMarksLocked(n, arrivals);
-    m_head += n;
-    if (m_head == m_data.size()) {
-        m_data.clear();
-        m_head = 0;
-    }
+    TakeLocked(buffer, n);
     return n;
 }
 
@@ -86,6 +70,12 @@ std::size_t CCommReceiveQueue::Size() const
 {
     std::lock_guard lock(m_mutex);
     return SizeLocked();
+}
+
+std::size_t CCommReceiveQueue::Capacity() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nCapacity;
 }
 
 bool CCommReceiveQueue::Full() const
@@ -97,9 +87,10 @@ bool CCommReceiveQueue::Full() const
 void CCommReceiveQueue::Clear()
 {
     std::lock_guard lock(m_mutex);
-    m_data.clear();
-    m_data.shrink_to_fit();
-    m_head = 0;
+    m_ring.reset();
+    m_nCapacity = 0;
+    m_nBegin = 0;
+    m_nSize = 0;
     m_marks.clear();
     m_nTaken = m_nQueued;
 }
@@ -107,8 +98,60 @@ void CCommReceiveQueue::Clear()
 void CCommReceiveQueue::Append(const char* data, std::size_t size)
 {
     std::lock_guard lock(m_mutex);
-    m_data.append(data, size);
+    AppendLocked(data, size);
     NoteArrivalLocked(size);
+}
+
+void CCommReceiveQueue::AppendLocked(const char* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    if (m_nSize + size > m_nCapacity)
+        GrowLocked(m_nSize + size);
+    // Into the free part of the ring: up to its end, then from its start.
+    const std::size_t end = (m_nBegin + m_nSize) % m_nCapacity;
+    const std::size_t first = std::min(size, m_nCapacity - end);
+    std::memcpy(m_ring.get() + end, data, first);
+    std::memcpy(m_ring.get(), data + first, size - first);
+    m_nSize += size;
+}
+
+void CCommReceiveQueue::GrowLocked(std::size_t needed)
+{
+    // Doubling from one read's worth keeps the copies few; up to the limit the pump keeps to, beyond it
+    // only for Append (tests put in what they like).
+    std::size_t capacity = std::max(m_nCapacity, m_scratch.size());
+    while (capacity < needed)
+        capacity *= 2;
+    if (capacity > m_limit && needed <= m_limit)
+        capacity = m_limit;
+    // new char[] leaves the bytes untouched, so a ring costs resident memory only where bytes went.
+    std::unique_ptr<char[]> ring(new char[capacity]);
+    const std::size_t first = std::min(m_nSize, m_nCapacity - m_nBegin);
+    if (m_nSize > 0) {
+        std::memcpy(ring.get(), m_ring.get() + m_nBegin, first);
+        std::memcpy(ring.get() + first, m_ring.get(), m_nSize - first);
+    }
+    m_ring = std::move(ring);
+    m_nCapacity = capacity;
+    m_nBegin = 0;
+}
+
+void CCommReceiveQueue::TakeLocked(char* out, std::size_t count)
+{
+    if (count == 0)
+        return;
+    const std::size_t first = std::min(count, m_nCapacity - m_nBegin);
+    std::memcpy(out, m_ring.get() + m_nBegin, first);
+    std::memcpy(out + first, m_ring.get(), count - first);
+    m_nSize -= count;
+    m_nBegin = m_nSize == 0 ? 0 : (m_nBegin + count) % m_nCapacity;
+    // Drained: a ring that a flood made large goes back to the system (the heap maps buffers of this
+    // size on their own), and the next bytes start a small one.
+    if (m_nSize == 0 && m_nCapacity > kKeepCapacity) {
+        m_ring.reset();
+        m_nCapacity = 0;
+    }
 }
 
 void CCommReceiveQueue::KeepArrivalTimes(bool keep)

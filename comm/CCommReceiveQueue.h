@@ -1,6 +1,10 @@
 // The engine's receive queue: the watch thread drains the tty into it as soon as bytes arrive, so they
 // survive a window that is busy or blocked by a modal dialog; the window's reads take them from here.
 //
+// Memory: the bytes sit in a ring that grows with what waits, up to the limit, and is given back once
+// the window has taken everything and the ring had grown past kKeepCapacity: a flood of a few seconds
+// does not cost its megabytes for the rest of a session of days.
+//
 // Arrival times: while KeepArrivalTimes is on, each read that adds bytes notes the time, at most one
 // mark a millisecond (one a second once kMaxMarks are held, so a window blocked for hours keeps a
 // bounded list), and a take hands out the marks of the bytes it takes.
@@ -15,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,6 +48,8 @@ public:
     std::size_t Take(
         char* buffer, std::size_t count, bool* wasFull = nullptr, ByteArrivals* arrivals = nullptr);
     std::size_t Size() const;
+    // The bytes of memory the ring holds now (for tests and benchmarks).
+    std::size_t Capacity() const;
     bool Full() const;
     void Clear();
     // For tests and the pipeline's own harnesses: puts bytes in as if the line had delivered them.
@@ -52,19 +59,27 @@ public:
     void KeepArrivalTimes(bool keep);
 
     static constexpr std::size_t kMaxMarks = 1u << 16;
+    // A ring no larger than this stays when it drains; a larger one is given back.
+    static constexpr std::size_t kKeepCapacity = 1u << 20;
 
 private:
     struct Mark {
         std::uint64_t index; // of the first byte, counted over everything ever queued
         std::chrono::steady_clock::time_point time;
     };
-    std::size_t SizeLocked() const { return m_data.size() - m_head; }
+    std::size_t SizeLocked() const { return m_nSize; }
+    void AppendLocked(const char* data, std::size_t size);
+    void GrowLocked(std::size_t needed);
+    // Copies the first `count` waiting bytes to `out` and takes them off the ring.
+    void TakeLocked(char* out, std::size_t count);
     void NoteArrivalLocked(std::size_t added);
     void HandOutMarksLocked(std::size_t taken, ByteArrivals* arrivals);
 
     mutable std::mutex m_mutex;
-    std::string m_data;
-    std::size_t m_head = 0; // bytes at the front already taken by Take
+    std::unique_ptr<char[]> m_ring;
+    std::size_t m_nCapacity = 0;
+    std::size_t m_nBegin = 0; // where the oldest waiting byte is
+    std::size_t m_nSize = 0; // bytes waiting
     std::size_t m_limit;
     std::vector<char> m_scratch;
     bool m_bKeepArrivals = false;

@@ -189,8 +189,8 @@ void CVantrixView::OnDestroy()
     m_bDestroyed = true;
     if (m_app.GetProfileInt("Settings", "TotalBytesDlg", 0) != 0) {
         QMessageBox::information(m_frame.FrameWidget(), AppTitle(),
-            QString::asprintf("Total Bytes: %d\nTotal Bytes in Array: %d",
-                static_cast<int>(m_pipeline.m_nTotalBytes), static_cast<int>(m_pipeline.m_arrDebug.size())));
+            QString::asprintf("Total Bytes: %llu\nTotal Bytes in Array: %zu",
+                static_cast<unsigned long long>(m_pipeline.m_nTotalBytes), m_pipeline.m_arrDebug.size()));
     }
     if (m_app.CommandFileOpen())
         m_app.m_fileCommand.Close();
@@ -202,6 +202,7 @@ void CVantrixView::OnDestroy()
     m_reconnector.Cancel();
     m_closer.Abandon();
     ClosePortForDestroy();
+    m_pipeline.ReleaseHeldString(); // a string without its end is counted (and shown), not dropped
     m_frame.ShowFunctionKeyBar(FALSE);
     // Ends the print job; printer data that did not print is offered for saving.
     m_v24Printer.SwitchOff(true);
@@ -474,7 +475,7 @@ void CVantrixView::OnDrain()
     ScheduleDrain();
 }
 
-void CVantrixView::ShowReceivedCount(DWORD totalBytes)
+void CVantrixView::ShowReceivedCount(std::uint64_t totalBytes)
 {
     m_frame.PostReceivedCount(static_cast<std::intptr_t>(totalBytes));
 }

@@ -110,7 +110,7 @@ public:
     // box and a QTimer.
     void AppendDisplayText(const CString& text) override { CCommView::AppendDisplayText(text); }
     void ReceivedRaw(const CString& bytes) override;
-    void ShowReceivedCount(DWORD totalBytes) override;
+    void ShowReceivedCount(std::uint64_t totalBytes) override;
     bool HasCells() const override;
     void SetCell(DWORD row, DWORD column, const CString& text) override;
     BOOL SendCommand(CString command) override { return m_comm.SendCommand(std::move(command)); }

@@ -8,6 +8,7 @@
 #include "script/CParse.h"
 #include "script/CScript.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -28,6 +29,9 @@ constexpr WORD kEventOverrun = 1001;
 
 // Errors kept for one report; a flood of failing strings gives one summary line for the rest.
 constexpr std::size_t kMaxErrorsPerReport = 16;
+
+// How much of an unmatched string the "script" trace shows.
+constexpr std::size_t kTracedBytes = 200;
 
 // The number after the "D" of a delay line, read like "%lu": white space first, then decimal digits;
 // no number gives 0. A minus sign also gives 0 rather than a wrapped delay of weeks, and a number too
@@ -164,7 +168,7 @@ void CReceivePipeline::RunPasses()
             m_pArrivals = &m_port.LastArrivals();
             m_nMarkCursor = 0;
         }
-        m_nTotalBytes += static_cast<DWORD>(n);
+        m_nTotalBytes += n;
         if (m_bProgress)
             m_client.ShowReceivedCount(m_nTotalBytes);
         const char* bytes = data.data();
@@ -221,8 +225,7 @@ std::size_t CReceivePipeline::TakeOrdinaryRun(const char* bytes, std::size_t n)
         i = endAt ? static_cast<std::size_t>(static_cast<const char*>(endAt) - bytes) : n;
         if (const void* zeroAt = std::memchr(bytes, 0, i))
             i = static_cast<std::size_t>(static_cast<const char*>(zeroAt) - bytes);
-        if (m_bStringSelected)
-            m_strReceived.append(bytes, i);
+        Collect(bytes, i);
         return i;
     }
     while (i < n && bytes[i] != 0 && bytes[i] != kCR && bytes[i] != kLF && bytes[i] != end)
@@ -282,20 +285,29 @@ void CReceivePipeline::OneByte(int c)
         m_bStringSelected = m_script.FindInputString(static_cast<char>(c), chEnd, index);
         m_chEnd = static_cast<signed char>(chEnd);
         m_nInputIndex = index;
-        if (m_bStringSelected)
-            m_strReceived.push_back(static_cast<char>(c));
+        m_bStringCut = false;
+        // An unselected string is collected too, to be handed out as it came.
+        const char first = static_cast<char>(c);
+        Collect(&first, 1);
         return;
     } else {
-        if (m_bStringSelected)
-            m_strReceived.push_back(static_cast<char>(c));
-        if (c != m_chEnd)
+        const char ch = static_cast<char>(c);
+        if (c != m_chEnd) {
+            Collect(&ch, 1);
             return;
+        }
+        // The end character always fits: a part held that reached the bound went out at once.
+        m_strReceived.push_back(ch);
         // The string state is reset before the commands run, so a failing command loses only this
         // string and the next one is assembled normally.
+        const bool selected = m_bStringSelected != FALSE;
         m_bInString = FALSE;
         m_bStringSelected = FALSE;
         m_strOutput.clear();
-        if (m_nInputIndex != -1 && !m_script.m_arrSequences.empty()) {
+        if (!selected) {
+            ReportUnmatched(m_bStringCut ? UnmatchedCause::TooLong : UnmatchedCause::NoInputString);
+            m_bStringCut = false;
+        } else if (!m_script.m_arrSequences.empty()) {
             m_strOutput.assign(m_strReceived);
             m_script.ExecuteSequence(m_nInputIndex, m_strOutput);
             if (m_strOutput.empty())
@@ -329,6 +341,90 @@ void CReceivePipeline::OneByte(int c)
         c = kLF;
     if (c == kLF && m_pCommandFile && m_pCommandFile->IsOpen())
         SendNextCommandLine();
+}
+
+void CReceivePipeline::Collect(const char* bytes, std::size_t n)
+{
+    const std::size_t most = std::max<std::size_t>(2, m_nMaxStringLength);
+    if (m_strReceived.size() + n < most) {
+        m_strReceived.append(bytes, n);
+        return;
+    }
+    for (;;) {
+        const std::size_t held = m_strReceived.size();
+        const std::size_t take = std::min(n, held < most ? most - held : 0);
+        m_strReceived.append(bytes, take);
+        bytes += take;
+        n -= take;
+        if (m_strReceived.size() < most)
+            return;
+        CutHeldString();
+        if (n == 0)
+            return;
+    }
+}
+
+void CReceivePipeline::CutHeldString()
+{
+    // A selected string that grew too long is no longer rewritten: its parts, the rest up to its end
+    // character included, go out as they came.
+    if (m_bStringSelected) {
+        m_bStringSelected = FALSE;
+        m_bStringCut = true;
+    }
+    ReportUnmatched(m_bStringCut ? UnmatchedCause::TooLong : UnmatchedCause::NoInputString);
+}
+
+void CReceivePipeline::ReportUnmatched(UnmatchedCause cause)
+{
+    if (m_strReceived.empty())
+        return;
+    // Output strings received before it reach the window first.
+    FlushDisplay();
+    switch (cause) {
+    case UnmatchedCause::NoInputString:
+        ++m_unmatched.noInputString;
+        break;
+    case UnmatchedCause::TooLong:
+        ++m_unmatched.tooLong;
+        break;
+    case UnmatchedCause::Unfinished:
+        ++m_unmatched.unfinished;
+        break;
+    }
+    if (TraceEnabled("script")) {
+        const CString end = CParse::Encode(CString(1, static_cast<char>(m_chEnd)));
+        std::string why = "matched no input string";
+        if (cause == UnmatchedCause::TooLong)
+            why = "reached " + std::to_string(std::max<std::size_t>(2, m_nMaxStringLength))
+                + " bytes without its end character " + end + ", not rewritten";
+        else if (cause == UnmatchedCause::Unfinished)
+            why = "had not got its end character " + end + " at the end, not rewritten";
+        CString shown = CParse::Encode(std::string_view(m_strReceived).substr(0, kTracedBytes));
+        if (m_strReceived.size() > kTracedBytes)
+            shown += "... (" + std::to_string(m_strReceived.size()) + " bytes)";
+        TraceLine("script", "received string " + why + ": " + shown);
+    }
+    // Handed over from a string of its own, so that a client that throws leaves nothing held.
+    CString held;
+    held.swap(m_strReceived);
+    m_client.OnUnmatchedString(held, cause);
+    held.clear();
+    m_strReceived.swap(held);
+}
+
+void CReceivePipeline::ReleaseHeldString()
+{
+    Guarded([this] {
+        if (m_bInString)
+            ReportUnmatched(UnmatchedCause::Unfinished);
+        m_bInString = FALSE;
+        m_bStringSelected = FALSE;
+        m_bStringCut = false;
+        m_strReceived.clear();
+        FlushDisplay();
+    });
+    ReportErrors();
 }
 
 void CReceivePipeline::WriteExcel()
@@ -515,15 +611,21 @@ bool CReceivePipeline::NeedsConversion(const CString& text, BOOL showControlChar
                 return true;
         return false;
     }
-    // Decoding changes only names in angle brackets, and ends the text at a code 0. memchr looks at
-    // many bytes at a time; with a stamp on every line, a loop over the bytes showed in a flood.
-    return std::memchr(text.data(), '<', text.size()) != nullptr
-        || std::memchr(text.data(), 0, text.size()) != nullptr;
+    // memchr looks at many bytes at a time; with a stamp on every line, a loop over the bytes showed in
+    // a flood.
+    return std::memchr(text.data(), 0, text.size()) != nullptr;
 }
 
 CString CReceivePipeline::ConvertForDisplay(const CString& text, BOOL showControlChars)
 {
-    return showControlChars ? CParse::Encode(text) : CParse::Decode(text);
+    if (showControlChars)
+        return CParse::Encode(text);
+    // Names in angle brackets stay as they came: decoding them would make the text depend on whether a
+    // name arrived in one read or was cut between two. Only a code 0, which the window cannot hold,
+    // is left out, and nothing after it with it.
+    CString shown(text);
+    shown.erase(std::remove(shown.begin(), shown.end(), '\0'), shown.end());
+    return shown;
 }
 
 void CReceivePipeline::NoteError(const char* what)

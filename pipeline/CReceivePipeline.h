@@ -5,18 +5,26 @@
 // The pipeline works in plain mode (every byte is passed on, line by line) or, when the script's
 // m_bRegisteredInputStrings is set, in registered mode: a string starts with a byte that selects an
 // input string and ends with the end character; only the rewritten output of a selected string is
-// passed on. The records are the window's own and are read at every byte, so Options may change them
-// between notifications. The bytes come from the port interface (the input side); everything that goes
-// out goes to the one client (IPipelineClient), whose defaults do nothing.
+// passed on. A string that selects no input string, one that grows to m_nMaxStringLength bytes without
+// its end character (then part by part) and one still held at ReleaseHeldString are counted and go to
+// the client's OnUnmatchedString as they were received, so nothing is held without bound or dropped
+// without a word. The records are the window's own and are read at every byte, so Options may change
+// them between notifications. The bytes come from the port interface (the input side); everything that
+// goes out goes to the one client (IPipelineClient), whose defaults do nothing.
+//
+// The window's text does not depend on where the reads split the bytes: it is the bytes as shown, with
+// control characters as names when they are shown, and without code 0 otherwise; names in the data are
+// never decoded.
 //
 // Timestamps: with a line stamper, each line shown begins with the stamp of the arrival of its first
 // byte (in registered mode, of the string's first byte), and with m_bStampColumn the cells of each row
 // move one column right behind the same stamp in column 1. Line ends are CR, LF and CR LF, as the
 // window shows them, also when a CR LF is split between two reads.
 //
-// Errors: a script command that raises CInvalidArgException loses the string being rewritten, and a
-// cell that cannot be written after a TAB loses that cell; either is reported to the client after the
-// handshake, and the rest of the received data is processed normally. Nothing else is reported:
+// Errors: a script command that raises CInvalidArgException (one that would grow the string past its
+// bound among them, see CScript::OutputLimit) loses the string being rewritten, and a cell that cannot
+// be written after a TAB loses that cell; either is reported to the client after the handshake, and
+// the rest of the received data is processed normally. Nothing else is reported:
 // malformed data is data.
 //
 // Threads: every member runs on the window's thread. OnComMessage is the handler of the engine's
@@ -58,6 +66,10 @@ public:
     // Reads and processes everything waiting whatever the last event was (the rest of a flood, the
     // capture's final drain).
     void ReceiveWaiting();
+    // At the end of a capture or when the window closes: a string still waiting for its end character
+    // goes to the client as unmatched (UnmatchedCause::Unfinished) and is counted, and the next byte
+    // would start a new string. Never throws.
+    void ReleaseHeldString();
     // Writes the complete cells of m_strExcel into the client's worksheet.
     void PutExcelText();
     // Sends the next line of the command file (a "D" line first waits out its delay).
@@ -69,7 +81,8 @@ public:
     CLineStamper* LineStamper() const { return m_pStamper; }
 
     // The form in which a text reaches the window: control characters encoded as names when they are
-    // shown, names decoded into control characters otherwise.
+    // shown; otherwise the text as it is, without code 0 (a script may put one into an output string).
+    // Byte by byte, so that the form of a text does not depend on how it was cut into pieces.
     static CString ConvertForDisplay(const CString& text, BOOL showControlChars);
 
     // ---- State of the window's pipeline (read by the window: debug replay, total-bytes box) -------
@@ -84,10 +97,24 @@ public:
     DWORD m_nExcelRow = 1;
     DWORD m_nExcelColumn = 1;
     std::vector<DWORD> m_arrDebug; // one element per byte while m_bDebugConnection is set
-    DWORD m_nTotalBytes = 0;
+    std::uint64_t m_nTotalBytes = 0; // 64 bits: a capture of days passes 4 GiB
     BOOL m_bProgress = FALSE; // profile value "Progress"
     BOOL m_bDebugConnection = FALSE; // profile value "DebugConnection"
     BOOL m_bStampColumn = FALSE; // with a stamper: the stamp in the first cell of each row
+
+    // Strings that went to OnUnmatchedString, by cause, for the life of the window.
+    struct UnmatchedCounts {
+        std::uint64_t noInputString = 0;
+        std::uint64_t tooLong = 0;
+        std::uint64_t unfinished = 0;
+        std::uint64_t Total() const { return noInputString + tooLong + unfinished; }
+    };
+    UnmatchedCounts m_unmatched;
+
+    // The most that a string in registered mode may hold, its end character included: a string that
+    // reaches it without that character goes out part by part (UnmatchedCause::TooLong). At least 2.
+    static constexpr std::size_t kMaxStringLength = 1u << 20;
+    std::size_t m_nMaxStringLength = kMaxStringLength;
 
     // Bytes handled in one turn of the window's event loop when the client has a timer; the rest is taken up
     // in the next turn, so that an instrument that never pauses cannot hold the window's thread for ever.
@@ -102,6 +129,10 @@ private:
     void WriteExcel();
     std::size_t TakeOrdinaryRun(const char* bytes, std::size_t n);
     void OneByte(int c);
+    // Collects bytes of the string in progress, handing the part held out whenever it is full.
+    void Collect(const char* bytes, std::size_t n);
+    void CutHeldString();
+    void ReportUnmatched(UnmatchedCause cause);
     static bool NeedsConversion(const CString& text, BOOL showControlChars);
     void FlushDisplay();
     // Puts shown bytes into m_strDisplay, a stamp first at each line start (lineStart: the arrival of
@@ -124,6 +155,7 @@ private:
     CCommandFile* m_pCommandFile;
 
     CString m_strOutput; // output string of the string just completed
+    bool m_bStringCut = false; // the string in progress grew too long: the rest goes out unmatched
     std::vector<CString> m_arrErrors; // reported after the handshake
     std::size_t m_nErrorsDropped = 0;
 

@@ -1,8 +1,8 @@
 // IPipelineClient: everything the receive pipeline hands to its host (the instrument window, the
 // headless capture, a test or a benchmark): the text for the window, the received count, worksheet
-// cells, command-file lines to send, the document's modified flag, errors, and a timer. A host
-// implements the one interface and passes itself to the pipeline; what it does not care about keeps
-// the default, which does nothing.
+// cells, command-file lines to send, the document's modified flag, errors, the strings the script did
+// not rewrite, and a timer. A host implements the one interface and passes itself to the pipeline;
+// what it does not care about keeps the default, which does nothing.
 //
 // Errors: SetCell may throw a std::exception when a cell cannot be written; the pipeline reports it
 // through ReportError (a cell after a TAB) or drops it (the last cell of a row). No other member may
@@ -15,7 +15,15 @@
 
 #include "records/Types.h"
 
+#include <cstdint>
 #include <functional>
+
+// Why a received string went out without being rewritten (IPipelineClient::OnUnmatchedString).
+enum class UnmatchedCause {
+    NoInputString, // its first byte selected no input string
+    TooLong, // no end character came within CReceivePipeline::m_nMaxStringLength bytes: the part held
+    Unfinished, // its end character had not come when the capture ended or the window closed
+};
 
 class IPipelineClient {
 public:
@@ -29,9 +37,9 @@ public:
     // that are thrown away included), before anything else is done with them: the raw log.
     virtual void ReceivedRaw(const CString& bytes) { (void)bytes; }
 
-    // Bytes received so far (the main frame's status-bar pane 1); called only while the profile's
-    // "Progress" value is set.
-    virtual void ShowReceivedCount(DWORD totalBytes) { (void)totalBytes; }
+    // Bytes received so far (the main frame's status-bar pane 1), in 64 bits; called only while the
+    // profile's "Progress" value is set.
+    virtual void ShowReceivedCount(std::uint64_t totalBytes) { (void)totalBytes; }
 
     // Whether the host has a worksheet (the window's Excel object). Cells are written only while this
     // is true and the driver's m_bExcel is set.
@@ -58,6 +66,19 @@ public:
     // The document's modified flag: a window that feeds a worksheet keeps its document unmodified, so
     // that closing it asks nothing.
     virtual void SetModifiedFlag(BOOL modified) { (void)modified; }
+
+    // A string of registered mode that the script did not rewrite, exactly as it was collected (raw
+    // bytes, never empty; zero bytes are never collected): with NoInputString from its first byte
+    // through its end character, with TooLong or Unfinished the part held, which a TooLong string's
+    // later parts follow. It is counted in CReceivePipeline::m_unmatched before the call; the text of
+    // output strings before it has already been appended, so a window that shows it keeps the order
+    // (CReceivePipeline::ConvertForDisplay gives it the form of the window's text). It never reaches
+    // the worksheet.
+    virtual void OnUnmatchedString(const CString& received, UnmatchedCause cause)
+    {
+        (void)received;
+        (void)cause;
+    }
 
     // An error that cost a received string (a script command that raised the invalid-argument error)
     // or a cell. Several reports may follow one notification.

@@ -5,6 +5,7 @@
 #include "records/Trace.h"
 #include "script/CParse.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -78,14 +79,27 @@ BOOL CScript::FindInputString(char received, char& chEnd, int& index) const
     return FALSE;
 }
 
+std::size_t CScript::OutputLimit(std::size_t length)
+{
+    const std::size_t grown
+        = length > kMaxOutputLimit / kOutputGrowth ? kMaxOutputLimit : length * kOutputGrowth;
+    return std::clamp(grown, kMinOutputLimit, kMaxOutputLimit);
+}
+
 BOOL CScript::ExecuteCommand(CString command, CString input, CString* output)
+{
+    const std::size_t limit = OutputLimit(input.size());
+    return ExecuteCommand(std::move(command), std::move(input), output, limit);
+}
+
+BOOL CScript::ExecuteCommand(CString command, CString input, CString* output, std::size_t limit)
 {
     const CScriptCommand& parsed = Parsed(command);
     if (parsed.m_op == ScriptOp::None)
         return TRUE;
     // On an error the output already holds the unchanged input, since Apply changes nothing then.
     *output = std::move(input);
-    parsed.Apply(*output);
+    parsed.Apply(*output, limit);
     return TRUE;
 }
 
@@ -113,6 +127,7 @@ BOOL CScript::ExecuteSequence(int index, CString& output)
     if (m_sequenceCache.size() <= static_cast<size_t>(index))
         m_sequenceCache.resize(m_arrSequences.size());
     std::vector<ParsedCommand>& parsed = m_sequenceCache[index];
+    const std::size_t limit = OutputLimit(output.size());
     if (parsed.size() != sequence.size())
         parsed.resize(sequence.size());
     for (size_t k = 0; k < sequence.size(); ++k) {
@@ -124,15 +139,16 @@ BOOL CScript::ExecuteSequence(int index, CString& output)
             if (entry.command.m_op == ScriptOp::None)
                 TraceIgnored(entry.raw);
         }
-        entry.command.Apply(output);
+        entry.command.Apply(output, limit);
     }
     return TRUE;
 }
 
 BOOL CScript::Run(CString input, CString* output, const CScriptCommand& command)
 {
+    const std::size_t limit = OutputLimit(input.size());
     *output = std::move(input);
-    command.Apply(*output);
+    command.Apply(*output, limit);
     return TRUE;
 }
 

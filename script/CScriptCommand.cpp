@@ -63,6 +63,20 @@ std::string_view Right(std::string_view s, Length n)
         + " is outside the output string of " + std::to_string(length) + " characters");
 }
 
+[[noreturn, gnu::noinline]] void ThrowTooLong(ScriptOp op, Length grown, Length length, std::size_t limit)
+{
+    throw CInvalidArgException(std::string(CScriptCommand::Name(op)) + ": the output string of "
+        + std::to_string(length) + " characters would grow to " + std::to_string(grown) + ", more than the "
+        + std::to_string(limit) + " a received string may become");
+}
+
+// A command may shrink any text, but grow one only up to the limit.
+inline void CheckGrowth(ScriptOp op, Length grown, Length length, std::size_t limit)
+{
+    if (grown > length && grown > static_cast<Length>(limit))
+        ThrowTooLong(op, grown, length, limit);
+}
+
 // Every `from` becomes `to`. The characters are locals and every byte is stored, so the compiler can
 // vectorise the loop (with the command's own fields it must assume the text may overwrite them).
 void ReplaceAll(CString& text, char from, char to)
@@ -74,7 +88,7 @@ void ReplaceAll(CString& text, char from, char to)
 }
 
 // Left(Position) + Right(Length - Position - Count): a negative Count repeats characters.
-[[gnu::noinline]] void RemoveRange(CString& text, int position, int count)
+[[gnu::noinline]] void RemoveRange(CString& text, int position, int count, std::size_t limit)
 {
     const Length length = static_cast<Length>(text.size());
     if (position >= 0 && count >= 0) {
@@ -82,16 +96,32 @@ void ReplaceAll(CString& text, char from, char to)
         text.erase(static_cast<size_t>(std::min<Length>(position, length)), static_cast<size_t>(count));
         return;
     }
+    const Length right = std::clamp<Length>(length - position - count, 0, length);
+    CheckGrowth(ScriptOp::RemoveCharacters, std::clamp<Length>(position, 0, length) + right, length, limit);
     const std::string_view s(text);
     CString result(Left(s, position));
     result += Right(s, length - position - count);
     text = std::move(result);
 }
 
-[[gnu::noinline]] void ChangeSpacesInPlace(CString& text, const CString& replacement)
+[[gnu::noinline]] void ChangeSpacesInPlace(CString& text, const CString& replacement, std::size_t limit)
 {
     if (text.find(' ') == CString::npos)
         return;
+    if (replacement.size() > 1) {
+        // Only a NewString longer than one space can make the text longer: count what it becomes.
+        Length runs = 0;
+        Length spaces = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == ' ') {
+                ++spaces;
+                runs += i == 0 || text[i - 1] != ' ';
+            }
+        }
+        const Length length = static_cast<Length>(text.size());
+        CheckGrowth(ScriptOp::ChangeSpaces, length - spaces + runs * static_cast<Length>(replacement.size()),
+            length, limit);
+    }
     CString result;
     result.reserve(text.size() + replacement.size());
     for (size_t i = 0; i < text.size();) {
@@ -201,7 +231,7 @@ CScriptCommand CScriptCommand::Parse(std::string_view text)
     return command;
 }
 
-void CScriptCommand::Apply(CString& text) const
+void CScriptCommand::Apply(CString& text, std::size_t limit) const
 {
     const Length length = static_cast<Length>(text.size());
     switch (m_op) {
@@ -215,16 +245,17 @@ void CScriptCommand::Apply(CString& text) const
         ReplaceAll(text, m_chFirst, m_chSecond);
         break;
     case ScriptOp::ChangeSpaces:
-        ChangeSpacesInPlace(text, m_strText);
+        ChangeSpacesInPlace(text, m_strText, limit);
         break;
     case ScriptOp::InsertCharacter:
+        CheckGrowth(m_op, length + 1, length, limit);
         text.insert(static_cast<size_t>(std::clamp<Length>(m_nFirst, 0, length)), 1, m_chFirst);
         break;
     case ScriptOp::RemoveCharacters:
         if (m_nFirst == kEscapePosition)
             RemoveEscapes(text, m_nSecond);
         else
-            RemoveRange(text, m_nFirst, m_nSecond);
+            RemoveRange(text, m_nFirst, m_nSecond, limit);
         break;
     case ScriptOp::SkipCharacters:
         if (m_nFirst > 0)

@@ -7,13 +7,15 @@
 // arguments are 0. A text without "(" or with an unknown name reads as ScriptOp::None.
 //
 // Errors: Apply raises CInvalidArgException for ChangeCharacter with a position outside the text, and
-// then leaves the text unchanged. Nothing else fails.
+// for a command that would make the text longer than its limit (see Apply); the text is then left
+// unchanged. Nothing else fails.
 //
 // Threads: a plain value; Parse and Apply touch nothing shared.
 #pragma once
 
 #include "records/Types.h"
 
+#include <cstddef>
 #include <string_view>
 
 // The eight commands in the order of their string-table rows (row 2000 + command number), and None.
@@ -36,8 +38,11 @@ public:
     // The name of a command (row 2000 + command number of the string table); empty for None.
     static std::string_view Name(ScriptOp op);
 
-    // Carries the command out on `text` in place.
-    void Apply(CString& text) const;
+    // Carries the command out on `text` in place. A command that would make the text longer than
+    // `limit` (and longer than it is) raises CInvalidArgException before it builds anything, so that no
+    // script can grow a string until memory runs out: RemoveCharacters with a negative count and
+    // ChangeSpaces with a longer NewString double a string each time.
+    void Apply(CString& text, std::size_t limit) const;
 
     ScriptOp m_op = ScriptOp::None;
     // Position or Number, then Count; 0 when not given.

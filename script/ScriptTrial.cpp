@@ -81,10 +81,12 @@ ScriptTrial TryReceivedLine(CScript& script, const CString& line)
         return trial;
     }
     CString output = trial.received;
+    // The bound of the whole sequence is that of the received string, as for the pipeline's run.
+    const std::size_t limit = CScript::OutputLimit(trial.received.size());
     for (const CString& command : *sequence) {
         ScriptTrialStep step { command, output, {} };
         try {
-            script.ExecuteCommand(command, output, &step.output);
+            script.ExecuteCommand(command, output, &step.output, limit);
         } catch (const CInvalidArgException& e) {
             step.error = e.what();
             trial.error = step.error;

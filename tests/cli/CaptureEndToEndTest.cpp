@@ -69,9 +69,10 @@ std::map<std::string, vtest::XmlCell> XlsxCellsOf(const std::vector<std::vector<
 // directory is `driverDir`, or none of the test's environment.
 class CaptureProcess {
 public:
-    CaptureProcess(const fs::path& dir, std::vector<std::string> args, const std::string& driverDir = {})
+    CaptureProcess(const fs::path& dir, std::vector<std::string> args, const std::string& driverDir = {},
+        std::vector<std::string> env = {})
         : m_cli(VANTRIX_CLI_PATH, WithVerb(std::move(args)), dir.string(),
-            { driverDir.empty() ? std::string("VANTRIX_DRIVER_DIR") : "VANTRIX_DRIVER_DIR=" + driverDir })
+            WithDriverDir(std::move(env), driverDir))
     {
     }
 
@@ -86,6 +87,12 @@ private:
     {
         args.insert(args.begin(), "capture");
         return args;
+    }
+    static std::vector<std::string> WithDriverDir(std::vector<std::string> env, const std::string& driverDir)
+    {
+        env.push_back(
+            driverDir.empty() ? std::string("VANTRIX_DRIVER_DIR") : "VANTRIX_DRIVER_DIR=" + driverDir);
+        return env;
     }
 
     vtest::CliProcess m_cli;
@@ -242,6 +249,35 @@ TEST_F(CaptureEndToEnd, IdleTimeCountsFromTheLastReceivedByte)
         expected += "1\r\n";
     EXPECT_EQ(capture.Out(), expected);
     EXPECT_NE(capture.Err().find("Total Bytes: 100\n"), std::string::npos) << capture.Err();
+}
+
+// Strings that select no input string are counted at the end, named by the script trace and kept as
+// received; so is the string still waiting for its end character when the capture ends.
+TEST_F(CaptureEndToEnd, UnmatchedStringsAreCountedNamedAndKept)
+{
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
+        { "--send", "S<SPC>1.5<SPC>g<CR><LF>X<SPC>junk<CR><LF><STX>?<CR><LF>S<SPC>2", "--repeat", "1",
+            "--linger", "60000" });
+    ASSERT_TRUE(sim.Ok());
+    const fs::path unmatched = m_dir / "unmatched.bin";
+    CaptureProcess capture(m_dir,
+        { Balance(), "--port", sim.SlavePath(), "--unmatched", unmatched.string(), "--idle-exit", "1500" },
+        {}, { "VANTRIX_DEBUG=script" });
+    ASSERT_EQ(capture.Wait(), 0) << capture.Err();
+    EXPECT_EQ(capture.Out(), "1.5\tg\r\n");
+    EXPECT_EQ(Slurp(unmatched), "X junk\r\n\x02?\r\nS 2");
+    const std::string err = capture.Err();
+    for (const char* said : { "\n2 strings matched no input string\n",
+             "script] received string matched no input string: X junk<CR><LF>\n",
+             "script] received string matched no input string: <STX>?<CR><LF>\n",
+             "capture: the last string had not got its end character <LF> when the capture ended" })
+        EXPECT_NE(err.find(said), std::string::npos) << said << " in\n" << err;
+
+    // A file that cannot be made ends the capture before it connects.
+    CaptureProcess refused(
+        m_dir, { Balance(), "--port", sim.SlavePath(), "--unmatched", "/nonexistent/u.bin" });
+    EXPECT_EQ(refused.Wait(), 3);
+    EXPECT_NE(refused.Err().find("/nonexistent/u.bin"), std::string::npos) << refused.Err();
 }
 
 TEST_F(CaptureEndToEnd, SendCarriesOutACommandAndTheAnswerIsShown)

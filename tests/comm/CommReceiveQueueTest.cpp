@@ -28,6 +28,7 @@ TEST(CommReceiveQueue, AFullQueueLeavesTheRestOnTheLine)
     for (int round = 0; round < 100 && got.size() < data.size(); ++round) {
         auto result = queue.Pump(fd, added);
         EXPECT_LE(queue.Size(), 1000u);
+        EXPECT_LE(queue.Capacity(), 1000u); // the memory too stays within the limit
         if (result == CCommReceiveQueue::PumpResult::Full) {
             EXPECT_TRUE(queue.Full());
             char head[10];
@@ -81,6 +82,38 @@ TEST(CommReceiveQueue, TakesHandOutWhenTheirBytesArrived)
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0].offset, 0u);
     EXPECT_GE(marks[0].time, second);
+}
+
+// A flood fills the ring far beyond what it keeps; taken in pieces of other sizes than it came in, so
+// that the bytes wrap around the ring's end, it gives every byte back in order and then its memory.
+TEST(CommReceiveQueue, AFloodsMemoryGoesBackOnceTheQueueHasDrained)
+{
+    CCommReceiveQueue queue;
+    std::string sent;
+    std::string got;
+    std::vector<char> buffer(1000003);
+    for (int round = 0; round < 200; ++round) {
+        std::string piece(65536 - round, '\0');
+        for (std::size_t i = 0; i < piece.size(); ++i)
+            piece[i] = static_cast<char>((sent.size() + i) * 7 % 251);
+        queue.Append(piece.data(), piece.size());
+        sent += piece;
+        if (round % 3 == 0)
+            got.append(buffer.data(), queue.Take(buffer.data(), round % 2 ? 4093 : 100003));
+    }
+    EXPECT_GT(queue.Capacity(), CCommReceiveQueue::kKeepCapacity);
+    EXPECT_LE(queue.Capacity(), CCommReceiveQueue::kDefaultLimit);
+    while (queue.Size() > 0)
+        got.append(buffer.data(), queue.Take(buffer.data(), buffer.size()));
+    EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size() << " bytes, or not in order";
+    EXPECT_EQ(queue.Capacity(), 0u);
+
+    // A trickle keeps its small ring from one read to the next.
+    queue.Append("abc", 3);
+    const std::size_t small = queue.Capacity();
+    EXPECT_EQ(queue.TakeAll(), "abc");
+    EXPECT_EQ(queue.Capacity(), small);
+    EXPECT_LE(small, CCommReceiveQueue::kKeepCapacity);
 }
 
 } // namespace

@@ -77,7 +77,11 @@ public:
         m_cells.push_back({ row, column, text });
     }
     void EndRow(DWORD row) override { m_endedRows.push_back(row); }
-    void ShowReceivedCount(DWORD total) override { m_counts.push_back(total); }
+    void OnUnmatchedString(const CString& received, UnmatchedCause cause) override
+    {
+        m_unmatched.emplace_back(received, cause);
+    }
+    void ShowReceivedCount(std::uint64_t total) override { m_counts.push_back(total); }
     void SetModifiedFlag(BOOL modified) override { m_modified.push_back(modified); }
     void ReportError(const CString& message) override
     {
@@ -114,6 +118,14 @@ public:
             all += a;
         return all;
     }
+    // Every unmatched string, each in brackets.
+    CString Unmatched() const
+    {
+        CString all;
+        for (const auto& [text, cause] : m_unmatched)
+            all += "[" + text + "]";
+        return all;
+    }
     // Fires the oldest timer that has not run.
     bool FireTimer()
     {
@@ -130,8 +142,9 @@ public:
     CString m_raw;
     std::vector<Cell> m_cells;
     std::vector<DWORD> m_endedRows;
-    std::vector<DWORD> m_counts;
+    std::vector<std::uint64_t> m_counts;
     std::vector<BOOL> m_modified;
+    std::vector<std::pair<CString, UnmatchedCause>> m_unmatched;
     std::vector<CString> m_errors;
     std::vector<int> m_handshakesAtError;
     std::vector<CString> m_sent;

@@ -35,9 +35,13 @@ struct Case {
     std::vector<Cell> cells;
     DWORD totalBytes;
     std::size_t errors = 0;
+    CString unmatched = {}; // the strings the script did not rewrite, each in brackets
 };
 
 const std::pair<CString, CStringArray> kSkipTrim { "S<CR>", { "SkipCharacters(1)", "TrimLeft()" } };
+// Forty commands that each double the string: without a bound every line would take all memory.
+const std::pair<CString, CStringArray> kDoubling { "A<CR>",
+    CStringArray(40, "RemoveCharacters(2147483647, -2147483647)") };
 
 const Case kCases[] = {
     { "plain: CR LF with the LF shown alone at the end of the pass", { .receiveCrLf = true, .excel = true },
@@ -45,7 +49,7 @@ const Case kCases[] = {
     { "plain: control characters shown as names", { .receiveCrLf = true, .showControlChars = true },
         { "12.5 g\r\n" }, "12.5 g<CR><LF>|<LF>", {}, 8 },
     { "plain: zero bytes dropped and not counted", {}, { "A\0B\r"s }, "AB\r", {}, 3 },
-    { "plain: names in the data are decoded for the window", {}, { "x<HT>y\r" }, "x\ty\r", {}, 7 },
+    { "plain: names in the data are shown as they came", {}, { "x<HT>y\r" }, "x<HT>y\r", {}, 7 },
     { "plain: cells by TAB and CR, LF never reaches a cell", { .excel = true }, { "a\tb\tc\r\nd\r\n" },
         "a\tb\tc\r|\nd\r|\n", { { 1, 1, "a" }, { 1, 2, "b" }, { 1, 3, "c" }, { 2, 1, "d" } }, 10 },
     { "plain: text after the last TAB waits for its CR across passes", { .excel = true }, { "a\tb", "c\r" },
@@ -58,7 +62,7 @@ const Case kCases[] = {
         { .registered = true, .inputs = { kSkipTrim }, .receiveCrLf = true }, { "S 1\r" }, "1\r\n", {}, 4 },
     { "registered: end character CR and lines ending CR LF: only the first line comes through",
         { .registered = true, .inputs = { kSkipTrim }, .receiveCrLf = true }, { "S 1\r\nS 2\r\nS 3\r\n" },
-        "1\r\n|\n|\n", {}, 15 },
+        "1\r\n|\n|\n", {}, 15, 0, "[\nS 2\r][\nS 3\r]" },
     { "registered: end of string <LF> loses no line",
         { .registered = true,
             .endOfString = "<LF>",
@@ -68,8 +72,9 @@ const Case kCases[] = {
     { "registered: an end character between strings is dropped, not taken as a string start",
         { .registered = true, .inputs = { kSkipTrim }, .receiveCrLf = true }, { "S 1\r\rS 2\r" },
         "1\r\n|2\r\n", {}, 9 },
-    { "registered: unselected strings are dropped up to their end character",
-        { .registered = true, .inputs = { kSkipTrim } }, { "X 9\rS 1\r" }, "1\r", {}, 8 },
+    { "registered: unselected strings are passed over up to their end character and handed out unmatched",
+        { .registered = true, .inputs = { kSkipTrim } }, { "X 9", "\rS 1\rY\0\r"s }, "1\r", {}, 10, 0,
+        "[X 9\r][Y\r]" },
     { "registered: zero bytes inside a string are not collected",
         { .registered = true, .inputs = { kSkipTrim } }, { "S 1\0\0 2\r"s }, "1 2\r", {}, 6 },
     { "registered: outputs without their end character wait for the end of the pass, none is lost",
@@ -92,6 +97,8 @@ const Case kCases[] = {
             .inputs
             = { { "A<CR>", { "ChangeCharacter(10, x, y)" } }, { "S<CR>", { "SkipCharacters(1)" } } } },
         { "A1\rS2\r" }, "2\r", {}, 6, 1 },
+    { "error: a sequence that would grow the string past its bound loses that string only",
+        { .registered = true, .inputs = { kDoubling, kSkipTrim } }, { "A1\rS2\rA3\r" }, "2\r", {}, 9, 2 },
     { "error: an output string left empty is lost",
         { .registered = true, .inputs = { { "S<CR>", { "SkipCharacters(9)" } } } }, { "S1\rS2\r" }, "", {}, 6,
         2 },
@@ -122,6 +129,8 @@ TEST_P(PipelineModes, WindowCellsAndCounts)
     EXPECT_EQ(w.m_rec.m_cells, c.cells);
     EXPECT_EQ(w.m_pipeline.m_nTotalBytes, c.totalBytes);
     EXPECT_EQ(w.m_rec.m_errors.size(), c.errors);
+    EXPECT_EQ(w.m_rec.Unmatched(), c.unmatched);
+    EXPECT_EQ(w.m_pipeline.m_unmatched.noInputString, w.m_rec.m_unmatched.size());
     EXPECT_EQ(w.m_port.m_nHandshakes, 1);
     EXPECT_TRUE(w.m_port.m_blocks.empty());
 }
@@ -158,6 +167,56 @@ TEST(PipelineState, ErrorIsReportedAfterTheHandshakeAndTheNextStringIsFine)
     w.Notify({ "S4\r" });
     EXPECT_EQ(w.m_rec.Appends(), "3\r|4\r");
     EXPECT_EQ(w.m_rec.m_errors.size(), 1u);
+}
+
+// A string whose end character never comes (an instrument ending its lines with CR for a driver that
+// waits for LF) is held up to the bound, then handed out a part at a time; the part held when the
+// window closes goes out too.
+TEST(PipelineState, AStringWithoutItsEndIsNeitherUnboundedNorLost)
+{
+    Window w;
+    w.Register("<LF>", { { "S<LF>", { "SkipCharacters(1)" } } });
+    const std::size_t bound = CReceivePipeline::kMaxStringLength;
+    CString sent;
+    for (std::size_t i = 0; sent.size() < 3 * bound + 100; ++i)
+        sent += "S " + std::to_string(i) + "\r";
+    for (std::size_t at = 0; at < sent.size(); at += 65536)
+        w.Notify({ sent.substr(at, 65536) });
+    ASSERT_EQ(w.m_rec.m_unmatched.size(), 3u);
+    for (const auto& [text, cause] : w.m_rec.m_unmatched) {
+        EXPECT_EQ(text.size(), bound);
+        EXPECT_EQ(cause, UnmatchedCause::TooLong);
+    }
+    EXPECT_EQ(w.m_pipeline.m_unmatched.tooLong, 3u);
+    EXPECT_TRUE(w.m_rec.m_appends.empty());
+
+    w.m_pipeline.ReleaseHeldString();
+    ASSERT_EQ(w.m_rec.m_unmatched.size(), 4u);
+    EXPECT_EQ(w.m_rec.m_unmatched.back().second, UnmatchedCause::Unfinished);
+    EXPECT_EQ(w.m_pipeline.m_unmatched.unfinished, 1u);
+    EXPECT_EQ(w.m_rec.Unmatched(),
+        "[" + sent.substr(0, bound) + "][" + sent.substr(bound, bound) + "][" + sent.substr(2 * bound, bound)
+            + "][" + sent.substr(3 * bound) + "]");
+    // Nothing is held any more: the next string starts afresh and is rewritten.
+    w.Notify({ "S9\n" });
+    EXPECT_EQ(w.m_rec.Joined(), "9\n");
+}
+
+TEST(PipelineState, AStringCutAtItsBoundGoesOutWholeUpToItsEndAndTheNextIsRewritten)
+{
+    Window w;
+    w.Register("", { kSkipTrim });
+    w.m_pipeline.m_nMaxStringLength = 4;
+    // A string of exactly the bound, its end included, is still rewritten.
+    w.Notify({ "S12", "3456", "7\rS 8\rS45\r" });
+    EXPECT_EQ(w.m_rec.Unmatched(), "[S123][4567][\r]");
+    for (const auto& unmatched : w.m_rec.m_unmatched)
+        EXPECT_EQ(unmatched.second, UnmatchedCause::TooLong);
+    EXPECT_EQ(w.m_rec.Appends(), "8\r|45\r");
+    // Nothing to release; releasing twice hands out nothing.
+    w.m_pipeline.ReleaseHeldString();
+    w.m_pipeline.ReleaseHeldString();
+    EXPECT_EQ(w.m_pipeline.m_unmatched.Total(), 3u);
 }
 
 TEST(PipelineState, InputStringWithoutSequenceIsAnError)
@@ -235,13 +294,23 @@ TEST(PipelineState, DebugRecordHoldsSignedBytesWithoutZeros)
     EXPECT_EQ(w.m_pipeline.m_nTotalBytes, 3u);
 }
 
+TEST(PipelineState, TheReceivedCountGoesPastFourGibibytes)
+{
+    Window w;
+    w.m_pipeline.m_bProgress = TRUE;
+    w.m_pipeline.m_nTotalBytes = 0xFFFFFFF0u;
+    w.Notify({ CString(32, 'x') });
+    EXPECT_EQ(w.m_pipeline.m_nTotalBytes, 0x100000010u);
+    EXPECT_EQ(w.m_rec.m_counts, (std::vector<std::uint64_t> { 0x100000010u }));
+}
+
 TEST(PipelineState, ProgressCountsEveryPass)
 {
     Window w;
     w.m_pipeline.m_bProgress = TRUE;
     w.Notify({ CString(100, 'x') });
     w.Notify({ CString(20, 'y') });
-    EXPECT_EQ(w.m_rec.m_counts, (std::vector<DWORD> { 100, 120 }));
+    EXPECT_EQ(w.m_rec.m_counts, (std::vector<std::uint64_t> { 100, 120 }));
 
     Window quiet;
     quiet.Notify({ "abc" });
@@ -321,7 +390,9 @@ TEST(PipelineNotification, AFloodIsTakenUpAgainFromTheEventLoop)
 TEST(PipelineDisplayText, ConversionFollowsTheControlCharacterSetting)
 {
     EXPECT_EQ(CReceivePipeline::ConvertForDisplay("a\r\n", TRUE), "a<CR><LF>");
-    EXPECT_EQ(CReceivePipeline::ConvertForDisplay("a<CR><LF>", FALSE), "a\r\n");
+    EXPECT_EQ(CReceivePipeline::ConvertForDisplay("a<CR><LF>", FALSE), "a<CR><LF>");
+    EXPECT_EQ(CReceivePipeline::ConvertForDisplay("a\0b\r"s, FALSE), "ab\r");
+    EXPECT_EQ(CReceivePipeline::ConvertForDisplay("a\0b"s, TRUE), "a<NUL>b");
     EXPECT_EQ(CReceivePipeline::ConvertForDisplay("a b", TRUE), "a b");
 }
 

@@ -89,6 +89,19 @@ TEST(CliScript, ApplyReportsTheInvalidArgumentError)
     EXPECT_NE(run.err.find("ChangeCharacter"), std::string::npos) << run.err;
 }
 
+TEST(CliScript, ApplyOfCommandsThatGrowWithoutBoundIsAScriptError)
+{
+    // Each command doubles the text: forty of them once took all memory and ended in an abort.
+    std::vector<std::string> args { "script", "apply", "ab" };
+    args.insert(args.end(), 40, "RemoveCharacters(2147483647, -2147483647)");
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("RemoveCharacters: the output string of 1048576 characters would grow to 2097152"),
+        std::string::npos)
+        << run.err;
+}
+
 TEST(CliScript, SelectShowsIndexAndEndCharacter)
 {
     const CliRun weight = Cli({ "script", "select", kBalance, "S" });

@@ -62,6 +62,64 @@ TEST(ScriptObject, SequenceOfAMissingOrNullEntryIsAnError)
     }
 }
 
+// Commands that double a string each time, as a sequence of forty: the first that would take the
+// string past its limit fails and the string stays what it was before it.
+TEST(ScriptObject, NoSequenceGrowsAStringBeyondItsLimit)
+{
+    struct Case {
+        const char* command;
+        CString received;
+        std::size_t limit;
+    };
+    const std::size_t kMiB = 1u << 20;
+    const Case cases[] = {
+        { "RemoveCharacters(2147483647, -2147483647)", "ab", kMiB },
+        { "ChangeSpaces(<SPC>x<SPC>)", " ", kMiB },
+        // 64 times a received string of 64 KiB, past the 1 MiB that a short one gets.
+        { "RemoveCharacters(2147483647, -2147483647)", CString(64 * 1024, 'a'), 4 * kMiB },
+    };
+    for (const Case& c : cases) {
+        CScript script;
+        script.m_arrSequences = { std::make_shared<CStringArray>(40, c.command) };
+        CString text = c.received;
+        EXPECT_THROW(script.ExecuteSequence(0, text), CInvalidArgException) << c.command;
+        EXPECT_LE(text.size(), c.limit) << c.command;
+        EXPECT_GT(text.size(), c.limit / 2) << c.command;
+
+        // Command by command with the received string's limit: the same.
+        CString stepwise = c.received;
+        const std::size_t limit = CScript::OutputLimit(c.received.size());
+        EXPECT_EQ(limit, c.limit);
+        const auto runStepwise = [&] {
+            for (const CString& command : *script.m_arrSequences[0])
+                script.ExecuteCommand(command, stepwise, &stepwise, limit);
+        };
+        EXPECT_THROW(runStepwise(), CInvalidArgException) << c.command;
+        EXPECT_EQ(stepwise, text) << c.command;
+    }
+}
+
+TEST(ScriptObject, ALimitStopsGrowthOnlyAndEachCommandAloneHasOne)
+{
+    CScript script;
+    CString out;
+    // Shrinking or keeping the length passes whatever the limit.
+    for (const char* command : { "TrimLeft()", "SkipCharacters(1)", "RemoveCharacters(1, 2)",
+             "ChangeSpaces(_)", "ChangeCharacters(a, b)", "RemoveCharacters(27, 1)" }) {
+        EXPECT_NO_THROW(script.ExecuteCommand(command, "  abc def\x1b", &out, 4)) << command;
+    }
+    EXPECT_THROW(script.ExecuteCommand("InsertCharacter(0, x)", "abcd", &out, 4), CInvalidArgException);
+    EXPECT_EQ(out, "abcd");
+    EXPECT_NO_THROW(script.ExecuteCommand("InsertCharacter(0, x)", "abc", &out, 4));
+    EXPECT_EQ(out, "xabc");
+
+    // Without a limit a command has that of its own input: 64 times it, at least 1 MiB, at most 64 MiB.
+    EXPECT_EQ(CScript::OutputLimit(0), CScript::kMinOutputLimit);
+    EXPECT_EQ(CScript::OutputLimit(1u << 30), CScript::kMaxOutputLimit);
+    script.RemoveCharacters(CString(CScript::kMinOutputLimit / 2 + 1, 'a'), &out, 2147483647, -2147483647);
+    EXPECT_EQ(out.size(), CScript::kMinOutputLimit + 2);
+}
+
 TEST(ScriptObject, CopiesAndEditsKeepCachesTrue)
 {
     CScript script;

@@ -167,9 +167,10 @@ private:
         // The receive pipeline's form: each command on a copy of the result of the one before, on a
         // script that lives through the whole table like the one below.
         m_result = input;
+        const std::size_t limit = CScript::OutputLimit(input.size());
         try {
             for (const CString& command : m_sequence)
-                m_stepwise.ExecuteCommand(command, m_result, &m_result);
+                m_stepwise.ExecuteCommand(command, m_result, &m_result, limit);
         } catch (const CInvalidArgException& e) {
             m_error = true;
             m_errorText = e.what();
