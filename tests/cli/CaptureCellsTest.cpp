@@ -150,14 +150,15 @@ TEST_F(CaptureCells, FilesThatCannotBeWritten)
         EXPECT_FALSE(cells.Active());
     }
     // Known only at the end: the folder went away during the capture. The CSV file is complete all the
-    // same, and nothing is left beside the workbook's name.
+    // same. Until then the workbook's temporary file holds its place beside it.
     const fs::path gone = m_dir / "gone";
     fs::create_directories(gone);
     const fs::path csv = m_dir / "cells.csv";
     cli::CCaptureCells cells(m_loop, m_messages);
     ASSERT_TRUE(cells.OpenCsv(csv.string(), error)) << error;
     ASSERT_TRUE(cells.OpenXlsx((gone / "cells.xlsx").string(), error)) << error;
-    EXPECT_TRUE(fs::is_empty(gone));
+    ASSERT_EQ(std::distance(fs::directory_iterator(gone), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::directory_iterator(gone)->path().filename().string().starts_with("cells.xlsx.part-"));
     Weighings(cells, 1, 2);
     fs::remove_all(gone);
     EXPECT_FALSE(cells.Close());
