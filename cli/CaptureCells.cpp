@@ -47,8 +47,9 @@ bool IsAscii(const CString& text)
 CCaptureCells::CCaptureCells(CCaptureLoop& loop, std::ostream& messages, CWorkbookData::Index rowsPerSheet)
     : m_loop(loop)
     , m_messages(messages)
-    , m_nRowsPerSheet(rowsPerSheet == 0 || rowsPerSheet > CWorkbookData::kMaxSheetRows ? CWorkbookData::kMaxSheetRows
-                                                                                       : rowsPerSheet)
+    , m_nRowsPerSheet(rowsPerSheet == 0 || rowsPerSheet > CWorkbookData::kMaxSheetRows
+              ? CWorkbookData::kMaxSheetRows
+              : rowsPerSheet)
     , m_pSelf(std::make_shared<CCaptureCells*>(this))
 {
 }
@@ -139,8 +140,9 @@ void CCaptureCells::WriteXlsxRow()
         if (text.empty())
             continue;
         // ASCII, as most cells are, is its own UTF-8.
-        const bool ok = IsAscii(text) ? m_xlsx.SetCell(m_nSheet, m_nSheetRows, column, text, error)
-                                      : m_xlsx.SetCell(m_nSheet, m_nSheetRows, column, Cp1252ToUtf8(text), error);
+        const bool ok = IsAscii(text)
+            ? m_xlsx.SetCell(m_nSheet, m_nSheetRows, column, text, error)
+            : m_xlsx.SetCell(m_nSheet, m_nSheetRows, column, Cp1252ToUtf8(text), error);
         if (!ok) {
             XlsxFailed(error);
             return;
@@ -188,7 +190,8 @@ bool CCaptureCells::Close(int cancelFd)
     bool ok = true;
     // The CSV file first: it is complete even when the workbook cannot be saved.
     if (m_bCsv && !m_csv.Close()) {
-        m_messages << "capture: writing " << m_strCsvPath << " failed: " << std::strerror(m_csv.Error()) << "\n";
+        m_messages << "capture: writing " << m_strCsvPath << " failed: " << std::strerror(m_csv.Error())
+                   << "\n";
         ok = false;
     }
     if (m_bXlsx)
@@ -216,7 +219,8 @@ bool CCaptureCells::FinishXlsx(int cancelFd)
     if (cancelFd < 0) {
         saved = m_xlsx.Finish(error);
     } else if (m_xlsx.Check(error)) {
-        const ChildEnd end = RunInChild([this](std::string& message) { return m_xlsx.Pack(message); }, cancelFd, error);
+        const ChildEnd end
+            = RunInChild([this](std::string& message) { return m_xlsx.Pack(message); }, cancelFd, error);
         if (end == ChildEnd::Cancelled) {
             m_xlsx.Abandon();
             m_messages << "capture: the save of " << path << " was stopped; it was not written"

@@ -17,8 +17,9 @@ namespace cli {
 
 enum class ChildEnd { Done, Failed, Lost, Cancelled };
 
-// `task` returns false with a message when it failed; `message` gets that message (or, when Lost, how the child
-// ended: "ended by signal 9 (Killed)").
-ChildEnd RunInChild(const std::function<bool(std::string& message)>& task, int cancelFd, std::string& message);
+// `task` returns false with a message when it failed; `message` gets that message (or, when Lost, how the
+// child ended: "ended by signal 9 (Killed)").
+ChildEnd RunInChild(
+    const std::function<bool(std::string& message)>& task, int cancelFd, std::string& message);
 
 } // namespace cli

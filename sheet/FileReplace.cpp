@@ -57,7 +57,8 @@ void SweepParts(const std::string& folder, const std::string& name)
         struct stat held { };
         struct stat named { };
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
-            && ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+            && ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino
+            && named.st_dev == held.st_dev)
             ::unlink(path.c_str());
         ::close(fd);
     }

@@ -130,14 +130,16 @@ std::size_t CXlsxStream::AddSheet(const std::string& name, std::string& error)
     return m_sheets.size() - 1;
 }
 
-bool CXlsxStream::SetCell(std::size_t index, Index row, Index column, std::string_view text, std::string& error)
+bool CXlsxStream::SetCell(
+    std::size_t index, Index row, Index column, std::string_view text, std::string& error)
 {
     if (index >= m_sheets.size() || !m_pWorkbook) {
         error = "Cannot write " + Target() + ": no such sheet";
         return false;
     }
     Sheet& sheet = m_sheets[index];
-    if (row == 0 || column == 0 || row < sheet.lastRow || (row == sheet.lastRow && column <= sheet.lastColumn)) {
+    if (row == 0 || column == 0 || row < sheet.lastRow
+        || (row == sheet.lastRow && column <= sheet.lastColumn)) {
         error = "Cannot save " + CellName(sheet.name, row, column) + ": the cells must come in row order";
         return false;
     }
@@ -166,7 +168,8 @@ bool CXlsxStream::WriteText(Sheet& sheet, Index row, Index column, std::string_v
         result = worksheet_write_string(sheet.worksheet, rowIndex, columnIndex, m_strText.c_str(), nullptr);
         if (result == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
             m_strText = CutToCellLength(m_strText);
-            result = worksheet_write_string(sheet.worksheet, rowIndex, columnIndex, m_strText.c_str(), nullptr);
+            result
+                = worksheet_write_string(sheet.worksheet, rowIndex, columnIndex, m_strText.c_str(), nullptr);
             if (result == LXW_NO_ERROR)
                 m_strNotice += (m_strNotice.empty() ? "" : "\n") + CellName(sheet.name, row, column)
                     + " holds more than 32,767 characters and was saved cut to that length.";
@@ -182,7 +185,8 @@ bool CXlsxStream::WriteText(Sheet& sheet, Index row, Index column, std::string_v
 int CXlsxStream::LostWriteErrno() const
 {
     struct statvfs st { };
-    if (::statvfs(m_strTemporaryFolder.c_str(), &st) == 0 && (::geteuid() == 0 ? st.f_bfree : st.f_bavail) == 0)
+    if (::statvfs(m_strTemporaryFolder.c_str(), &st) == 0
+        && (::geteuid() == 0 ? st.f_bfree : st.f_bavail) == 0)
         return ENOSPC;
     return EIO;
 }
@@ -210,11 +214,13 @@ bool CXlsxStream::CheckRoomForPacking(std::string& error) const
     std::uint64_t largest = 0;
     for (const Sheet& sheet : m_sheets)
         if (std::FILE* file = sheet.worksheet->optimize_tmpfile)
-            largest = std::max<std::uint64_t>(largest, static_cast<std::uint64_t>(std::max<off_t>(0, ::ftello(file))));
+            largest = std::max<std::uint64_t>(
+                largest, static_cast<std::uint64_t>(std::max<off_t>(0, ::ftello(file))));
     struct statvfs st { };
     if (::statvfs(m_strTemporaryFolder.c_str(), &st) != 0)
         return true; // libxlsxwriter falls back to another folder; the read-back still checks the result
-    const std::uint64_t room = static_cast<std::uint64_t>(::geteuid() == 0 ? st.f_bfree : st.f_bavail) * st.f_frsize;
+    const std::uint64_t room
+        = static_cast<std::uint64_t>(::geteuid() == 0 ? st.f_bfree : st.f_bavail) * st.f_frsize;
     if (room >= largest + kPackingMargin)
         return true;
     error = m_file.Failure(ENOSPC) + " (saving needs " + std::to_string((largest + kPackingMargin) >> 20)
@@ -253,8 +259,8 @@ bool CXlsxStream::Pack(std::string& error)
     for (std::FILE* file : unused)
         std::fclose(file);
     if (closed != LXW_NO_ERROR) {
-        const bool systemError = closed == LXW_ERROR_ZIP_FILE_OPERATION || closed == LXW_ERROR_CREATING_XLSX_FILE
-            || closed == LXW_ERROR_CREATING_TMPFILE;
+        const bool systemError = closed == LXW_ERROR_ZIP_FILE_OPERATION
+            || closed == LXW_ERROR_CREATING_XLSX_FILE || closed == LXW_ERROR_CREATING_TMPFILE;
         error = systemError && closeErrno != 0 ? m_file.Failure(closeErrno)
                                                : "Cannot write " + Target() + ": " + lxw_strerror(closed);
         return false;
