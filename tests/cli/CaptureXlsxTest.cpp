@@ -45,8 +45,10 @@ protected:
     static std::size_t Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
     bool NoPartsLeft() const
     {
-        return std::none_of(fs::directory_iterator(m_dir), fs::directory_iterator(),
-            [](const fs::directory_entry& e) { return e.path().filename().string().find(".part-") != std::string::npos; });
+        return std::none_of(
+            fs::directory_iterator(m_dir), fs::directory_iterator(), [](const fs::directory_entry& e) {
+                return e.path().filename().string().find(".part-") != std::string::npos;
+            });
     }
 
     fs::path m_dir;
@@ -59,17 +61,19 @@ TEST_F(CaptureXlsx, AFullDiskUnderTheTemporaryFilesExitsWithThreeAndKeepsTheOldW
         GTEST_SKIP() << full.Why();
     ASSERT_TRUE(full.Fill());
     vtest::SimulatorProcess sim(VANTRIX_CLI_PATH,
-        { "--send", "S<SPC><SPC><SPC>12.5<SPC>g<CR><LF>", "--interval", "20", "--repeat", "10", "--linger", "300" });
+        { "--send", "S<SPC><SPC><SPC>12.5<SPC>g<CR><LF>", "--interval", "20", "--repeat", "10", "--linger",
+            "300" });
     ASSERT_TRUE(sim.Ok());
     const fs::path csv = m_dir / "cells.csv";
     const fs::path xlsx = m_dir / "cells.xlsx";
     vtest::CliProcess capture(VANTRIX_CLI_PATH,
-        Capture({ "--port", sim.SlavePath(), "--cells", csv.string(), "--xlsx", xlsx.string() }), m_dir.string(),
-        { "VANTRIX_DRIVER_DIR", "TMPDIR=" + full.Path() });
+        Capture({ "--port", sim.SlavePath(), "--cells", csv.string(), "--xlsx", xlsx.string() }),
+        m_dir.string(), { "VANTRIX_DRIVER_DIR", "TMPDIR=" + full.Path() });
     // The line goes when the simulator is done (5), but a file that could not be written outranks that.
     ASSERT_EQ(capture.WaitOrKill(vtest::kSlowdown * 60s), 3) << capture.Err();
     const std::string err = capture.Err();
-    EXPECT_NE(err.find("capture: cannot write " + xlsx.string() + ": No space left on device"), std::string::npos)
+    EXPECT_NE(
+        err.find("capture: cannot write " + xlsx.string() + ": No space left on device"), std::string::npos)
         << err;
     EXPECT_NE(err.find("capture: " + xlsx.string() + " was not saved\n"), std::string::npos) << err;
     EXPECT_EQ(Slurp(xlsx), "the good workbook");
@@ -96,24 +100,26 @@ TEST_F(CaptureXlsx, ASecondStopSignalStopsTheZipAndTheCsvFileIsComplete)
     const fs::path csv = m_dir / "cells.csv";
     const fs::path xlsx = m_dir / "cells.xlsx";
     vtest::CliProcess capture(VANTRIX_CLI_PATH,
-        Capture({ "--port", pty.SlavePath(), "--cells", csv.string(), "--xlsx", xlsx.string() }), m_dir.string(),
-        { "VANTRIX_DRIVER_DIR" });
+        Capture({ "--port", pty.SlavePath(), "--cells", csv.string(), "--xlsx", xlsx.string() }),
+        m_dir.string(), { "VANTRIX_DRIVER_DIR" });
     ASSERT_TRUE(pty.WriteMaster(flood, vtest::kSlowdown * 120s));
     const auto deadline = std::chrono::steady_clock::now() + vtest::kSlowdown * 120s;
     while (Lines(capture.Out()) < kRows && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     ASSERT_EQ(Lines(capture.Out()), kRows) << capture.Err();
     capture.Signal(SIGINT);
-    while (capture.Err().find("capture: saving") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    while (capture.Err().find("capture: saving") == std::string::npos
+        && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(2ms);
     capture.Signal(SIGINT);
     ASSERT_EQ(capture.WaitOrKill(vtest::kSlowdown * 60s), 3) << capture.Err();
     const std::string err = capture.Err();
-    EXPECT_NE(err.find("capture: Sheet1 is full at 1,048,576 rows: the rows go on in Sheet2\n"), std::string::npos)
+    EXPECT_NE(
+        err.find("capture: Sheet1 is full at 1,048,576 rows: the rows go on in Sheet2\n"), std::string::npos)
         << err;
     EXPECT_NE(err.find("capture: saving " + xlsx.string() + " (2,000,000 rows)"), std::string::npos) << err;
-    EXPECT_NE(err.find("capture: the save of " + xlsx.string() + " was stopped; it was not written (" + csv.string()
-                  + " is complete)\n"),
+    EXPECT_NE(err.find("capture: the save of " + xlsx.string() + " was stopped; it was not written ("
+                  + csv.string() + " is complete)\n"),
         std::string::npos)
         << err;
     EXPECT_NE(err.find("Total Bytes: " + std::to_string(flood.size()) + "\n"), std::string::npos) << err;
