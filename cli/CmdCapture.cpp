@@ -202,8 +202,7 @@ const bool registered = cli::RegisterCommand(
                 "--cells", &CaptureArgs::cells, "Write the worksheet cells to this CSV file, row by row"),
             cli::Arg("--xlsx", &CaptureArgs::xlsx,
                 "Write the worksheet cells into this .xlsx file row by row, saved when the capture ends "
-                "(numbers as "
-                "numbers)"),
+                "(numbers as numbers)"),
             cli::Arg("--idle-exit", &CaptureArgs::idleExitMs,
                 "Stop after this many milliseconds without received bytes")
                 .Positive(),
