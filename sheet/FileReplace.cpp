@@ -119,8 +119,9 @@ bool CFileReplacement::StillThere(std::string& error) const
 
 bool CFileReplacement::Sync(std::string& error)
 {
-    // Some file systems (NFS, delayed allocation) report a full disk only here.
-    if (m_hLock >= 0 && ::fsync(m_hLock) == 0)
+    // Some file systems (NFS, delayed allocation) report a full disk only here; one that cannot sync at
+    // all (EINVAL) has nothing better to offer.
+    if (m_hLock >= 0 && (::fsync(m_hLock) == 0 || errno == EINVAL))
         return true;
     error = Failure(m_hLock < 0 ? EBADF : errno);
     return false;
