@@ -4,13 +4,17 @@
 // and with --xlsx; the capture with timestamps and a raw log against the same capture without them. Also the
 // peak memory of a plain-mode capture of 1 GB (VANTRIX_BENCH_PLAIN_MB sets the size) and of a registered
 // capture whose end character never comes, 256 MB of lines ending in CR for a driver that waits for LF
-// (VANTRIX_BENCH_ENDLESS_MB). Prints the ratios at the end.
+// (VANTRIX_BENCH_ENDLESS_MB), and a capture --xlsx of 1,000,000 rows against the plain loop over the same
+// bytes: the whole run, its peak memory and that of the child that zips the workbook
+// (--xlsx-rows=1000000,15000000 adds the large size; 15 M rows are 300 MB of lines). Prints the ratios at
+// the end.
 #include "pipeline/CLineStamper.h"
 #include "pipeline/CReceivePipeline.h"
 #include "records/DriverFiles.h"
 #include "script/CScript.h"
 
 #include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <chrono>
@@ -126,11 +130,26 @@ long PeakKb(pid_t pid)
     return kb;
 }
 
+// The peak of the children of a process (the capture's zip), in kB.
+long ChildrenPeakKb(pid_t pid)
+{
+    long kb = 0;
+    const std::string list = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    if (FILE* children = std::fopen(list.c_str(), "r")) {
+        long child = 0;
+        while (std::fscanf(children, "%ld", &child) == 1)
+            kb = std::max(kb, PeakKb(static_cast<pid_t>(child)));
+        std::fclose(children);
+    }
+    return kb;
+}
+
 struct CaptureRun {
     double seconds = 0; // from the first byte written to the exit, less the idle time
     double shownSeconds = 0; // from the first byte written to the last byte on standard output (timeOutput)
     unsigned long long totalBytes = 0; // what the capture reported
     long peakKb = 0;
+    long childPeakKb = 0; // the capture's child processes (the zip of an .xlsx file)
     double cpuSeconds = 0; // user and system time of the capture process
     bool ok = false;
 };
@@ -196,6 +215,7 @@ CaptureRun RunCapture(const fs::path& driver, const std::function<void(int maste
     rusage usage {};
     while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
         run.peakKb = std::max(run.peakKb, PeakKb(pid));
+        run.childPeakKb = std::max(run.childPeakKb, ChildrenPeakKb(pid));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const auto end = Clock::now();
@@ -514,6 +534,99 @@ void BM_CaptureEndlessStringPeakMemory(benchmark::State& state)
     fs::remove(driver);
 }
 
+// Seconds that a plain libxlsxwriter loop (constant memory, as the capture) takes for `rows` rows of
+// the two cells the Balance driver makes of a line, continuation sheets included, up to its closed file.
+double PlainXlsxSeconds(std::size_t rows, const fs::path& path)
+{
+    const auto start = Clock::now();
+    lxw_workbook_options options {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    lxw_worksheet* sheet = nullptr;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const auto row = static_cast<lxw_row_t>(r % 1048576);
+        if (row == 0)
+            sheet = workbook_add_worksheet(workbook, nullptr);
+        worksheet_write_number(sheet, row, 0, static_cast<double>(r % 100000) + 0.25, nullptr);
+        worksheet_write_string(sheet, row, 1, "g", nullptr);
+    }
+    const bool ok = workbook_close(workbook) == LXW_NO_ERROR;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    fs::remove(path);
+    return ok ? seconds : -1;
+}
+
+// capture --xlsx of `rows` balance lines (20 bytes each, written a block of a million rows at a time),
+// paired with the plain read loop over the same bytes: the whole run to the exit (the zip included),
+// the part to the last byte shown, the zip at the end, and the peak memory of the capture and of its
+// zip child. Beside it the plain read loop plus a plain libxlsxwriter loop of the same rows: what the
+// capture cannot do faster than, as libxlsxwriter itself writes the rows.
+void BM_XlsxCapture(benchmark::State& state, std::size_t rows)
+{
+    constexpr std::size_t kBlockRows = 1000000;
+    const std::string block = BalanceLines(kBlockRows * 20);
+    const std::size_t total = rows * 20;
+    const auto flood = [&](int master) {
+        for (std::size_t sent = 0; sent < total; sent += block.size())
+            WriteAll(master, total - sent >= block.size() ? block : block.substr(0, total - sent));
+    };
+    const fs::path driver = DriverCopy(true);
+    const fs::path xlsx
+        = fs::temp_directory_path() / ("bench-pipeline-rows-" + std::to_string(::getpid()) + ".xlsx");
+    std::vector<double> ratios, shownRatios, saveSeconds, libraryRatios;
+    long peakKb = 0;
+    long childPeakKb = 0;
+    for (auto _ : state) {
+        // The plain loop reads the same bytes, a block at a time as they are written.
+        Pty pty;
+        const int reader = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+        auto start = Clock::now();
+        std::thread writer([&] { flood(pty.master); });
+        std::vector<char> buffer(1 << 16);
+        std::size_t got = 0;
+        while (got < total) {
+            const ssize_t n = ::read(reader, buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        writer.join();
+        ::close(reader);
+        const double plain = std::chrono::duration<double>(Clock::now() - start).count();
+        const CaptureRun run = RunCapture(driver, flood, { "--xlsx", xlsx.string() }, true);
+        std::error_code ec;
+        if (got != total || !run.ok || run.totalBytes != total || fs::file_size(xlsx, ec) == 0 || ec) {
+            state.SkipWithError("a run lost bytes or wrote no workbook");
+            break;
+        }
+        fs::remove(xlsx);
+        const double library = PlainXlsxSeconds(rows, xlsx);
+        if (library > 0)
+            libraryRatios.push_back((plain + library) / run.seconds);
+        ratios.push_back(plain / run.seconds);
+        shownRatios.push_back(plain / run.shownSeconds);
+        saveSeconds.push_back(run.seconds - run.shownSeconds);
+        peakKb = std::max(peakKb, run.peakKb);
+        childPeakKb = std::max(childPeakKb, run.childPeakKb);
+        state.SetIterationTime(run.seconds);
+    }
+    fs::remove(driver);
+    if (ratios.empty())
+        return;
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(shownRatios.begin(), shownRatios.end());
+    std::sort(saveSeconds.begin(), saveSeconds.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["shown_ratio"] = shownRatios[shownRatios.size() / 2];
+    state.counters["save_s"] = saveSeconds[saveSeconds.size() / 2];
+    state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024.0;
+    state.counters["zip_peak_rss_MB"] = static_cast<double>(childPeakKb) / 1024.0;
+    if (!libraryRatios.empty()) {
+        std::sort(libraryRatios.begin(), libraryRatios.end());
+        state.counters["library_ratio"] = libraryRatios[libraryRatios.size() / 2];
+    }
+}
+
 BENCHMARK(BM_PlainReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_PipelineInMemory)
     ->Arg(0)
@@ -566,9 +679,16 @@ public:
             const auto stampedCpu = run.counters.find("stamped_cpu_ratio");
             if (stampedCpu != run.counters.end())
                 m_stampedCpuRatio = stampedCpu->second.value;
+            const auto library = run.counters.find("library_ratio");
+            if (library != run.counters.end())
+                m_libraryRatio[name] = library->second.value;
+            const auto zipPeak = run.counters.find("zip_peak_rss_MB");
+            if (zipPeak != run.counters.end())
+                m_zipPeak[name] = zipPeak->second.value;
             const auto peak = run.counters.find("peak_rss_MB");
             if (peak != run.counters.end()
-                && (run.run_type == Run::RT_Iteration || run.run_name.function_name == "BM_PairedRatio"))
+                && (run.run_type == Run::RT_Iteration || run.run_name.function_name == "BM_PairedRatio"
+                    || run.run_name.function_name.starts_with("BM_XlsxCapture")))
                 m_peak[name] = std::max(m_peak[name], peak->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
@@ -601,10 +721,22 @@ public:
         const auto it = m_peak.find(name);
         return it == m_peak.end() ? 0.0 : it->second;
     }
+    double LibraryRatio(const std::string& name) const
+    {
+        const auto it = m_libraryRatio.find(name);
+        return it == m_libraryRatio.end() ? 0.0 : it->second;
+    }
+    double ZipPeak(const std::string& name) const
+    {
+        const auto it = m_zipPeak.find(name);
+        return it == m_zipPeak.end() ? 0.0 : it->second;
+    }
 
 private:
     std::map<std::string, double> m_rates;
     std::map<std::string, double> m_peak;
+    std::map<std::string, double> m_zipPeak;
+    std::map<std::string, double> m_libraryRatio;
     std::map<std::string, double> m_pairedRatio;
     std::map<std::string, double> m_shownRatio;
     std::map<std::string, double> m_saveSeconds;
@@ -614,9 +746,32 @@ private:
 
 } // namespace
 
+// The sizes of BM_XlsxCapture: --xlsx-rows=N[,N...] (default 1,000,000).
+std::vector<std::size_t> XlsxRows(int argc, char** argv)
+{
+    std::vector<std::size_t> rows;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!arg.starts_with("--xlsx-rows="))
+            continue;
+        for (std::size_t at = arg.find('=') + 1; at < arg.size();) {
+            const std::size_t comma = std::min(arg.find(',', at), arg.size());
+            rows.push_back(std::strtoull(arg.substr(at, comma - at).c_str(), nullptr, 10));
+            at = comma + 1;
+        }
+    }
+    return rows.empty() ? std::vector<std::size_t> { 1000000 } : rows;
+}
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    const std::vector<std::size_t> xlsxRows = XlsxRows(argc, argv);
+    for (const std::size_t rows : xlsxRows)
+        benchmark::RegisterBenchmark(("BM_XlsxCapture/" + std::to_string(rows)).c_str(), BM_XlsxCapture, rows)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(rows > 2000000 ? 1 : 3);
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.Rate("BM_PlainReadLoop");
@@ -645,6 +800,18 @@ int main(int argc, char** argv)
             "  of which handling the flood (to its last byte shown) / plain read loop: %.2f; the save at "
             "the end: %.1f s\n",
             reporter.ShownRatio("BM_PairedRatio/2"), reporter.SaveSeconds("BM_PairedRatio/2"));
+    for (const std::size_t rows : xlsxRows) {
+        const std::string name = "BM_XlsxCapture/" + std::to_string(rows);
+        if (reporter.PairedRatio(name) > 0)
+            std::printf(
+                "capture --xlsx, %zu rows: whole run / plain read loop %.3f (to the last byte shown %.2f, "
+                "the zip at the end %.1f s); peak memory %.0f MB, its zip child %.0f MB (target <= 128)\n",
+                rows, reporter.PairedRatio(name), reporter.ShownRatio(name), reporter.SaveSeconds(name),
+                reporter.Peak(name), reporter.ZipPeak(name));
+        if (reporter.LibraryRatio(name) > 0)
+            std::printf("  whole run / (plain read loop + plain libxlsxwriter loop of the same rows): %.2f\n",
+                reporter.LibraryRatio(name));
+    }
     if (reporter.StampedRatio() > 0)
         std::printf(
             "capture with timestamps and raw log / without, median of paired runs: %.2f (cost %.0f %%)\n",

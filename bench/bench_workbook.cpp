@@ -1,8 +1,9 @@
 // The workbook against plain baselines of the same run:
 //  1. 1,000,000 rows of 3 cells into the workbook's cell store, against appending the same strings to a
 //     std::vector<std::string> (target: >= 0.5x its rate), and the memory the store holds.
-//  2. Saving those rows as .xlsx, against a plain libxlsxwriter loop writing the same cells with the
-//     same options (target: >= 0.5x).
+//  2. Saving those rows as .xlsx (written beside the target, read back and synced before it replaces
+//     the old file), against a plain libxlsxwriter loop writing the same cells with the same options
+//     (target: >= 0.5x).
 //  3. The same rows through CExcel into the workbook window shown offscreen, a batch per turn of the
 //     event loop as received data arrives: rows per second in the last block against the first
 //     (target: >= 0.5x), and the longest stall of the event loop (target: < 100 ms).

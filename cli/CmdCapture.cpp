@@ -182,8 +182,11 @@ int RunCapture(const CaptureArgs& args)
     if (const std::uint64_t unsent = comm.GetDroppedWriteCount(); unsent > 0)
         std::cerr << "capture: " << unsent << " bytes could not be sent (the line took nothing in time)\n";
     int status = connectionLost ? cli::kExitConnectionLost : cli::kExitOk;
-    // A file of cells that could not be written lost data: that outranks the lost connection.
-    if (!cells.Close())
+    // A file of cells that could not be written lost data: that outranks the lost connection. A stop
+    // signal from now on stops the .xlsx file's zip; one that came before (the one that cut the
+    // drain short) has done its work.
+    stopSignals.Drain();
+    if (!cells.Close(stopSignals.ReadFd()))
         status = cli::kExitIoFailed;
     if (output.Failed() && status == cli::kExitOk)
         status = cli::kExitIoFailed;
@@ -208,7 +211,8 @@ const bool registered = cli::RegisterCommand(
             cli::Arg(
                 "--cells", &CaptureArgs::cells, "Write the worksheet cells to this CSV file, row by row"),
             cli::Arg("--xlsx", &CaptureArgs::xlsx,
-                "Save the worksheet cells in this .xlsx file when the capture ends (numbers as numbers)"),
+                "Write the worksheet cells into this .xlsx file row by row, saved when the capture ends "
+                "(numbers as numbers)"),
             cli::Arg("--idle-exit", &CaptureArgs::idleExitMs,
                 "Stop after this many milliseconds without received bytes")
                 .Positive(),

@@ -24,65 +24,28 @@ bool CCsvWriter::Open(const std::string& path)
 
 bool CCsvWriter::Close()
 {
-    if (m_bHaveRow)
-        CompleteRow();
     Flush();
-    if (m_fd >= 0 && ::close(m_fd) != 0 && errno != EINTR)
-        m_bFailed = true;
+    if (m_fd >= 0) {
+        // Some file systems (NFS, delayed allocation) say that the disk is full only here.
+        if (!Failed() && ::fsync(m_fd) != 0 && errno != EINVAL)
+            m_nError = errno;
+        if (::close(m_fd) != 0 && errno != EINTR && !Failed())
+            m_nError = errno;
+    }
     m_fd = -1;
-    return !m_bFailed;
+    return !Failed();
 }
 
-void CCsvWriter::SetCell(DWORD row, DWORD column, const CString& text)
+void CCsvWriter::WriteRow(const std::vector<CString>& cells)
 {
-    // The worksheet's rows only grow; another row number means the row before is done.
-    if (m_bHaveRow && row != m_nRow)
-        CompleteRow();
-    if (!m_bHaveRow) {
-        m_bHaveRow = true;
-        m_nRow = row;
-        m_nRowStart = m_strWaiting.size();
-        m_fieldEnds.clear();
-    }
-    if (column == 0)
-        return; // no such cell
-    if (column <= m_fieldEnds.size()) {
-        ReplaceField(column - 1, text);
-        return;
-    }
-    // The pipeline's cells come in ascending columns: each is appended as it comes, empty ones before it.
-    while (m_fieldEnds.size() < column) {
-        if (!m_fieldEnds.empty())
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0)
             m_strWaiting += ',';
-        if (m_fieldEnds.size() == column - 1)
-            AppendField(m_strWaiting, text);
-        m_fieldEnds.push_back(m_strWaiting.size());
+        AppendField(m_strWaiting, cells[i]);
     }
-}
-
-void CCsvWriter::ReplaceField(std::size_t index, const CString& text)
-{
-    std::vector<std::string> fields;
-    std::size_t start = m_nRowStart;
-    for (const std::size_t end : m_fieldEnds) {
-        fields.push_back(m_strWaiting.substr(start, end - start));
-        start = end + 1;
-    }
-    fields[index] = Field(text);
-    m_strWaiting.resize(m_nRowStart);
-    m_fieldEnds.clear();
-    for (const std::string& field : fields) {
-        if (!m_fieldEnds.empty())
-            m_strWaiting += ',';
-        m_strWaiting += field;
-        m_fieldEnds.push_back(m_strWaiting.size());
-    }
-}
-
-void CCsvWriter::EndRow(DWORD row)
-{
-    if (m_bHaveRow && row == m_nRow)
-        CompleteRow();
+    m_strWaiting += "\r\n";
+    if (m_strWaiting.size() >= kFlushAt)
+        Flush();
 }
 
 std::string CCsvWriter::Field(const CString& text)
@@ -128,26 +91,11 @@ void CCsvWriter::AppendField(std::string& out, const CString& text)
     out += '"';
 }
 
-void CCsvWriter::CompleteRow()
-{
-    m_strWaiting += "\r\n";
-    m_nRowStart = m_strWaiting.size();
-    m_fieldEnds.clear();
-    m_bHaveRow = false;
-    if (m_strWaiting.size() >= kFlushAt)
-        Flush();
-}
-
 void CCsvWriter::Flush()
 {
-    // Only the complete rows; the row in progress moves to the front.
-    const std::size_t complete = m_nRowStart;
-    if (m_fd >= 0 && !m_bFailed && !WriteAll(m_fd, m_strWaiting.data(), complete))
-        m_bFailed = true;
-    m_strWaiting.erase(0, complete);
-    for (std::size_t& end : m_fieldEnds)
-        end -= complete;
-    m_nRowStart = 0;
+    if (m_fd >= 0 && !Failed() && !WriteAll(m_fd, m_strWaiting.data(), m_strWaiting.size()))
+        m_nError = errno ? errno : EIO;
+    m_strWaiting.clear();
 }
 
 } // namespace cli

@@ -284,6 +284,9 @@ bool CWorkbookWindow::Save(CWorkbookTab* workbook, bool askPath)
     }
     QString error;
     if (!workbook->Save(path, error)) {
+        // Stays until the next message, so that it outlasts the box: the workbook keeps its mark and
+        // the file on disk is the one from before.
+        statusBar()->showMessage(tr("Not saved: %1").arg(error));
         QMessageBox::warning(this, tr("Save Workbook"), error);
         return false;
     }

@@ -7,7 +7,9 @@
 // save it first.
 //
 // Errors: a file that cannot be opened or saved is reported in a message box (through the commands)
-// or in `error` (through the functions); the workbook stays as it was.
+// or in `error` (through the functions); the workbook stays as it was. A failed save also says "Not
+// saved: REASON" in the status bar, keeps the workbook's modified mark and leaves the file on disk as
+// it was.
 //
 // Threads: the GUI thread only.
 #pragma once

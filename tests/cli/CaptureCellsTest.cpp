@@ -1,16 +1,21 @@
 // The capture's worksheet files on a real capture loop: CSV rows on disk within the flush delay, the
-// .xlsx saved at the close with numbers as numbers and continuation sheets said on the messages, cells
-// beyond the last column, and files that cannot be written.
+// .xlsx saved at the close with numbers as numbers and continuation sheets said on the messages, the
+// same table in both files whatever order the cells come in, cells beyond the last column, files that
+// cannot be written, a full disk under the .xlsx file's temporary files, and the zip in a child that a
+// stop signal ends.
 #include "cli/CaptureCells.h"
 #include "cli/StopSignals.h"
 #include "tests/sheet/XlsxParts.h"
 #include "tests/support/FileText.h"
+#include "tests/support/FullFileSystem.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,6 +48,21 @@ protected:
     {
         return vtest::SheetCells(
             vtest::ReadZipPart(xlsx.string(), "xl/worksheets/sheet" + std::to_string(n) + ".xml"));
+    }
+
+    // Runs the capture loop until it has been idle for a moment: the flush timer has run.
+    void RunIdle()
+    {
+        m_loop.Run([](unsigned, std::uintptr_t, std::intptr_t) {}, std::nullopt, 300ms);
+    }
+    // The temporary files left beside `name` in the test's folder.
+    std::vector<std::string> PartsOf(const std::string& name) const
+    {
+        std::vector<std::string> parts;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            if (entry.path().filename().string().starts_with(name + ".part-"))
+                parts.push_back(entry.path().filename().string());
+        return parts;
     }
 
     fs::path m_dir;
@@ -150,14 +170,15 @@ TEST_F(CaptureCells, FilesThatCannotBeWritten)
         EXPECT_FALSE(cells.Active());
     }
     // Known only at the end: the folder went away during the capture. The CSV file is complete all the
-    // same, and nothing is left beside the workbook's name.
+    // same. Until then the workbook's temporary file holds its place beside it.
     const fs::path gone = m_dir / "gone";
     fs::create_directories(gone);
     const fs::path csv = m_dir / "cells.csv";
     cli::CCaptureCells cells(m_loop, m_messages);
     ASSERT_TRUE(cells.OpenCsv(csv.string(), error)) << error;
     ASSERT_TRUE(cells.OpenXlsx((gone / "cells.xlsx").string(), error)) << error;
-    EXPECT_TRUE(fs::is_empty(gone));
+    ASSERT_EQ(std::distance(fs::directory_iterator(gone), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::directory_iterator(gone)->path().filename().string().starts_with("cells.xlsx.part-"));
     Weighings(cells, 1, 2);
     fs::remove_all(gone);
     EXPECT_FALSE(cells.Close());
@@ -166,6 +187,132 @@ TEST_F(CaptureCells, FilesThatCannotBeWritten)
         << m_messages.str();
     EXPECT_EQ(Slurp(csv), "1.5,g\r\n2.5,g\r\n");
     EXPECT_FALSE(fs::exists(gone));
+}
+
+// Whatever order the pipeline's cells come in, each complete row is the next line of the CSV file and
+// the next row of the workbook: the two files show the same table.
+TEST_F(CaptureCells, TheWorkbookShowsTheRowsOfTheCsvFile)
+{
+    struct Step {
+        DWORD row;
+        DWORD column; // 0: the end of the row
+        const char* text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* csv;
+        std::map<std::string, vtest::XmlCell> xlsx;
+    };
+    const vtest::XmlCell a { "inlineStr", "a" }, b { "inlineStr", "b" }, c { "inlineStr", "c" },
+        x { "inlineStr", "x" };
+    const std::vector<Case> cases = {
+        { "a cell after its row's end is a row of its own",
+            { { 1, 1, "a" }, { 1, 2, "b" }, { 1, 0, "" }, { 1, 3, "c" }, { 1, 0, "" }, { 2, 1, "x" },
+                { 2, 0, "" } },
+            "a,b\r\n,,c\r\nx\r\n", { { "A1", a }, { "B1", b }, { "C2", c }, { "A3", x } } },
+        { "a row number written again",
+            { { 1, 1, "a" }, { 1, 0, "" }, { 2, 1, "b" }, { 2, 0, "" }, { 1, 1, "x" } }, "a\r\nb\r\nx\r\n",
+            { { "A1", a }, { "A2", b }, { "A3", x } } },
+        { "a row without its end ends where the next begins", { { 1, 1, "a" }, { 2, 1, "b" }, { 2, 0, "" } },
+            "a\r\nb\r\n", { { "A1", a }, { "A2", b } } },
+        { "a column written again replaces its text",
+            { { 1, 1, "a" }, { 1, 3, "c" }, { 1, 1, "x" }, { 1, 2, "b" }, { 1, 0, "" } }, "x,b,c\r\n",
+            { { "A1", x }, { "B1", b }, { "C1", c } } },
+        { "an empty row keeps its line", { { 1, 1, "" }, { 1, 0, "" }, { 2, 1, "a" }, { 2, 0, "" } },
+            "\r\na\r\n", { { "A2", a } } },
+        { "row numbers that skip", { { 1, 1, "a" }, { 1, 0, "" }, { 7, 1, "b" }, { 7, 0, "" } }, "a\r\nb\r\n",
+            { { "A1", a }, { "A2", b } } },
+    };
+    int n = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const fs::path csv = m_dir / ("rows" + std::to_string(n) + ".csv");
+        const fs::path xlsx = m_dir / ("rows" + std::to_string(n++) + ".xlsx");
+        cli::CCaptureCells cells(m_loop, m_messages);
+        std::string error;
+        ASSERT_TRUE(cells.OpenCsv(csv.string(), error)) << error;
+        ASSERT_TRUE(cells.OpenXlsx(xlsx.string(), error)) << error;
+        for (const Step& step : test.steps) {
+            if (step.column == 0)
+                cells.EndRow(step.row);
+            else
+                cells.SetCell(step.row, step.column, step.text);
+        }
+        EXPECT_TRUE(cells.Close());
+        EXPECT_EQ(Slurp(csv), test.csv);
+        EXPECT_EQ(Sheet(xlsx, 1), test.xlsx);
+    }
+    EXPECT_EQ(m_messages.str(), "");
+}
+
+// The zip at the end runs in a child process: it saves as in this process, and a stop signal (any
+// readable descriptor here) kills it; the old workbook stays, the CSV file is complete, and nothing is
+// left beside either.
+TEST_F(CaptureCells, TheZipRunsInAChildThatAStopSignalEnds)
+{
+    const fs::path csv = m_dir / "cells.csv";
+    const fs::path xlsx = m_dir / "cells.xlsx";
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    std::string error;
+    {
+        cli::CCaptureCells cells(m_loop, m_messages);
+        ASSERT_TRUE(cells.OpenXlsx(xlsx.string(), error)) << error;
+        Weighings(cells, 1, 2000);
+        ASSERT_TRUE(cells.Close(stop[0])) << m_messages.str();
+    }
+    EXPECT_EQ(Sheet(xlsx, 1).size(), 4000u);
+    EXPECT_EQ(Sheet(xlsx, 1).at("A2000"), (vtest::XmlCell { "", "2000.5" }));
+    const std::string good = Slurp(xlsx);
+
+    ASSERT_EQ(::write(stop[1], "x", 1), 1);
+    cli::CCaptureCells cells(m_loop, m_messages);
+    ASSERT_TRUE(cells.OpenCsv(csv.string(), error)) << error;
+    ASSERT_TRUE(cells.OpenXlsx(xlsx.string(), error)) << error;
+    Weighings(cells, 1, 3000);
+    EXPECT_FALSE(cells.Close(stop[0]));
+    EXPECT_EQ(m_messages.str(),
+        "capture: the save of " + xlsx.string() + " was stopped; it was not written (" + csv.string()
+            + " is complete)\n");
+    EXPECT_EQ(Slurp(xlsx), good);
+    const std::string rows = Slurp(csv);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3000);
+    EXPECT_TRUE(PartsOf("cells.xlsx").empty());
+    ::close(stop[0]);
+    ::close(stop[1]);
+}
+
+// A full disk under the workbook's temporary files (libxlsxwriter does not check those writes) is said
+// at the next flush, not at the end of a week; the workbook is given up, the CSV file goes on, and the
+// old workbook stays.
+TEST_F(CaptureCells, AFullDiskUnderTheWorkbookIsSaidAtOnceAndTheCsvFileGoesOn)
+{
+    vtest::FullFileSystem full;
+    if (!full.Ok())
+        GTEST_SKIP() << full.Why();
+    ASSERT_TRUE(full.Fill());
+    const fs::path csv = m_dir / "cells.csv";
+    const fs::path xlsx = m_dir / "cells.xlsx";
+    std::ofstream(xlsx) << "the good workbook";
+    vtest::TmpDirSetting tmpdir(full.Path());
+    cli::CCaptureCells cells(m_loop, m_messages);
+    std::string error;
+    ASSERT_TRUE(cells.OpenCsv(csv.string(), error)) << error;
+    ASSERT_TRUE(cells.OpenXlsx(xlsx.string(), error)) << error;
+    Weighings(cells, 1, 10);
+    RunIdle();
+    EXPECT_EQ(m_messages.str(),
+        "capture: cannot write " + xlsx.string() + ": No space left on device (the temporary files go to "
+            + full.Path() + "; TMPDIR may name another folder); the rows go on in " + csv.string()
+            + " only\n");
+    Weighings(cells, 11, 20);
+    EXPECT_FALSE(cells.Close(-1));
+    EXPECT_NE(m_messages.str().find("capture: " + xlsx.string() + " was not saved\n"), std::string::npos);
+    EXPECT_EQ(Slurp(xlsx), "the good workbook");
+    EXPECT_TRUE(PartsOf("cells.xlsx").empty());
+    const std::string rows = Slurp(csv);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 20);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// The capture's CSV file: RFC 4180 fields, UTF-8 from Windows-1252, complete rows written in batches, a
-// failed write kept for the close.
+// The capture's CSV file: RFC 4180 fields, UTF-8 from Windows-1252, rows written in batches, a failed
+// write kept for the close with its reason.
 #include "cli/CsvWriter.h"
 #include "tests/support/FileText.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -25,49 +26,24 @@ TEST(CsvWriter, FieldsAreQuotedOnlyWhenTheyMustBe)
     EXPECT_EQ(cli::CCsvWriter::Field(""), "");
 }
 
-TEST(CsvWriter, CompleteRowsWaitForTheFlushAndTheCloseWritesTheRest)
+TEST(CsvWriter, RowsWaitForTheFlushAndTheCloseWritesTheRest)
 {
     const std::string path = ::testing::TempDir() + "cells-" + std::to_string(::getpid()) + ".csv";
     {
         cli::CCsvWriter csv;
         ASSERT_TRUE(csv.Open(path));
-        csv.SetCell(1, 1, "a");
-        csv.SetCell(1, 3, "c");
         EXPECT_FALSE(csv.HasWaitingRows());
-        csv.EndRow(1);
+        csv.WriteRow({ "a", "", "c" });
         EXPECT_TRUE(csv.HasWaitingRows());
         EXPECT_EQ(Slurp(path), "");
         csv.Flush();
         EXPECT_FALSE(csv.HasWaitingRows());
         EXPECT_EQ(Slurp(path), "a,,c\r\n");
-        // A row that never got its end is complete when the next one starts; the one in progress stays
-        // out of a flush and is written at the close.
-        csv.SetCell(2, 1, "x");
-        csv.SetCell(3, 1, "y");
-        csv.Flush();
-        EXPECT_EQ(Slurp(path), "a,,c\r\nx\r\n");
+        csv.WriteRow({});
+        csv.WriteRow({ "x\"y" });
         EXPECT_TRUE(csv.Close());
-        EXPECT_EQ(Slurp(path), "a,,c\r\nx\r\ny\r\n");
+        EXPECT_EQ(Slurp(path), "a,,c\r\n\r\n\"x\"\"y\"\r\n");
     }
-    std::filesystem::remove(path);
-}
-
-TEST(CsvWriter, ACellWrittenAgainReplacesItsField)
-{
-    const std::string path = ::testing::TempDir() + "again-" + std::to_string(::getpid()) + ".csv";
-    {
-        cli::CCsvWriter csv;
-        ASSERT_TRUE(csv.Open(path));
-        csv.SetCell(1, 1, "a");
-        csv.SetCell(1, 3, "c,d");
-        csv.SetCell(1, 1, "x\"y");
-        csv.SetCell(1, 3, "e");
-        csv.SetCell(1, 2, "b");
-        csv.EndRow(1);
-        csv.SetCell(2, 2, "z");
-        EXPECT_TRUE(csv.Close());
-    }
-    EXPECT_EQ(Slurp(path), "\"x\"\"y\",b,e\r\n,z\r\n");
     std::filesystem::remove(path);
 }
 
@@ -81,9 +57,7 @@ TEST(CsvWriter, AFloodOfRowsIsWrittenWithoutWaitingForTheFlush)
         DWORD rows = 0;
         while (rows * row.size() < cli::CCsvWriter::kFlushAt + row.size()) {
             ++rows;
-            csv.SetCell(rows, 1, "12345.6789");
-            csv.SetCell(rows, 2, "g");
-            csv.EndRow(rows);
+            csv.WriteRow({ "12345.6789", "g" });
         }
         // Never more than the limit waits in memory.
         const std::string written = Slurp(path);
@@ -100,10 +74,10 @@ TEST(CsvWriter, AFailedWriteIsReportedAtTheClose)
     // /dev/full takes the open and refuses every write.
     cli::CCsvWriter csv;
     ASSERT_TRUE(csv.Open("/dev/full"));
-    csv.SetCell(1, 1, "a");
-    csv.EndRow(1);
+    csv.WriteRow({ "a" });
     csv.Flush();
     EXPECT_TRUE(csv.Failed());
+    EXPECT_EQ(csv.Error(), ENOSPC);
     EXPECT_FALSE(csv.Close());
 }
 
