@@ -1,11 +1,16 @@
 // The terminal screen of every emulation fed from memory: a table of received bytes and the screen rows
 // and cursor they leave, the same screen whatever the split of the input, the keys of each emulation,
 // the answers, and the scroll-back.
+#include "tests/screen/HostileInputs.h"
 #include "tests/screen/ScreenHarness.h"
+#include "tests/support/Slowdown.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
@@ -367,6 +372,57 @@ TEST(TerminalScreen, NoneDimsTheControlNames)
     EXPECT_FALSE(h.screen.Cell(0, 9).fgDefault);
     EXPECT_TRUE(h.screen.Cell(0, 10).fgDefault) << "the [ after <ESC>";
     EXPECT_FALSE(h.screen.Cell(0, 13).bold) << "received sequences do not act";
+}
+
+std::size_t ResidentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Every hostile input in every emulation, whole, byte by byte and at random splits with resizes between
+// them: each ends (a hang times the test out), the cursor stays on the screen, and running the table
+// again and again does not make the process hold more memory.
+TEST(TerminalScreen, NoBytesFromTheLineHangOrCrashTheScreen)
+{
+    const auto inputs = vtest::HostileInputs();
+    std::mt19937 random(7);
+    const auto runTable = [&] {
+        for (int e = 0; e <= 4; ++e) {
+            for (const std::string& input : inputs) {
+                for (int how = 0; how < 3; ++how) {
+                    ScreenHarness h(static_cast<Emulation>(e), 24, 80);
+                    for (std::size_t at = 0; at < input.size();) {
+                        const std::size_t n = how == 0 ? input.size() : how == 1 ? 1 : 1 + random() % 300;
+                        h.screen.Feed(std::string_view(input).substr(at, n));
+                        at += n;
+                        if (how == 2 && random() % 8 == 0)
+                            h.screen.SetSize(
+                                10 + static_cast<int>(random() % 51), 40 + static_cast<int>(random() % 93));
+                        ASSERT_GE(h.screen.CursorRow(), 0);
+                        ASSERT_LT(h.screen.CursorRow(), h.screen.Rows()) << e << " " << input.substr(0, 40);
+                        ASSERT_LT(h.screen.CursorColumn(), h.screen.Columns())
+                            << e << " " << input.substr(0, 40);
+                    }
+                    h.screen.Feed("\x18\x1b\\\x1b[H");
+                    ASSERT_LE(h.answers.size(), 4096u) << e << " " << input.substr(0, 40);
+                }
+            }
+        }
+    };
+    runTable();
+    const std::size_t before = ResidentBytes();
+    for (int round = 0; round < 3; ++round)
+        runTable();
+#if !defined(VTEST_ADDRESS_SANITIZER)
+    EXPECT_LT(ResidentBytes(), before + (16u << 20)) << "memory grew with the inputs";
+#endif
 }
 
 // Sequences that leave a scroll region, a saved cursor or line attributes behind, then a smaller

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -299,6 +301,105 @@ TEST_F(Pdqcomm, RepaintsStayBoundedByTheRefreshWhateverTheFlood)
     const std::string ansi = "\x1b[31mred\x1b[0m\x1b[2;5H\x1b[Kx\r\n";
     flood([&](int i) { control.SetText(std::string(1, ansi[static_cast<std::size_t>(i) % ansi.size()])); },
         5000);
+}
+
+// The control rendered into an image at a scale factor, and where it drew anything on the background.
+struct Rendered {
+    Rendered(CPdqcomm& control, double factor)
+        : image((QSizeF(control.size()) * factor).toSize(), QImage::Format_RGB32)
+        , scale(factor)
+        , background(control.palette().color(QPalette::Base).rgb())
+    {
+        image.setDevicePixelRatio(scale);
+        control.render(&image);
+    }
+    // The device pixels that differ from the background (or from `other`) inside a rectangle of logical
+    // pixels: their leftmost and rightmost x, in logical pixels; empty when there are none.
+    std::optional<std::pair<double, double>> Ink(const QRect& area, const Rendered* other = nullptr) const
+    {
+        std::optional<std::pair<double, double>> span;
+        const QRect device(
+            QPoint(static_cast<int>(area.left() * scale), static_cast<int>(area.top() * scale)),
+            QPoint(static_cast<int>((area.right() + 1) * scale) - 1,
+                static_cast<int>((area.bottom() + 1) * scale) - 1));
+        for (int y = std::max(device.top(), 0); y <= std::min(device.bottom(), image.height() - 1); ++y) {
+            for (int x = std::max(device.left(), 0); x <= std::min(device.right(), image.width() - 1); ++x) {
+                const QRgb expected = other ? other->image.pixel(x, y) : background;
+                if (image.pixel(x, y) == expected)
+                    continue;
+                const double at = x / scale;
+                span = span
+                    ? std::make_pair(std::min(span->first, at), std::max(span->second, at + 1 / scale))
+                    : std::make_pair(at, at + 1 / scale);
+            }
+        }
+        return span;
+    }
+    QImage image;
+    double scale;
+    QRgb background;
+};
+
+// Every cell at its place in the grid, whatever the font and the scale: a character in the last of 80
+// columns lies in its cell (not a few pixels further, beyond the widget), and the cursor covers the cell
+// of its character, also on a reversed screen.
+TEST_F(Pdqcomm, ColumnEightyAndTheCursorAreDrawnOnTheirCells)
+{
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(0));
+    control.SetProperty(dispid::kRows, CPropertyValue::I2(3));
+    for (const char* font : { "Fixedsys", "DejaVu Sans Mono", "Nimbus Mono PS" }) {
+        for (const double scale : { 1.0, 1.5, 2.0 }) {
+            const std::string what = std::string(font) + " at " + std::to_string(scale);
+            control.SetProperty(dispid::kFont, CPropertyValue::Bstr(font));
+            control.SetProperty(dispid::kEmulation, CPropertyValue::I4(4));
+            control.SetText("\x1b[?5l\x1b[?25h\x1b[2J\x1b[HX" + std::string(78, ' ') + "X\x1b[1;80H");
+            const QSize cell = control.CellSize();
+            const QRect last(
+                CPdqcomm::kMargin + 79 * cell.width(), CPdqcomm::kMargin, cell.width(), cell.height());
+            const QRect beyond(last.right() + 1, 0, control.width(), control.height());
+            const QRect row(0, CPdqcomm::kMargin, control.width(), cell.height());
+
+            const Rendered shown(control, scale);
+            control.SetText("\x1b[?25l");
+            const Rendered hidden(control, scale);
+            const auto glyph = hidden.Ink(last);
+            ASSERT_TRUE(glyph) << what << ": column 80 drawn";
+            EXPECT_GE(glyph->first, last.left() - 1) << what;
+            EXPECT_LE(glyph->second, last.right() + 2) << what;
+            EXPECT_FALSE(hidden.Ink(beyond)) << what << ": nothing drawn past the last column";
+            const auto cursor = shown.Ink(row, &hidden);
+            ASSERT_TRUE(cursor) << what << ": the cursor drawn";
+            EXPECT_GE(cursor->first, last.left() - 0.01) << what;
+            EXPECT_LE(cursor->second, last.right() + 1.01) << what;
+
+            // Reverse screen: the cursor is drawn in the colours of its reversed cell.
+            control.SetText("\x1b[?5h\x1b[?25h");
+            const Rendered reverseShown(control, scale);
+            control.SetText("\x1b[?25l");
+            const Rendered reverseHidden(control, scale);
+            EXPECT_TRUE(reverseShown.Ink(last, &reverseHidden))
+                << what << ": the cursor shows on a reversed screen";
+        }
+    }
+}
+
+// A double-width row draws its characters twice as wide: the fifth character of it lies where the ninth
+// and tenth cells of a single row are.
+TEST_F(Pdqcomm, DoubleWidthRowsAreDrawnTwiceAsWide)
+{
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(0));
+    control.SetProperty(dispid::kEmulation, CPropertyValue::I4(4));
+    control.SetText("\x1b[?25l\x1b#6    X\r\n\x1b#3    X");
+    const QSize cell = control.CellSize();
+    const Rendered drawn(control, 1.0);
+    for (int row = 0; row < 2; ++row) {
+        const QRect line(0, CPdqcomm::kMargin + row * cell.height(), control.width(), cell.height());
+        const auto ink = drawn.Ink(line);
+        ASSERT_TRUE(ink) << row;
+        EXPECT_GE(ink->first, CPdqcomm::kMargin + 8 * cell.width() - 1) << row;
+        EXPECT_LE(ink->second, CPdqcomm::kMargin + 10 * cell.width() + 2) << row;
+        EXPECT_GT(ink->second - ink->first, cell.width()) << row;
+    }
 }
 
 } // namespace
