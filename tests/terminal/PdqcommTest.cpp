@@ -5,9 +5,11 @@
 
 #include "tests/support/GuiTestSupport.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -151,14 +153,54 @@ TEST_F(Pdqcomm, NoScrollBackWithoutTheScrollBar)
     EXPECT_EQ(control.ViewOffset(), 0) << "typing shows the live screen";
 }
 
+// The setup's clearing text clears in every emulation; the same bytes received are shown as the
+// emulation shows them.
 TEST_F(Pdqcomm, ClearingTextClearsInEveryEmulation)
 {
+    const char* received[] = { "<ESC>[2J", "[2J", "", "2J", "" };
     for (int e = 0; e <= 4; ++e) {
         control.SetProperty(dispid::kEmulation, CPropertyValue::I4(e));
         control.SetText("abc");
         control.SetProperty(dispid::kText, CPropertyValue::Bstr("\x1b[2J"));
         EXPECT_EQ(Row(0), "") << "emulation " << e;
+        control.SetText("\x1b[H\x1b[2J");
+        control.SetText("\x1b[2J");
+        EXPECT_EQ(Row(0).substr(Row(0).size() - std::string(received[e]).size()), received[e])
+            << "emulation " << e;
+        control.SetProperty(dispid::kText, CPropertyValue::Bstr("\x1b[2J"));
+        control.SetText("\r\x1b[K");
     }
+}
+
+// The history: the driver's 20 rows unless more are asked for (up to 100,000); none without the scroll
+// bar.
+TEST_F(Pdqcomm, ScrollBackLinesLengthenTheDriversHistory)
+{
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(20));
+    control.SetScrollBackLines(500);
+    for (int i = 0; i < 700; ++i)
+        control.SetText("line " + std::to_string(i) + "\r\n");
+    EXPECT_EQ(control.Screen().ScrollBackCount(), 500);
+    EXPECT_EQ(control.Screen().LineText(-500), "line 177");
+    control.SetScrollBackLines(1000000);
+    EXPECT_EQ(control.ScrollBackLines(), CPdqcomm::kMaxScrollBackLines);
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(0));
+    EXPECT_EQ(control.Screen().ScrollBackCount(), 0);
+}
+
+// DECCOLM: the control takes the size of the wider screen and says so.
+TEST_F(Pdqcomm, ColumnModeResizesTheControl)
+{
+    control.SetProperty(dispid::kEmulation, CPropertyValue::I4(4));
+    QSignalSpy resized(&control, &CPdqcomm::ScreenResized);
+    const int narrow = control.width();
+    control.SetText("\x1b[?3h");
+    ASSERT_EQ(resized.count(), 1);
+    EXPECT_EQ(resized.at(0).at(1).toInt(), 132);
+    EXPECT_EQ(control.GetColumns(), 132);
+    EXPECT_EQ(control.width(), narrow + 52 * control.CellSize().width());
+    control.SetText("\x1b[?3l");
+    EXPECT_EQ(control.width(), narrow);
 }
 
 TEST_F(Pdqcomm, KeysReachTheClientInTheCodesOfTheEmulation)
@@ -184,6 +226,14 @@ TEST_F(Pdqcomm, KeysReachTheClientInTheCodesOfTheEmulation)
         { 3, Qt::Key_5, Qt::KeypadModifier, "chars:5" },
         { 1, Qt::Key_Up, Qt::NoModifier, "" },
         { 0, Qt::Key_Return, Qt::NoModifier, "chars:\r" },
+        { 4, Qt::Key_Home, Qt::NoModifier, "send:\x1b[H" },
+        { 4, Qt::Key_End, Qt::NoModifier, "send:\x1b[F" },
+        { 4, Qt::Key_PageUp, Qt::NoModifier, "send:\x1b[5~" },
+        { 2, Qt::Key_PageDown, Qt::NoModifier, "send:\x1b[6~" },
+        { 2, Qt::Key_Insert, Qt::NoModifier, "send:\x1b[2~" },
+        { 4, Qt::Key_Delete, Qt::NoModifier, "send:\x1b[3~" },
+        { 1, Qt::Key_Delete, Qt::NoModifier, "chars:\x7f" },
+        { 0, Qt::Key_Home, Qt::NoModifier, "" },
     };
     control.SetClient(&client);
     for (const auto& k : table) {
@@ -204,6 +254,40 @@ TEST_F(Pdqcomm, KeysReachTheClientInTheCodesOfTheEmulation)
     QTest::keyClick(&control, Qt::Key_Up);
     EXPECT_EQ(client.out.back(), "send:\x1bOA");
     EXPECT_EQ(Row(0), "") << "typed keys are not shown while a client takes them";
+
+    // Newline mode: Return types CR LF.
+    control.SetText("\x1b[20h");
+    QTest::keyClick(&control, Qt::Key_Return);
+    EXPECT_EQ(client.out.back(), "chars:\r\n");
+}
+
+// Ctrl with a letter is the line's while the control has the focus, also where the window has a shortcut
+// on it (XON/XOFF above all); Ctrl+Shift with a letter stays the window's.
+TEST_F(Pdqcomm, CtrlLettersReachTheLineBeforeTheWindowsShortcuts)
+{
+    QMainWindow window;
+    auto* own = new CPdqcomm(&window);
+    window.setCentralWidget(own);
+    int triggered = 0;
+    for (const auto& keys : { "Ctrl+S", "Ctrl+Q", "Ctrl+N", "Ctrl+O", "Ctrl+P", "Ctrl+Shift+S" }) {
+        auto* action = window.addAction(QString::fromLatin1(keys));
+        action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+        QObject::connect(action, &QAction::triggered, &window, [&] { ++triggered; });
+    }
+    own->SetClient(&client);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    own->setFocus();
+    ASSERT_TRUE(vtest::WaitUntil([&] { return own->hasFocus(); }));
+    for (const Qt::Key key : { Qt::Key_S, Qt::Key_Q, Qt::Key_N, Qt::Key_O, Qt::Key_P })
+        QTest::keyClick(own, key, Qt::ControlModifier);
+    QTest::keyClick(own, Qt::Key_Home);
+    EXPECT_EQ(client.out,
+        (std::vector<std::string> {
+            "chars:\x13", "chars:\x11", "chars:\x0e", "chars:\x0f", "chars:\x10", "send:\x1b[H" }));
+    EXPECT_EQ(triggered, 0);
+    QTest::keyClick(own, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(triggered, 1) << "the window keeps Ctrl+Shift";
 }
 
 TEST_F(Pdqcomm, OwnEchoShowsTypedKeysOnlyWithoutAClient)
