@@ -421,9 +421,9 @@ TEST(TerminalScreen, NoBytesFromTheLineHangOrCrashTheScreen)
     const std::size_t before = ResidentBytes();
     for (int round = 0; round < 3; ++round)
         runTable();
-#if !defined(VTEST_ADDRESS_SANITIZER)
-    EXPECT_LT(ResidentBytes(), before + (16u << 20)) << "memory grew with the inputs";
-#endif
+    // Sanitizer builds keep freed memory in quarantine for a while; there only a runaway counts.
+    const std::size_t allowed = vtest::kSlowdown == 1 ? 16u << 20 : 512u << 20;
+    EXPECT_LT(ResidentBytes(), before + allowed) << "memory grew with the inputs";
 }
 
 // Sequences that leave a scroll region, a saved cursor or line attributes behind, then a smaller
