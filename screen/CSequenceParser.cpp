@@ -23,7 +23,7 @@ bool IsIntermediate(unsigned char b)
 
 } // namespace
 
-std::size_t CSequenceParser::Parse(std::string_view text, IHandler& handler)
+std::size_t CSequenceParser::Parse(std::string_view text, IHandler& handler, bool untilGround)
 {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -38,8 +38,31 @@ std::size_t CSequenceParser::Parse(std::string_view text, IHandler& handler)
                 continue;
             }
         }
+        m_pByte = text.data() + i;
         if (Byte(text[i++], handler))
             break;
+        if (m_state == State::CsiEntry || m_state == State::CsiParam)
+            i = CsiParameters(text, i);
+        if (untilGround && m_state == State::Ground)
+            break;
+    }
+    // A sequence that goes on in the next text is handed on rebuilt from its parts.
+    if (m_state != State::Ground)
+        m_pRawStart = nullptr;
+    return i;
+}
+
+std::size_t CSequenceParser::CsiParameters(std::string_view text, std::size_t i)
+{
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            CsiDigit(c);
+        else if (c == ';')
+            CsiSeparator(c);
+        else
+            break;
+        m_state = State::CsiParam;
     }
     return i;
 }
@@ -60,6 +83,7 @@ bool CSequenceParser::Byte(char c, IHandler& handler)
             m_state = State::Escape;
             m_nEscIntermediates = 0;
             m_bEscTooLong = false;
+            m_pRawStart = nullptr;
             return Byte(c, handler);
         }
         if (c == kEsc) {
@@ -79,6 +103,8 @@ bool CSequenceParser::Byte(char c, IHandler& handler)
         m_state = State::Escape;
         m_nEscIntermediates = 0;
         m_bEscTooLong = false;
+        m_pRawStart = m_pByte;
+        m_bRawClean = m_pByte != nullptr;
         return false;
     }
     if (c == kCan || c == kSub) {
@@ -86,11 +112,14 @@ bool CSequenceParser::Byte(char c, IHandler& handler)
         return false;
     }
     if (b < 0x20) {
+        m_bRawClean = false;
         handler.Execute(c);
         return false;
     }
-    if (c == kDel)
+    if (c == kDel) {
+        m_bRawClean = false;
         return false;
+    }
 
     switch (m_state) {
     case State::Ground:
@@ -168,6 +197,8 @@ bool CSequenceParser::Byte(char c, IHandler& handler)
         m_csi.final = c;
         if (m_csi.bad)
             return false;
+        if (m_pRawStart && m_bRawClean && m_pByte)
+            m_csi.raw = std::string_view(m_pRawStart, static_cast<std::size_t>(m_pByte + 1 - m_pRawStart));
         return handler.Control(m_csi);
     case State::CsiIgnore:
         if (b >= 0x40 && b <= 0x7E)
@@ -183,7 +214,12 @@ bool CSequenceParser::Byte(char c, IHandler& handler)
 void CSequenceParser::EnterCsi()
 {
     m_state = State::CsiEntry;
-    m_csi = Csi {};
+    // Parameters and separators are written as they come; only the counts start over.
+    m_csi.leader = 0;
+    m_csi.count = 0;
+    m_csi.intermediateCount = 0;
+    m_csi.bad = false;
+    m_csi.raw = {};
 }
 
 void CSequenceParser::CsiDigit(char c)
@@ -195,7 +231,10 @@ void CSequenceParser::CsiDigit(char c)
         m_csi.params[0] = -1;
     }
     int& p = m_csi.params[m_csi.count - 1];
-    p = std::min(std::max(p, 0) * 10 + (c - '0'), kMaxParamValue);
+    const int value = std::max(p, 0) * 10 + (c - '0');
+    if (value > kMaxParamValue)
+        m_bRawClean = false;
+    p = std::min(value, kMaxParamValue);
 }
 
 void CSequenceParser::CsiSeparator(char c)

@@ -35,6 +35,9 @@ public:
         // More than kMaxParams parameters or two intermediates, or parameter bytes after an intermediate
         // or a leader in the middle: nothing a terminal acts on.
         bool bad = false;
+        // The sequence's bytes as they came, when they came in one piece with nothing clamped and no
+        // control among them; empty otherwise. Valid during the Control call only.
+        std::string_view raw;
 
         // Parameter i, or `fallback` when it is left out or missing.
         int Param(int i, int fallback) const { return i < count && params[i] >= 0 ? params[i] : fallback; }
@@ -58,8 +61,10 @@ public:
         virtual void String(char introducer, std::string_view head) = 0;
     };
 
-    // Parses text into the handler; returns the bytes taken (all of them unless a Control asked to stop).
-    std::size_t Parse(std::string_view text, IHandler& handler);
+    // Parses text into the handler; returns the bytes taken (all of them unless a Control asked to stop,
+    // or with `untilGround` as soon as one item other than text has been handled and the parser is at
+    // rest again).
+    std::size_t Parse(std::string_view text, IHandler& handler, bool untilGround = false);
     // Back to the ground state; a sequence in progress is dropped.
     void Reset() { m_state = State::Ground; }
     bool InGround() const { return m_state == State::Ground; }
@@ -78,6 +83,8 @@ private:
     };
 
     bool Byte(char c, IHandler& handler);
+    // Digits and separators of a control sequence, taken in one loop; returns where they end.
+    std::size_t CsiParameters(std::string_view text, std::size_t i);
     void EnterCsi();
     void CsiDigit(char c);
     void CsiSeparator(char c);
@@ -85,6 +92,9 @@ private:
 
     State m_state = State::Ground;
     Csi m_csi;
+    const char* m_pByte = nullptr; // the byte Byte() is given, in the text being parsed
+    const char* m_pRawStart = nullptr; // the ESC of the sequence in progress, while it stays whole
+    bool m_bRawClean = false;
     char m_escIntermediates[2] = {};
     int m_nEscIntermediates = 0;
     bool m_bEscTooLong = false;

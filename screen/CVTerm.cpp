@@ -44,6 +44,13 @@ struct CVTerm::Impl : IVTermGuardHost {
         return out;
     }
 
+    static bool IsBlank(const VTermScreenCell& c)
+    {
+        return (c.chars[0] == 0 || c.chars[0] == ' ') && VTERM_COLOR_IS_DEFAULT_FG(&c.fg)
+            && VTERM_COLOR_IS_DEFAULT_BG(&c.bg) && !c.attrs.bold && !c.attrs.underline && !c.attrs.italic
+            && !c.attrs.reverse;
+    }
+
     // ---- IVTermGuardHost ---------------------------------------------------------------------------
     void Interpret(std::string_view bytes) override { vterm_input_write(vt, bytes.data(), bytes.size()); }
     void Answer(std::string_view bytes) override { listener->OnVTermOutput(bytes); }
@@ -100,6 +107,9 @@ struct CVTerm::Impl : IVTermGuardHost {
     static int PushLine(int cols, const VTermScreenCell* cells, void* user)
     {
         auto* p = static_cast<Impl*>(user);
+        // Blanks at the row's end are not kept; they are not converted either.
+        while (cols > 0 && IsBlank(cells[cols - 1]))
+            --cols;
         p->pushed.resize(static_cast<std::size_t>(std::max(cols, 0)));
         for (int c = 0; c < cols; ++c)
             p->pushed[static_cast<std::size_t>(c)] = p->Convert(cells[c]);

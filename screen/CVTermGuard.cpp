@@ -49,11 +49,91 @@ void CVTermGuard::Write(std::string_view utf8)
                 }
             }
         } else {
-            taken = m_parser.Parse(utf8, *this);
+            // What passes unchanged is taken in one piece; the parser handles the rest, one item at a time,
+            // while the text needs no translation of its character set.
+            const bool ascii = m_charsets.g[m_charsets.gl] == Charset::Ascii;
+            taken = ascii && m_parser.InGround() ? PlainPrefix(utf8) : 0;
+            m_strOut.append(utf8.substr(0, taken));
+            if (taken == 0)
+                taken = m_parser.Parse(utf8, *this, ascii);
         }
         utf8.remove_prefix(taken);
     }
     Flush();
+}
+
+// The length of the text at the start that the parser and the handlers here would pass on unchanged:
+// text, controls other than SO, SI, CAN, SUB and DEL, and whole control sequences of up to 16 parameters
+// of up to four digits whose final byte needs nothing done here. The common case of a busy screen, taken
+// without parsing each sequence into its parts.
+std::size_t CVTermGuard::PlainPrefix(std::string_view text)
+{
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x20 && b != 0x7F) {
+            m_bPrinted = true;
+            ++i;
+            continue;
+        }
+        if (b == 0x0E || b == 0x0F || b == 0x18 || b == 0x1A || b == 0x7F)
+            return i;
+        if (b != 0x1B) {
+            ++i;
+            continue;
+        }
+        // ESC [ (?) parameters final
+        std::size_t j = i + 1;
+        if (j >= size || text[j] != '[')
+            return i;
+        ++j;
+        const bool dec = j < size && text[j] == '?';
+        if (dec)
+            ++j;
+        int params = 1;
+        int digits = 0;
+        for (; j < size; ++j) {
+            const char c = text[j];
+            if (c >= '0' && c <= '9') {
+                if (++digits > 4)
+                    return i;
+            } else if (c == ';') {
+                if (++params > CSequenceParser::kMaxParams)
+                    return i;
+                digits = 0;
+            } else {
+                break;
+            }
+        }
+        if (j >= size)
+            return i;
+        const char final = text[j];
+        if (dec ? final != 'J' && final != 'K' : !PassesUnchanged(final))
+            return i;
+        i = j + 1;
+    }
+    return i;
+}
+
+// Final bytes of control sequences without leader or intermediates that are passed as they came.
+bool CVTermGuard::PassesUnchanged(char final)
+{
+    if (final < 0x40 || final > 0x7E)
+        return false;
+    switch (final) {
+    case 'b': // REP
+    case 'n': // DSR
+    case 'x': // DECREQTPARM
+    case 'r': // DECSTBM
+    case 'h': // SM
+    case 'l': // RM
+    case 'g': // TBC
+    case 'W': // CTC
+        return false;
+    default:
+        return true;
+    }
 }
 
 void CVTermGuard::Reset()
@@ -274,6 +354,10 @@ bool CVTermGuard::Control(const CSequenceParser::Csi& csi)
 
 void CVTermGuard::Pass(const CSequenceParser::Csi& csi)
 {
+    if (!csi.raw.empty()) {
+        m_strOut.append(csi.raw);
+        return;
+    }
     m_strOut += "\x1b[";
     if (csi.leader)
         m_strOut += csi.leader;
@@ -291,6 +375,7 @@ bool CVTermGuard::DecPrivateMode(const CSequenceParser::Csi& csi, bool set)
 {
     CSequenceParser::Csi passed = csi;
     passed.count = 0;
+    passed.raw = {};
     int columns = 0;
     bool vt52 = false;
     for (int i = 0; i < csi.count; ++i) {

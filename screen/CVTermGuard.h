@@ -95,6 +95,8 @@ private:
     void REP(const CSequenceParser::Csi& csi);
     void Designate(int set, char final);
 
+    std::size_t PlainPrefix(std::string_view text);
+    static bool PassesUnchanged(char final);
     void Pass(const CSequenceParser::Csi& csi);
     void Flush();
     void AnswerNow(const std::string& bytes);
