@@ -148,7 +148,6 @@ private:
     TextPos PosAt(const QPoint& point) const;
     int LineOfRow(std::int64_t row) const;
     bool IsSelected(int line, int col) const;
-    QRect CellRect(int viewRow, int col, int count = 1) const;
     // The font of a run: bold and italic as asked, spaced so every glyph takes one cell.
     const QFont& RunFont(bool bold, bool italic) const
     {
