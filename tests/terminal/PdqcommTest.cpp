@@ -3,6 +3,7 @@
 // that stay bounded by the display's refresh however many bytes arrive.
 #include "terminal/CPdqcomm.h"
 
+#include "tests/screen/HostileInputs.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <QAction>
@@ -464,6 +465,28 @@ TEST_F(Pdqcomm, ColumnEightyAndTheCursorAreDrawnOnTheirCells)
             EXPECT_TRUE(reverseShown.Ink(last, &reverseHidden))
                 << what << ": the cursor shows on a reversed screen";
         }
+    }
+}
+
+// Hostile bytes in every emulation, painted as they come: the control takes them all and stays usable.
+TEST_F(Pdqcomm, NoBytesFromTheLineStopTheControl)
+{
+    control.show();
+    control.SetClient(&client);
+    for (int e = 0; e <= 4; ++e) {
+        control.SetProperty(dispid::kEmulation, CPropertyValue::I4(e));
+        for (const std::string& input : vtest::HostileInputs()) {
+            for (std::size_t at = 0; at < input.size(); at += 4096) {
+                control.SetText(input.substr(at, 4096));
+                QCoreApplication::processEvents();
+            }
+            control.repaint();
+        }
+        control.SetText("\x18\x1b\\\x1b"
+                        "c\r\nok");
+        const int row = control.Screen().CursorRow();
+        const std::string last = (row > 0 ? Row(row - 1) : "") + Row(row);
+        EXPECT_EQ(last.substr(last.size() - 2), "ok") << "emulation " << e;
     }
 }
 
