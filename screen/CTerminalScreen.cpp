@@ -209,10 +209,10 @@ void CTerminalScreen::Write(std::string_view utf8)
 void CTerminalScreen::WriteScrolling(std::string_view text)
 {
     const int limit = m_vterm.ScrollBackLimit();
-    const int rows = Rows();
-    const int cols = Columns();
-    const bool tabs = m_vterm.DefaultTabStops();
-    const std::size_t keep = static_cast<std::size_t>(rows) + static_cast<std::size_t>(limit);
+    int rows = Rows();
+    int cols = Columns();
+    bool tabs = m_vterm.DefaultTabStops();
+    std::size_t keep = static_cast<std::size_t>(rows) + static_cast<std::size_t>(limit);
     // Without scroll-back no row's leaving the screen can be seen; short texts are not worth a look.
     if (!m_bFloodShortcut || limit <= 0 || text.size() < (keep + kMinLeftOut) * 2) {
         Write(text);
@@ -248,6 +248,18 @@ void CTerminalScreen::WriteScrolling(std::string_view text)
             const std::string_view first = text.substr(start, firstEnd - start);
             // Written without telling the listener, which hears of the whole text once, at its end.
             m_vterm.Write(text.substr(fed, start - fed));
+            fed = start;
+            if (Rows() != rows || Columns() != cols || m_vterm.DefaultTabStops() != tabs) {
+                // What came before the run changed where its lines land (DECCOLM, tab stops set or
+                // cleared): the run is measured again from here.
+                rows = Rows();
+                cols = Columns();
+                tabs = m_vterm.DefaultTabStops();
+                keep = static_cast<std::size_t>(rows) + static_cast<std::size_t>(limit);
+                at = start;
+                secondTry = false;
+                continue;
+            }
             const std::uint64_t before = m_nScrolled;
             m_vterm.Write(first);
             fed = firstEnd;

@@ -242,11 +242,14 @@ void CPdqcomm::OnScreenAnswer(const std::string& bytes)
         m_pClient->OnTerminalSend(bytes);
 }
 
+// Called while the screen interprets; the signal is sent from the event loop, so what the window does
+// with it never runs inside the screen's own work.
 void CPdqcomm::OnScreenResized()
 {
     m_bHasSelection = false;
     UpdateLayout();
-    emit ScreenResized(m_screen.Rows(), m_screen.Columns());
+    QMetaObject::invokeMethod(
+        this, [this] { emit ScreenResized(m_screen.Rows(), m_screen.Columns()); }, Qt::QueuedConnection);
 }
 
 void CPdqcomm::OnScreenBell()

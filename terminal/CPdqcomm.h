@@ -103,7 +103,7 @@ signals:
     // BEL was received.
     void Bell();
     // The line changed the screen's size (DECCOLM: 132 or 80 columns); the control has taken its new size
-    // (sizeHint), and the window around it may follow.
+    // (sizeHint), and the window around it may follow. Sent from the event loop after the change.
     void ScreenResized(int rows, int cols);
 
 protected:

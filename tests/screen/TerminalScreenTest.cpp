@@ -473,7 +473,7 @@ std::string MixedFlood(std::mt19937& random, int cols)
         "\x1b(0\x0e", "\x0f", "\x1b[2;5r", "\x1b[r", "\x1b[1;4r", "\x1b[?1049h", "\x1b[?1049l", "\x1b(0",
         "\x1b(B", "\x1b[?7l", "\x1b[?7h", "\x1b[4h", "\x1b[4l", "\x1b[20h", "\x1b[20l", "\x1b[31;1m",
         "\x1b[0m", "\x1b[7m", "\x1b[3;3H", "\x1b[K", "\x1b[", "\x1b]0;title", "\a", "\t", "\b", "\xe9\r\n",
-        "\x1b[?6h", "\x1b[?6l", "\x1b[5S", "\n", "\r", "\x1b" };
+        "\x1b[?6h", "\x1b[?6l", "\x1b[5S", "\n", "\r", "\x1b", "\x1b[?3h", "\x1b[?3l" };
     std::string out;
     for (int burst = 0; burst < 40; ++burst) {
         const int lines = static_cast<int>(random() % 200);

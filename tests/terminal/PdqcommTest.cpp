@@ -196,6 +196,7 @@ TEST_F(Pdqcomm, ColumnModeResizesTheControl)
     QSignalSpy resized(&control, &CPdqcomm::ScreenResized);
     const int narrow = control.width();
     control.SetText("\x1b[?3h");
+    ASSERT_TRUE(resized.wait(5000));
     ASSERT_EQ(resized.count(), 1);
     EXPECT_EQ(resized.at(0).at(1).toInt(), 132);
     EXPECT_EQ(control.GetColumns(), 132);
