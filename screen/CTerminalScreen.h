@@ -4,12 +4,13 @@
 //
 // Errors: none. Malformed or unknown sequences are data: they are dropped and interpretation goes on.
 //
-// Floods: in ANSI and VT100, a long run of plain lines (printable characters that fit a row, then CR LF)
-// that scrolls the screen is shown by interpreting only its last lines, as many as the screen and the
-// scroll-back hold: the lines before them would have scrolled out of both anyway. The run is left out
-// only after its first line has shown that it scrolls a region at the top of the screen into the
-// scroll-back and prints as it reads, so the screen, the scroll-back, the cursor and ScrolledRows end
-// up exactly as if every line had been interpreted.
+// Floods: in ANSI and VT100, a long run of plain lines (printable characters, TAB, BS and BEL that keep
+// to one row, then CR LF; TAB only while the tab stops are every 8 columns) that scrolls the screen is
+// shown by interpreting only its last lines, as many as the screen and the scroll-back hold: the lines
+// before them would have scrolled out of both anyway (their bells ring once). The run is left out only
+// after its first line has shown that it scrolls a region at the top of the screen into the scroll-back
+// and prints as it reads, so the screen, the scroll-back, the cursor and ScrolledRows end up exactly as
+// if every line had been interpreted.
 //
 // Threads: one thread (the window's). Listener calls happen inside Feed, Clear and SetSize.
 #pragma once
