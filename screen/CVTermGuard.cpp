@@ -214,15 +214,15 @@ void CVTermGuard::Execute(char control)
 
 void CVTermGuard::Designate(int set, char final)
 {
-    // The sets of the alternate character ROM stand for the standard ones, as in xterm; other sets leave
-    // the designation as it was.
+    // Without the alternate character ROM both of its sets show the standard characters, as in xterm;
+    // other sets leave the designation as it was.
     switch (final) {
     case 'B':
     case '1':
+    case '2':
         m_charsets.g[set] = Charset::Ascii;
         break;
     case '0':
-    case '2':
         m_charsets.g[set] = Charset::Graphics;
         break;
     case 'A':

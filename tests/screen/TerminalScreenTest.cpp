@@ -116,7 +116,8 @@ const std::vector<Case>& Cases()
         { "vt100 graphics beside a high byte", Emulation::Vt100, "\x1b(0qj\xe9", { { "─┘é" }, 0, 3 } },
         { "vt100 UK set", Emulation::Vt100, "\x1b)A\x0e#\x0f#", { { "£#" }, 0, 2 } },
         { "vt100 unknown set keeps the last", Emulation::Vt100, "\x1b(0\x1b(9q", { { "─" }, 0, 1 } },
-        { "vt100 alternate ROM sets", Emulation::Vt100, "\x1b(2q\x1b(1q", { { "─q" }, 0, 2 } },
+        { "vt100 alternate ROM sets", Emulation::Vt100, "\x1b(0q\x1b(2q\x1b(0q\x1b(1q",
+            { { "─q─q" }, 0, 4 } },
         { "vt100 DECANM to VT52 and back", Emulation::Vt100,
             "\x1b[?2l\x1bY\x22\x25x\x1b"
             "A\x1b<\x1b[1;1Hy",

@@ -1,6 +1,6 @@
 // vttest, the VT100 test program, run against the VT100 screen on a real pseudo-terminal: the screens of
-// its menus 1 to 8 that a VT100 shows as described on them, compared with the screens kept beside this
-// file (vttest/MENU-STEP.txt, checked against what they describe and against xterm -ti vt100). With
+// its menus 1 to 8 compared with the screens kept beside this file (vttest/MENU-STEP.txt), which show
+// what each screen describes and match xterm -ti vt100 (vttest-xterm compares them). With
 // VANTRIX_VTTEST_WRITE set the screens are written there instead, for a new vttest version to be checked.
 #include "tests/screen/VttestRun.h"
 
@@ -54,9 +54,9 @@ TEST(Vttest, CursorMovementsIn80And132Columns)
 
 TEST(Vttest, ScreenFeatures)
 {
-    RunMenu({ { "2\r", "2-1" }, { "", "2-2" }, { "", "2-3" }, { "", "2-4" }, { "", "" }, { "", "" },
-        { "", "" }, { "", "" }, { "", "" }, { "", "" }, { "", "2-11" }, { "", "2-12" }, { "", "2-13" },
-        { "", "" }, { "", "2-15" } });
+    RunMenu({ { "2\r", "2-1" }, { "", "2-2" }, { "", "2-3" }, { "", "2-4" }, { "", "2-5" }, { "", "2-6" },
+        { "", "2-7" }, { "", "2-8" }, { "", "2-9" }, { "", "2-10" }, { "", "2-11" }, { "", "2-12" },
+        { "", "2-13" }, { "", "2-14" }, { "", "2-15" } });
 }
 
 TEST(Vttest, CharacterSets)
