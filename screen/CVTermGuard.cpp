@@ -346,7 +346,7 @@ bool CVTermGuard::Control(const CSequenceParser::Csi& csi)
             }
         }
     } else if (inter == '!' && csi.final == 'p') {
-        return false; // DECSTR: not a VT100's, and libvterm 0.1.4 resets less than it should
+        return false; // DECSTR: not a VT100's, and libvterm 0.1.4 does nothing with it either
     }
     Pass(csi);
     return false;

@@ -12,6 +12,11 @@
 // scrolling region in origin mode; DECREQTPARM and DECRQSS answered; and, for the VT100 emulation, DECANM
 // (VT52 mode until ESC <) and DECCOLM (a screen of 132 or 80 columns, cleared).
 //
+// What needs none of that (text, controls, the common control sequences) is handed on as it came, in
+// one piece, without being parsed into its parts. Escape sequences that are not a VT100's (single and
+// locking shifts, G2 and G3, 8-bit controls) and DECSTR are dropped; libvterm 0.1.4 shows nothing of
+// DECSTR either.
+//
 // Errors: none; what cannot be handled safely is dropped.
 //
 // Threads: one thread (the screen's). Host calls happen inside Write and Reset.
