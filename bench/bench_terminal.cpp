@@ -1,6 +1,7 @@
-// Floods the terminal control and the whole terminal window with 20 MB of instrument lines and with 20 MB
-// of generated ANSI output (colours, cursor motion, clear-line), and prints their throughput against
-// libvterm fed the same bytes from memory without a widget, measured in the same run:
+// Floods the terminal control and the whole terminal window with 20 MB of instrument lines (every other
+// one with a TAB) and with 20 MB of generated ANSI output (colours, cursor motion, clear-line), and prints
+// their throughput against libvterm fed the same bytes from memory without a widget, measured in the
+// same run:
 //   - the control alone (offscreen, repainting once per refresh as on a screen), fed 4 KB per turn;
 //   - the terminal window: the bytes written to a pty, read by the window's engine, fed to the control
 //     by the view and painted offscreen; meanwhile a key press every 40 ms, timed until its byte is on
@@ -8,7 +9,7 @@
 //   - xterm showing the same bytes under xvfb-run, as a reference line (one round; skipped when xterm or
 //     xvfb-run is missing).
 // Targets: control and window at least 0.5 of libvterm on both inputs; a key press answered within
-// 100 ms during the flood; the window at least 4x xterm on instrument lines.
+// 100 ms during the flood; the window at least 10x xterm on instrument lines (half of them with a TAB).
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
 #include "bench/BenchPty.h"
@@ -45,13 +46,15 @@ std::size_t g_nBytes = 20u << 20;
 constexpr std::size_t kChunk = 4096;
 constexpr int kRounds = 3;
 
+// Balance readings, every other one with a TAB before its unit, as instruments send them.
 std::string InstrumentLines()
 {
     std::string out;
     out.reserve(g_nBytes + 64);
     char line[64];
     for (unsigned i = 0; out.size() < g_nBytes; ++i) {
-        std::snprintf(line, sizeof line, "S  %8u.%04u g  \r\n", i % 100000, (i * 7919) % 10000);
+        std::snprintf(line, sizeof line, i % 2 ? "S  %8u.%04u\tg  \r\n" : "S  %8u.%04u g  \r\n", i % 100000,
+            (i * 7919) % 10000);
         out += line;
     }
     out.resize(g_nBytes);
@@ -301,7 +304,7 @@ void Run(CVantrixApp& app, const QString& driver, const char* name, const std::s
     if (xterm) {
         std::printf("  xterm (reference)         %8.2f MB/s\n", *xterm / 1e6);
         std::printf("  ratio window/xterm        %8.1f%s\n", win / (*xterm / 1e6),
-            xtermTarget ? " (target >= 4)" : "");
+            xtermTarget ? " (target >= 10)" : "");
     } else {
         std::printf("  xterm (reference)         not measured (xterm or xvfb-run missing, or it failed)\n");
     }

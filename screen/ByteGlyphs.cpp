@@ -1,11 +1,16 @@
 // The byte translations of the ANSI, VT100, TTY and None emulations.
 #include "screen/ByteGlyphs.h"
 
+#include "records/CControlCode.h"
 #include "records/Cp1252.h"
 
 #include <array>
 
 namespace {
+
+// Bright black, the grey of the control names, and back to the default colour.
+constexpr const char* kDimOn = "\x1b[90m";
+constexpr const char* kDimOff = "\x1b[39m";
 
 // UTF-8 of the glyph of every byte, built once.
 struct GlyphTable {
@@ -97,11 +102,21 @@ void TranslateNoneBytes(std::string_view in, std::string& out)
 {
     const auto& table = Glyphs().utf8;
     out.reserve(out.size() + in.size());
+    bool dim = false; // a run of control names is drawn in one dimmed stretch
     for (char ch : in) {
         const auto b = static_cast<unsigned char>(ch);
+        const bool control = b < 0x20 || b == 0x7F;
+        if (control != dim) {
+            out += control ? kDimOn : kDimOff;
+            dim = control;
+        }
         if (b >= 0x20 && b < 0x7F)
             out += ch;
+        else if (control)
+            out += b == 0x7F ? std::string("<DEL>") : "<" + CControlCode::GetCodeName(b) + ">";
         else
             out += table[b];
     }
+    if (dim)
+        out += kDimOff;
 }

@@ -10,7 +10,8 @@
 void TranslateAnsiBytes(std::string_view in, std::string& out);
 // TTY: CR, LF, BS, HT and BEL act; every other control byte and DEL is not shown.
 void TranslateTtyBytes(std::string_view in, std::string& out);
-// None: every byte is shown as a glyph, control bytes as the Unicode control pictures (U+2400 to U+2421).
+// None: every byte is shown, control bytes (and DEL) as their control-code names (<CR>, <ESC>, <DEL>) in
+// grey, which every font draws; the result holds the colour sequences for that.
 void TranslateNoneBytes(std::string_view in, std::string& out);
 // The glyph of one byte from 0x20 up; the five bytes that Windows-1252 leaves unassigned show U+FFFD.
 void AppendByteGlyph(unsigned char byte, std::string& out);

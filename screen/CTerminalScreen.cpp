@@ -4,6 +4,7 @@
 #include "screen/ByteGlyphs.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -13,34 +14,52 @@ bool IsSevenBit(std::string_view bytes)
         bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// The end (after its LF) of the plain line that starts at `at`: at most `cols` printable ASCII
-// characters, then CR LF, or a lone LF right after such a line; npos when there is none.
-std::size_t PlainLineEnd(std::string_view text, std::size_t at, int cols)
+// The end (after its LF) of the plain line that starts at `at`: printable ASCII characters, TAB, BS and
+// BEL that keep to one row of `cols` columns, then CR LF, or a lone LF right after such a line; npos when
+// there is none. TABs count only with the stops every 8 columns (`defaultTabs`); otherwise where they
+// lead is not known here. `row`, when given, gets the text the line leaves on a blank row, blanks at its
+// end left out.
+std::size_t PlainLineEnd(
+    std::string_view text, std::size_t at, int cols, bool defaultTabs, std::string* row = nullptr)
 {
-    if (at < text.size() && text[at] == '\n' && at >= 2 && text[at - 1] == '\n' && text[at - 2] == '\r')
+    if (at < text.size() && text[at] == '\n' && at >= 2 && text[at - 1] == '\n' && text[at - 2] == '\r') {
+        if (row)
+            row->clear();
         return at + 1;
-    // At most cols characters, then the CR.
-    const std::size_t limit = std::min(text.size(), at + static_cast<std::size_t>(cols) + 1);
+    }
+    if (row)
+        row->assign(static_cast<std::size_t>(cols), ' ');
+    // Backspaces make a line longer than its row, but not much longer.
+    const std::size_t limit = std::min(text.size(), at + 4 * static_cast<std::size_t>(cols) + 2);
+    int col = 0; // cols: after the last column, where the next character wraps
     for (std::size_t i = at; i < limit; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F)
+        const char c = text[i];
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            if (col >= cols)
+                return std::string_view::npos;
+            if (row)
+                (*row)[static_cast<std::size_t>(col)] = c;
+            ++col;
+        } else if (c == '\t') {
+            if (!defaultTabs || col >= cols)
+                return std::string_view::npos;
+            col = std::min((col / 8 + 1) * 8, cols - 1);
+        } else if (c == '\b') {
+            if (col >= cols)
+                return std::string_view::npos;
+            col = std::max(col - 1, 0);
+        } else if (c == '\a') {
             continue;
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            if (row)
+                row->erase(row->find_last_not_of(' ') + 1);
             return i + 2;
-        return std::string_view::npos;
+        } else {
+            return std::string_view::npos;
+        }
     }
     return std::string_view::npos;
-}
-
-// The text that a plain line leaves on its row: its characters, blanks at the end left out.
-std::string_view PlainLineText(std::string_view line)
-{
-    std::size_t end = line.find('\r');
-    if (end == std::string_view::npos)
-        end = 0; // a lone LF
-    while (end > 0 && line[end - 1] == ' ')
-        --end;
-    return line.substr(0, end);
 }
 
 // A byte that ends an escape or control sequence (0x40..0x7E), or none in the line.
@@ -64,6 +83,36 @@ char KeypadCharacter(CVTerm::Key key)
         return '-';
     default:
         return static_cast<char>('0' + (static_cast<int>(key) - static_cast<int>(CVTerm::Key::Kp0)));
+    }
+}
+
+// Enter, and the editing keys above the cursor keys: with their ANSI codes, or (VT52, TTY, None) only
+// Delete, as DEL.
+std::string EditingKey(CVTerm::Key key, bool ansi)
+{
+    switch (key) {
+    case CVTerm::Key::Enter:
+        return "\r";
+    case CVTerm::Key::Delete:
+        return ansi ? "\x1b[3~" : "\x7f";
+    default:
+        break;
+    }
+    if (!ansi)
+        return {};
+    switch (key) {
+    case CVTerm::Key::Home:
+        return "\x1b[H";
+    case CVTerm::Key::End:
+        return "\x1b[F";
+    case CVTerm::Key::PageUp:
+        return "\x1b[5~";
+    case CVTerm::Key::PageDown:
+        return "\x1b[6~";
+    case CVTerm::Key::Insert:
+        return "\x1b[2~";
+    default:
+        return {};
     }
 }
 
@@ -97,6 +146,7 @@ void CTerminalScreen::SetEmulation(Emulation emulation)
         return;
     m_emulation = emulation;
     m_vt52.Reset();
+    m_vterm.SetVt100(emulation == Emulation::Vt100);
 }
 
 void CTerminalScreen::SetSize(int rows, int cols)
@@ -159,9 +209,10 @@ void CTerminalScreen::Write(std::string_view utf8)
 void CTerminalScreen::WriteScrolling(std::string_view text)
 {
     const int limit = m_vterm.ScrollBackLimit();
-    const int rows = Rows();
-    const int cols = Columns();
-    const std::size_t keep = static_cast<std::size_t>(rows) + static_cast<std::size_t>(limit);
+    int rows = Rows();
+    int cols = Columns();
+    bool tabs = m_vterm.DefaultTabStops();
+    std::size_t keep = static_cast<std::size_t>(rows) + static_cast<std::size_t>(limit);
     // Without scroll-back no row's leaving the screen can be seen; short texts are not worth a look.
     if (!m_bFloodShortcut || limit <= 0 || text.size() < (keep + kMinLeftOut) * 2) {
         Write(text);
@@ -177,7 +228,8 @@ void CTerminalScreen::WriteScrolling(std::string_view text)
         std::size_t firstEnd = 0;
         std::size_t lines = 0;
         std::size_t end = at;
-        for (std::size_t next; (next = PlainLineEnd(text, end, cols)) != std::string_view::npos; end = next) {
+        for (std::size_t next; (next = PlainLineEnd(text, end, cols, tabs)) != std::string_view::npos;
+             end = next) {
             if (start == std::string_view::npos && HasFinalByte(text.substr(end, next - end))) {
                 start = end;
                 firstEnd = next;
@@ -196,16 +248,32 @@ void CTerminalScreen::WriteScrolling(std::string_view text)
             const std::string_view first = text.substr(start, firstEnd - start);
             // Written without telling the listener, which hears of the whole text once, at its end.
             m_vterm.Write(text.substr(fed, start - fed));
+            fed = start;
+            if (Rows() != rows || Columns() != cols || m_vterm.DefaultTabStops() != tabs) {
+                // What came before the run changed where its lines land (DECCOLM, tab stops set or
+                // cleared): the run is measured again from here.
+                rows = Rows();
+                cols = Columns();
+                tabs = m_vterm.DefaultTabStops();
+                keep = static_cast<std::size_t>(rows) + static_cast<std::size_t>(limit);
+                at = start;
+                secondTry = false;
+                continue;
+            }
             const std::uint64_t before = m_nScrolled;
             m_vterm.Write(first);
             fed = firstEnd;
             const int row = CursorRow();
+            PlainLineEnd(first, 0, cols, tabs, &m_strLineText);
             if (m_nScrolled == before + 1 && row >= 1 && CursorColumn() == 0
-                && LineText(row - 1) == PlainLineText(first)) {
+                && LineText(row - 1) == m_strLineText) {
                 const std::size_t skip = lines - 1 - keep;
                 std::size_t from = firstEnd;
                 for (std::size_t i = 0; i < skip; ++i)
-                    from = PlainLineEnd(text, from, cols);
+                    from = PlainLineEnd(text, from, cols, tabs);
+                // The bell of the lines left out rings once.
+                if (m_pListener && std::memchr(text.data() + firstEnd, '\a', from - firstEnd))
+                    m_pListener->OnScreenBell();
                 m_nScrolled += skip;
                 m_nLeftOut += skip;
                 m_bChanged = true;
@@ -243,24 +311,37 @@ std::string CTerminalScreen::LineText(int line) const
 
 std::string CTerminalScreen::KeyBytes(Key key)
 {
-    const bool keypad = key >= Key::Kp0;
-    switch (m_emulation) {
+    const bool cursor = key <= Key::Left;
+    const bool keypad = key >= Key::Kp0 && key <= Key::KpMinus;
+    Emulation emulation = m_emulation;
+    bool alternateKeypad = m_vt52.AlternateKeypad();
+    if (emulation == Emulation::Vt100 && m_vterm.Vt52Mode()) {
+        emulation = Emulation::Vt52;
+        alternateKeypad = m_vterm.Vt52AlternateKeypad();
+    }
+    switch (emulation) {
     case Emulation::Vt100:
-        return m_vterm.KeyBytes(key);
+        return m_vterm.KeyBytes(key); // Enter is CR LF in newline mode
     case Emulation::Ansi:
-        if (keypad)
-            break;
-        return std::string("\x1b[") + "ABCD"[static_cast<int>(key)];
-    case Emulation::Vt52:
+        if (cursor)
+            return std::string("\x1b[") + "ABCD"[static_cast<int>(key)];
         if (!keypad)
+            return EditingKey(key, true);
+        break;
+    case Emulation::Vt52:
+        if (cursor)
             return std::string("\x1b") + "ABCD"[static_cast<int>(key)];
-        if (m_vt52.AlternateKeypad())
+        if (!keypad)
+            return EditingKey(key, false);
+        if (alternateKeypad)
             return std::string("\x1b?") + Vt52KeypadFinal(key);
         break;
     case Emulation::Tty:
     case Emulation::None:
-        if (!keypad)
+        if (cursor)
             return {};
+        if (!keypad)
+            return EditingKey(key, false);
         break;
     }
     return std::string(1, KeypadCharacter(key));
@@ -281,6 +362,14 @@ void CTerminalScreen::OnVTermOutput(std::string_view bytes)
 {
     if (m_pListener)
         m_pListener->OnScreenAnswer(std::string(bytes));
+}
+
+void CTerminalScreen::OnVTermResized()
+{
+    m_vt52.SetSize(Rows(), Columns());
+    m_bChanged = true;
+    if (m_pListener)
+        m_pListener->OnScreenResized();
 }
 
 void CTerminalScreen::OnVTermBell()

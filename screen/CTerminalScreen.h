@@ -4,12 +4,13 @@
 //
 // Errors: none. Malformed or unknown sequences are data: they are dropped and interpretation goes on.
 //
-// Floods: in ANSI and VT100, a long run of plain lines (printable characters that fit a row, then CR LF)
-// that scrolls the screen is shown by interpreting only its last lines, as many as the screen and the
-// scroll-back hold: the lines before them would have scrolled out of both anyway. The run is left out
-// only after its first line has shown that it scrolls a region at the top of the screen into the
-// scroll-back and prints as it reads, so the screen, the scroll-back, the cursor and ScrolledRows end
-// up exactly as if every line had been interpreted.
+// Floods: in ANSI and VT100, a long run of plain lines (printable characters, TAB, BS and BEL that keep
+// to one row, then CR LF; TAB only while the tab stops are every 8 columns) that scrolls the screen is
+// shown by interpreting only its last lines, as many as the screen and the scroll-back hold: the lines
+// before them would have scrolled out of both anyway (their bells ring once). The run is left out only
+// after its first line has shown that it scrolls a region at the top of the screen into the scroll-back
+// and prints as it reads, so the screen, the scroll-back, the cursor and ScrolledRows end up exactly as
+// if every line had been interpreted.
 //
 // Threads: one thread (the window's). Listener calls happen inside Feed, Clear and SetSize.
 #pragma once
@@ -31,6 +32,8 @@ public:
     // Bytes the terminal sends back to the line: device attributes, cursor position report, VT52 identify.
     virtual void OnScreenAnswer(const std::string& bytes) = 0;
     virtual void OnScreenBell() = 0;
+    // The line changed the number of columns (DECCOLM in VT100); the screen is blank.
+    virtual void OnScreenResized() { }
 };
 
 class CTerminalScreen : private IVTermListener {
@@ -60,14 +63,18 @@ public:
     int CursorRow() const { return m_vterm.CursorRow(); }
     int CursorColumn() const { return m_vterm.CursorColumn(); }
     bool CursorVisible() const { return m_vterm.CursorVisible(); }
+    using LineSize = CVTerm::LineSize;
+    // How row `line` of the screen is drawn; rows of the scroll-back are single.
+    LineSize RowSize(int line) const { return m_vterm.RowSize(line); }
     // Rows that left the top of the screen into the scroll-back since the screen was made (a selection
     // follows its text). Without scroll-back nothing is kept and nothing counted.
     std::uint64_t ScrolledRows() const { return m_nScrolled; }
 
-    // The code a cursor or keypad key sends in the active emulation: VT100 in the cursor and keypad
-    // modes that the line set, ANSI in normal mode, VT52 ESC A to D and its alternate keypad. A key
-    // without a code of its own (TTY and None cursor keys) gives an empty string; a keypad key in
-    // numeric mode gives its character.
+    // The code a key sends in the active emulation: VT100 in the cursor and keypad modes that the line
+    // set (Enter CR LF in newline mode; VT52 keys in VT52 mode), ANSI in normal mode, VT52 ESC A to D and
+    // its alternate keypad. Home, End, Page Up, Page Down, Insert and Delete have their VT220 codes in
+    // ANSI and VT100; elsewhere only Delete sends, as DEL. A key without a code of its own (TTY and None
+    // cursor keys) gives an empty string; a keypad key in numeric mode gives its character.
     std::string KeyBytes(Key key);
 
     // Whether long runs of plain lines are shortened (on unless a test compares with every line).
@@ -80,6 +87,7 @@ private:
     void OnVTermScrollOut() override;
     void OnVTermOutput(std::string_view bytes) override;
     void OnVTermBell() override;
+    void OnVTermResized() override;
     void Write(std::string_view utf8);
     // Write, leaving out what a flood of plain lines scrolls out of sight (see above).
     void WriteScrolling(std::string_view utf8);
@@ -90,6 +98,7 @@ private:
     Emulation m_emulation = Emulation::Ansi;
     std::string m_strBuffer; // translated input, kept to reuse its memory
     std::string m_strAnswer;
+    std::string m_strLineText; // what a plain line leaves on its row
     std::uint64_t m_nScrolled = 0;
     std::uint64_t m_nLeftOut = 0;
     bool m_bChanged = false;

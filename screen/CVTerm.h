@@ -1,11 +1,14 @@
 // CVTerm: the one wrapper of libvterm (coded to its 0.1.4 API): a screen of cells that interprets
 // ANSI / VT100 sequences written to it in UTF-8, and encodes the keys whose codes depend on its modes.
+// Everything written passes CVTermGuard first, which keeps from libvterm what that version mishandles
+// and does what it does not do as a VT100 does.
 //
-// Errors: none; malformed sequences are data, which libvterm ignores and goes on.
+// Errors: none; malformed sequences are data, which are dropped and interpretation goes on.
 //
 // Threads: one thread (the window's). Listener calls happen inside Write, SetSize and Key, never later.
 #pragma once
 
+#include "screen/CVTermGuard.h"
 #include "screen/TermCell.h"
 
 #include <cstddef>
@@ -23,6 +26,8 @@ public:
     // Bytes the terminal answers on its own (device attributes, cursor position report, ...).
     virtual void OnVTermOutput(std::string_view bytes) = 0;
     virtual void OnVTermBell() = 0;
+    // The line changed the screen's width (DECCOLM); the screen is blank.
+    virtual void OnVTermResized() = 0;
 };
 
 class CVTerm {
@@ -44,8 +49,18 @@ public:
         Kp9,
         KpPeriod,
         KpEnter,
-        KpMinus
+        KpMinus,
+        Home,
+        End,
+        PageUp,
+        PageDown,
+        Insert,
+        Delete,
+        Enter
     };
+    // How a screen row is drawn (DECSWL, DECDWL, DECDHL): cells of one or two widths, or the top or bottom
+    // half of a line of double size. A double-width row holds half the columns.
+    enum class LineSize { Single, DoubleWidth, DoubleTop, DoubleBottom };
 
     // rows and cols must be at least 1.
     CVTerm(int rows, int cols, IVTermListener* listener);
@@ -70,6 +85,16 @@ public:
     int CursorRow() const;
     int CursorColumn() const;
     bool CursorVisible() const { return m_bCursorVisible; }
+    // Single for rows outside the screen.
+    LineSize RowSize(int row) const;
+
+    // DECANM and DECCOLM act (the VT100 emulation).
+    void SetVt100(bool on) { m_guard.SetVt100(on); }
+    // In the VT52 mode of a VT100 (DECANM reset, no ESC < since).
+    bool Vt52Mode() const { return m_guard.Vt52Mode(); }
+    bool Vt52AlternateKeypad() const { return m_guard.Vt52AlternateKeypad(); }
+    // The tab stops are every 8 columns (none was set or cleared since the screen was made).
+    bool DefaultTabStops() const { return m_guard.DefaultTabStops(); }
 
     // The bytes a key sends in the terminal's present modes (cursor keys: normal or application mode,
     // keypad: numeric or application mode).
@@ -85,4 +110,5 @@ private:
     int m_nRows;
     int m_nCols;
     bool m_bCursorVisible = true;
+    CVTermGuard m_guard;
 };

@@ -26,17 +26,21 @@ void CVt52Translator::Reset()
 {
     m_state = State::Ground;
     m_bAlternateKeypad = false;
+    m_bAnsiRequested = false;
 }
 
-void CVt52Translator::Translate(std::string_view in, std::string& screen, std::string& answer)
+std::size_t CVt52Translator::Translate(std::string_view in, std::string& screen, std::string& answer)
 {
-    for (char ch : in) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char ch = in[i];
         const auto b = static_cast<unsigned char>(ch);
         switch (m_state) {
         case State::Ground:
             if (b == kEsc)
                 m_state = State::Escape;
             else if (b >= 0x20 && b < 0x7F)
+                screen += ch;
+            else if (b >= 0x80 && m_bVt100Mode)
                 screen += ch;
             else if (b >= 0x80)
                 AppendByteGlyph(b, screen);
@@ -47,10 +51,14 @@ void CVt52Translator::Translate(std::string_view in, std::string& screen, std::s
             if (b == kEsc)
                 break; // a new sequence begins
             m_state = State::Ground;
-            if (ch == 'Y')
+            if (ch == 'Y') {
                 m_state = State::RowWanted;
-            else
+            } else if (ch == '<' && m_bVt100Mode) {
+                m_bAnsiRequested = true;
+                return i + 1;
+            } else {
                 Escape(ch, screen, answer);
+            }
             break;
         case State::RowWanted:
             m_nRowByte = b;
@@ -62,6 +70,7 @@ void CVt52Translator::Translate(std::string_view in, std::string& screen, std::s
             break;
         }
     }
+    return in.size();
 }
 
 void CVt52Translator::Escape(char final, std::string& screen, std::string& answer)
@@ -107,7 +116,7 @@ void CVt52Translator::Escape(char final, std::string& screen, std::string& answe
         EscGreater();
         break;
     default:
-        break; // not a VT52 sequence (ESC < asks for ANSI mode, which the settings choose instead)
+        break; // not a VT52 sequence (ESC < outside a VT100 asks for ANSI mode, which the settings choose)
     }
 }
 

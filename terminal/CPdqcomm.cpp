@@ -2,6 +2,7 @@
 #include "terminal/CPdqcomm.h"
 
 #include "records/Cp1252.h"
+#include "terminal/TerminalKeys.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +15,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -48,72 +50,11 @@ bool IsIgnored(DISPID id)
     return id == 32 || id == 33 || id == 37 || id == 38 || id == 39;
 }
 
-// The keypad keys that have codes of their own in some modes.
-bool KeypadKey(int key, CVTerm::Key& out)
+// Characters a font draws in its own cells at its own advance; others (line drawing, symbols) may come
+// from a fallback font of another width and are drawn one per cell.
+bool InRun(char32_t c)
 {
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        out = static_cast<CVTerm::Key>(static_cast<int>(CVTerm::Key::Kp0) + (key - Qt::Key_0));
-        return true;
-    }
-    switch (key) {
-    case Qt::Key_Period:
-        out = CVTerm::Key::KpPeriod;
-        return true;
-    case Qt::Key_Enter:
-        out = CVTerm::Key::KpEnter;
-        return true;
-    case Qt::Key_Minus:
-        out = CVTerm::Key::KpMinus;
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CursorKey(int key, CVTerm::Key& out)
-{
-    switch (key) {
-    case Qt::Key_Up:
-        out = CVTerm::Key::Up;
-        return true;
-    case Qt::Key_Down:
-        out = CVTerm::Key::Down;
-        return true;
-    case Qt::Key_Right:
-        out = CVTerm::Key::Right;
-        return true;
-    case Qt::Key_Left:
-        out = CVTerm::Key::Left;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Ctrl with a letter or one of @ [ \ ] ^ _ types the control character of that key, whatever text the
-// keyboard layout gives the event.
-bool ControlCharacter(const QKeyEvent* event, char& out)
-{
-    const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    if (!(mods & Qt::ControlModifier) || (mods & Qt::AltModifier))
-        return false;
-    const int key = event->key();
-    if (key >= Qt::Key_At && key <= Qt::Key_Underscore) { // @, A to Z, [ \ ] ^ _
-        out = static_cast<char>(key - Qt::Key_At);
-        return true;
-    }
-    if (key == Qt::Key_Space) {
-        out = '\0';
-        return true;
-    }
-    return false;
-}
-
-bool IsCopyOrPaste(const QKeyEvent* event)
-{
-    const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    return mods == (Qt::ControlModifier | Qt::ShiftModifier)
-        && (event->key() == Qt::Key_C || event->key() == Qt::Key_V);
+    return c >= 0x20 && c < 0x100;
 }
 
 } // namespace
@@ -173,9 +114,16 @@ BOOL CPdqcomm::SetProperty(DISPID id, const CPropertyValue& value)
         ApplyFont(value.bstrVal);
         UpdateLayout();
         break;
-    case dispid::kText:
-        SetText(value.bstrVal);
+    case dispid::kText: {
+        // The setup's clearing text clears in every emulation; in None, TTY and VT52 it is no ANSI
+        // sequence, so the clearing is done here.
+        const Emulation e = m_screen.GetEmulation();
+        if (value.bstrVal == "\x1b[2J" && e != Emulation::Ansi && e != Emulation::Vt100)
+            m_screen.Clear();
+        else
+            SetText(value.bstrVal);
         break;
+    }
     case dispid::kEmulation:
     case dispid::kEmulation2:
         if (n < 0 || n > 4)
@@ -183,10 +131,8 @@ BOOL CPdqcomm::SetProperty(DISPID id, const CPropertyValue& value)
         m_screen.SetEmulation(static_cast<Emulation>(n));
         break;
     case dispid::kScrollBack:
-        m_nScrollBack = std::max(n, 0);
-        m_screen.SetScrollBackLimit(m_nScrollBack);
-        m_nViewOffset = std::min(m_nViewOffset, m_screen.ScrollBackCount());
-        UpdateLayout();
+        m_nScrollBack = std::clamp(n, 0, kMaxScrollBackLines);
+        ApplyScrollBack();
         break;
     case dispid::kBlockCursor:
         m_bBlockCursor = n != 0;
@@ -206,11 +152,20 @@ BOOL CPdqcomm::SetProperty(DISPID id, const CPropertyValue& value)
 
 void CPdqcomm::SetText(const CString& text)
 {
-    const Emulation e = m_screen.GetEmulation();
-    if (text == "\x1b[2J" && e != Emulation::Ansi && e != Emulation::Vt100)
-        m_screen.Clear();
-    else
-        m_screen.Feed(text);
+    m_screen.Feed(text);
+}
+
+void CPdqcomm::SetScrollBackLines(int rows)
+{
+    m_nScrollBackLines = std::clamp(rows, 0, kMaxScrollBackLines);
+    ApplyScrollBack();
+}
+
+void CPdqcomm::ApplyScrollBack()
+{
+    m_screen.SetScrollBackLimit(m_nScrollBack > 0 ? std::max(m_nScrollBack, m_nScrollBackLines) : 0);
+    m_nViewOffset = std::min(m_nViewOffset, m_screen.ScrollBackCount());
+    UpdateLayout();
 }
 
 void CPdqcomm::ApplyFont(const CString& name)
@@ -226,10 +181,22 @@ void CPdqcomm::ApplyFont(const CString& name)
         m_font.setFixedPitch(true);
         m_font.setPointSizeF(fixed.pointSizeF());
     }
-    const QFontMetrics metrics(m_font);
-    m_nCellWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
-    m_nCellHeight = std::max(1, metrics.height());
-    m_nAscent = metrics.ascent();
+    m_font.setKerning(false);
+    // The cell is as wide as a glyph's advance, rounded up: text drawn at its fractional advance would
+    // drift off the grid of integer cells by a pixel every few columns.
+    const QFontMetricsF metrics(m_font);
+    m_nCellWidth
+        = std::max(1, static_cast<int>(std::ceil(metrics.horizontalAdvance(QLatin1Char('M')) - 0.01)));
+    m_nCellHeight = std::max(1, static_cast<int>(std::ceil(metrics.height() - 0.01)));
+    m_nAscent = static_cast<int>(std::lround(metrics.ascent()));
+    for (int variant = 0; variant < 4; ++variant) {
+        QFont& font = m_runFonts[variant];
+        font = m_font;
+        font.setBold(variant & 1);
+        font.setItalic(variant & 2);
+        const double advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, m_nCellWidth - advance);
+    }
 }
 
 QSize CPdqcomm::ClientSize() const
@@ -275,6 +242,16 @@ void CPdqcomm::OnScreenAnswer(const std::string& bytes)
         m_pClient->OnTerminalSend(bytes);
 }
 
+// Called while the screen interprets; the signal is sent from the event loop, so what the window does
+// with it never runs inside the screen's own work.
+void CPdqcomm::OnScreenResized()
+{
+    m_bHasSelection = false;
+    UpdateLayout();
+    QMetaObject::invokeMethod(
+        this, [this] { emit ScreenResized(m_screen.Rows(), m_screen.Columns()); }, Qt::QueuedConnection);
+}
+
 void CPdqcomm::OnScreenBell()
 {
     QApplication::beep();
@@ -306,10 +283,18 @@ void CPdqcomm::UpdateScrollBar()
     m_pScrollBar->setValue(count - m_nViewOffset);
 }
 
-QRect CPdqcomm::CellRect(int viewRow, int col, int count) const
+int CPdqcomm::CellScale(int line) const
 {
-    return { kMargin + col * m_nCellWidth, kMargin + viewRow * m_nCellHeight, count * m_nCellWidth,
-        m_nCellHeight };
+    return line >= 0 && m_screen.RowSize(line) != CTerminalScreen::LineSize::Single ? 2 : 1;
+}
+
+std::pair<QColor, QColor> CPdqcomm::CellColours(const CTermCell& cell, bool selected) const
+{
+    QColor fg = cell.fgDefault ? palette().color(QPalette::Text) : Rgb(cell.fg);
+    QColor bg = cell.bgDefault ? palette().color(QPalette::Base) : Rgb(cell.bg);
+    if (cell.reverse != selected)
+        std::swap(fg, bg);
+    return { fg, bg };
 }
 
 void CPdqcomm::paintEvent(QPaintEvent*)
@@ -319,70 +304,102 @@ void CPdqcomm::paintEvent(QPaintEvent*)
     UpdateScrollBar();
 
     QPainter painter(this);
-    const QColor defaultFg = palette().color(QPalette::Text);
-    const QColor defaultBg = palette().color(QPalette::Base);
-    painter.fillRect(rect(), defaultBg);
-
+    painter.fillRect(rect(), palette().color(QPalette::Base));
     const int rows = m_screen.Rows();
-    const int cols = m_screen.Columns();
-    std::vector<CTermCell> cells(static_cast<std::size_t>(cols));
-    std::vector<bool> selected(static_cast<std::size_t>(cols));
-    std::u32string run;
     for (int r = 0; r < rows; ++r) {
         const int line = r - m_nViewOffset;
-        for (int c = 0; c < cols; ++c) {
-            cells[static_cast<std::size_t>(c)] = m_screen.Cell(line, c);
-            selected[static_cast<std::size_t>(c)] = IsSelected(line, c);
+        const auto size = line >= 0 ? m_screen.RowSize(line) : CTerminalScreen::LineSize::Single;
+        if (size == CTerminalScreen::LineSize::Single) {
+            PaintRow(painter, line, QPointF(kMargin, kMargin + r * m_nCellHeight), 1.0);
+            continue;
         }
-        for (int start = 0; start < cols;) {
-            const CTermCell& first = cells[static_cast<std::size_t>(start)];
-            const bool sel = selected[static_cast<std::size_t>(start)];
-            int end = start + 1;
-            while (end < cols && cells[static_cast<std::size_t>(end)].SameStyle(first)
-                && selected[static_cast<std::size_t>(end)] == sel)
-                ++end;
-            QColor fg = first.fgDefault ? defaultFg : Rgb(first.fg);
-            QColor bg = first.bgDefault ? defaultBg : Rgb(first.bg);
-            if (first.reverse != sel)
-                std::swap(fg, bg);
-            const QRect area = CellRect(r, start, end - start);
-            if (bg != defaultBg)
-                painter.fillRect(area, bg);
-            run.clear();
-            for (int c = start; c < end; ++c)
-                run += cells[static_cast<std::size_t>(c)].ch;
-            if (run.find_first_not_of(U' ') != std::u32string::npos || first.underline) {
-                QFont font = m_font;
-                font.setBold(first.bold);
-                font.setItalic(first.italic);
-                font.setUnderline(first.underline);
-                painter.setFont(font);
-                painter.setPen(fg);
-                painter.drawText(QPoint(area.left(), area.top() + m_nAscent),
-                    QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size())));
-            }
-            start = end;
-        }
+        // Twice as wide, and for double height twice as high with the row showing its half.
+        painter.save();
+        painter.setClipRect(QRect(0, kMargin + r * m_nCellHeight, width(), m_nCellHeight));
+        painter.translate(kMargin, kMargin + r * m_nCellHeight);
+        const bool tall = size != CTerminalScreen::LineSize::DoubleWidth;
+        painter.scale(2.0, tall ? 2.0 : 1.0);
+        const double top = size == CTerminalScreen::LineSize::DoubleBottom ? -m_nCellHeight / 2.0 : 0.0;
+        PaintRow(painter, line, QPointF(0, top), 2.0);
+        painter.restore();
     }
+    PaintCursor(painter);
+}
 
+// One row from `origin` (its first cell's top left corner): runs of one style and selection, their text
+// in one piece where the font draws it at the grid's spacing, any other character in its own cell.
+void CPdqcomm::PaintRow(QPainter& painter, int line, QPointF origin, double scaleX)
+{
+    const int cols = m_screen.Columns() / static_cast<int>(scaleX);
+    const QColor defaultBg = palette().color(QPalette::Base);
+    m_rowCells.resize(static_cast<std::size_t>(cols));
+    m_rowSelected.resize(static_cast<std::size_t>(cols));
+    for (int c = 0; c < cols; ++c) {
+        m_rowCells[static_cast<std::size_t>(c)] = m_screen.Cell(line, c);
+        m_rowSelected[static_cast<std::size_t>(c)] = IsSelected(line, c);
+    }
+    const double w = m_nCellWidth;
+    for (int start = 0; start < cols;) {
+        const CTermCell& first = m_rowCells[static_cast<std::size_t>(start)];
+        const bool sel = m_rowSelected[static_cast<std::size_t>(start)];
+        int end = start + 1;
+        while (end < cols && m_rowCells[static_cast<std::size_t>(end)].SameStyle(first)
+            && m_rowSelected[static_cast<std::size_t>(end)] == sel)
+            ++end;
+        const auto [fg, bg] = CellColours(first, sel);
+        if (bg != defaultBg)
+            painter.fillRect(
+                QRectF(origin.x() + start * w, origin.y(), (end - start) * w, m_nCellHeight), bg);
+        QFont font = RunFont(first.bold, first.italic);
+        font.setUnderline(first.underline);
+        painter.setFont(font);
+        painter.setPen(fg);
+        for (int c = start; c < end;) {
+            const char32_t ch = m_rowCells[static_cast<std::size_t>(c)].ch;
+            if (ch == U' ' && !first.underline) {
+                ++c;
+                continue;
+            }
+            int stop = c + 1;
+            if (InRun(ch)) {
+                while (stop < end && InRun(m_rowCells[static_cast<std::size_t>(stop)].ch))
+                    ++stop;
+            }
+            m_strRun.clear();
+            for (int k = c; k < stop; ++k)
+                m_strRun += m_rowCells[static_cast<std::size_t>(k)].ch;
+            painter.drawText(QPointF(origin.x() + c * w, origin.y() + m_nAscent),
+                QString::fromUcs4(m_strRun.data(), static_cast<qsizetype>(m_strRun.size())));
+            c = stop;
+        }
+        start = end;
+    }
+}
+
+// The cursor in the colours of its cell as drawn, so it shows on reversed cells and screens too.
+void CPdqcomm::PaintCursor(QPainter& painter)
+{
     const int cursorRow = m_screen.CursorRow() + m_nViewOffset;
-    if (m_screen.CursorVisible() && cursorRow < rows) {
-        const int col = m_screen.CursorColumn();
-        const QRect cell = CellRect(cursorRow, col);
-        const CTermCell under = m_screen.Cell(m_screen.CursorRow(), col);
-        const QColor fg = under.fgDefault ? defaultFg : Rgb(under.fg);
-        const QColor bg = under.bgDefault ? defaultBg : Rgb(under.bg);
-        if (!m_bBlockCursor) {
-            painter.fillRect(cell.left(), cell.bottom() - 1, cell.width(), 2, fg);
-        } else if (hasFocus()) {
-            painter.fillRect(cell, fg);
-            painter.setFont(m_font);
+    if (!m_screen.CursorVisible() || cursorRow >= m_screen.Rows())
+        return;
+    const int scale = CellScale(m_screen.CursorRow());
+    const int col = m_screen.CursorColumn();
+    const QRect cell(kMargin + col * scale * m_nCellWidth, kMargin + cursorRow * m_nCellHeight,
+        scale * m_nCellWidth, m_nCellHeight);
+    const CTermCell under = m_screen.Cell(m_screen.CursorRow(), col);
+    const auto [fg, bg] = CellColours(under, IsSelected(m_screen.CursorRow(), col));
+    if (!m_bBlockCursor) {
+        painter.fillRect(cell.left(), cell.bottom() - 1, cell.width(), 2, fg);
+    } else if (hasFocus()) {
+        painter.fillRect(cell, fg);
+        if (scale == 1 && under.ch != U' ') {
+            painter.setFont(RunFont(under.bold, under.italic));
             painter.setPen(bg);
             painter.drawText(QPoint(cell.left(), cell.top() + m_nAscent), QString::fromUcs4(&under.ch, 1));
-        } else {
-            painter.setPen(fg);
-            painter.drawRect(cell.adjusted(0, 0, -1, -1));
         }
+    } else {
+        painter.setPen(fg);
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
     }
 }
 
@@ -410,7 +427,8 @@ bool CPdqcomm::event(QEvent* event)
             return true;
         }
     } else if (event->type() == QEvent::ShortcutOverride) {
-        if (IsCopyOrPaste(static_cast<QKeyEvent*>(event))) {
+        // Accepted, the key comes to keyPressEvent instead of triggering a shortcut of the window.
+        if (TakesKey(static_cast<QKeyEvent*>(event))) {
             event->accept();
             return true;
         }
@@ -436,7 +454,14 @@ void CPdqcomm::keyPressEvent(QKeyEvent* event)
     }
     CVTerm::Key code;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
-    if (CursorKey(event->key(), code) || (keypad && KeypadKey(event->key(), code))) {
+    if (CursorKey(event->key(), code) || (keypad && KeypadKey(event->key(), code))
+        || EditingKey(event->key(), code)) {
+        // Return types CR (CR LF in newline mode) as the keyboard's character, for the engine's
+        // line-end setting and echo.
+        if (code == CVTerm::Key::Enter) {
+            SendTyped(m_screen.KeyBytes(code));
+            return;
+        }
         const CString bytes = m_screen.KeyBytes(code);
         // A keypad key in numeric mode types its character.
         if (bytes.size() == 1)
@@ -446,7 +471,6 @@ void CPdqcomm::keyPressEvent(QKeyEvent* event)
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Return:
     case Qt::Key_Enter:
         SendTyped("\r");
         return;
@@ -518,8 +542,10 @@ CPdqcomm::TextPos CPdqcomm::PosAt(const QPoint& point) const
 {
     const int row = std::clamp((point.y() - kMargin) / m_nCellHeight, 0, m_screen.Rows() - 1);
     // Between two cells, nearer the right one: a drag over half a cell takes it.
+    const int scale = CellScale(row - m_nViewOffset);
+    const int cellWidth = scale * m_nCellWidth;
     const int col
-        = std::clamp((point.x() - kMargin + m_nCellWidth / 2) / m_nCellWidth, 0, m_screen.Columns());
+        = std::clamp((point.x() - kMargin + cellWidth / 2) / cellWidth, 0, m_screen.Columns() / scale);
     return { static_cast<std::int64_t>(m_screen.ScrolledRows()) + row - m_nViewOffset, col };
 }
 

@@ -10,6 +10,10 @@
 //
 // Painting: a change of the screen asks for a repaint, and repaints are spaced by at least one refresh
 // period of the display, however many bytes arrive in between; a flood never paints once per write.
+// Every cell is drawn at its place in the grid (the cell width is the glyphs' advance rounded up, and
+// text is spaced to it), so every column shows and the cursor, selection and mouse meet the cell they
+// name whatever the font, its size and the display's scale. Double-width and double-height rows are
+// drawn at twice the size.
 #pragma once
 
 #include "comm/TerminalControl.h"
@@ -23,7 +27,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
+class QPainter;
 class QScrollBar;
 
 class CPdqcomm : public QWidget, public ITerminalControl, private ITerminalScreenListener {
@@ -34,6 +42,7 @@ public:
     static constexpr int kMaxRows = 256;
     static constexpr int kMaxColumns = 512;
     static constexpr int kMargin = 2; // pixels around the character cells
+    static constexpr int kMaxScrollBackLines = 100000;
 
     // The control's id is its object name.
     explicit CPdqcomm(QWidget* parent = nullptr, int id = kControlId);
@@ -43,8 +52,9 @@ public:
     // Numbers may come as I2, I4 or BOOL whatever the id's own type; the font and the text input take BSTR.
     // Every accepted setting is announced by PropertySet.
     BOOL SetProperty(DISPID id, const CPropertyValue& value) override;
-    // The text input (dispatch id 34): text as received, shown as the emulation interprets it. The text
-    // "ESC [2J" clears the screen in every emulation, so the clearing of the setup works in all five.
+    // Text as received (and the local echo), shown as the emulation interprets it, whatever it holds.
+    // The text input (dispatch id 34) goes here too, except that the setup's clearing text "ESC [2J"
+    // given there clears the screen in every emulation.
     void SetText(const CString& text);
     // IEchoSink: the local echo of typed characters, shown as if received.
     void Echo(const CString& text) override { SetText(text); }
@@ -53,6 +63,10 @@ public:
     int GetColumns() const { return m_screen.Columns(); }
     Emulation GetEmulation() const { return m_screen.GetEmulation(); }
     int GetScrollBack() const { return m_nScrollBack; }
+    // A longer history than the driver's (the profile's Settings/ScrollBackLines): while the driver keeps
+    // a scroll-back, at least this many rows are kept, up to kMaxScrollBackLines.
+    void SetScrollBackLines(int rows);
+    int ScrollBackLines() const { return m_nScrollBackLines; }
     bool GetBlockCursor() const { return m_bBlockCursor; }
     bool GetEcho() const { return m_bEcho; }
     const CString& GetFontName() const { return m_strFontName; }
@@ -88,6 +102,9 @@ signals:
     void PropertySet(int dispid, const QVariant& value);
     // BEL was received.
     void Bell();
+    // The line changed the screen's size (DECCOLM: 132 or 80 columns); the control has taken its new size
+    // (sizeHint), and the window around it may follow. Sent from the event loop after the change.
+    void ScreenResized(int rows, int cols);
 
 protected:
     bool event(QEvent* event) override;
@@ -113,8 +130,16 @@ private:
     void OnScreenChanged() override;
     void OnScreenAnswer(const std::string& bytes) override;
     void OnScreenBell() override;
+    void OnScreenResized() override;
 
     void ApplyFont(const CString& name);
+    void ApplyScrollBack();
+    void PaintRow(QPainter& painter, int line, QPointF origin, double scaleX);
+    void PaintCursor(QPainter& painter);
+    // The colours a cell is drawn in: its own, reversed by its attribute and by the selection.
+    std::pair<QColor, QColor> CellColours(const CTermCell& cell, bool selected) const;
+    // Columns of a row as drawn: halved on double-size rows.
+    int CellScale(int line) const;
     void UpdateLayout();
     void UpdateScrollBar();
     void ScheduleRepaint();
@@ -123,17 +148,23 @@ private:
     TextPos PosAt(const QPoint& point) const;
     int LineOfRow(std::int64_t row) const;
     bool IsSelected(int line, int col) const;
-    QRect CellRect(int viewRow, int col, int count = 1) const;
+    // The font of a run: bold and italic as asked, spaced so every glyph takes one cell.
+    const QFont& RunFont(bool bold, bool italic) const
+    {
+        return m_runFonts[(bold ? 1 : 0) + (italic ? 2 : 0)];
+    }
 
     CTerminalScreen m_screen;
     ITerminalClient* m_pClient = nullptr;
     QScrollBar* m_pScrollBar = nullptr;
     CString m_strFontName;
     QFont m_font;
+    QFont m_runFonts[4]; // plain, bold, italic, bold italic
     int m_nCellWidth = 8;
     int m_nCellHeight = 16;
     int m_nAscent = 12;
     int m_nScrollBack = 0;
+    int m_nScrollBackLines = 0;
     bool m_bBlockCursor = false;
     bool m_bEcho = false;
     int m_nViewOffset = 0;
@@ -142,6 +173,11 @@ private:
     QElapsedTimer m_sinceLastPaint;
     int m_nRefreshMs = 16;
     bool m_bRepaintAsked = false;
+
+    // Buffers of PaintRow, kept for their memory.
+    std::vector<CTermCell> m_rowCells;
+    std::vector<bool> m_rowSelected;
+    std::u32string m_strRun;
 
     bool m_bSelecting = false;
     bool m_bHasSelection = false;

@@ -1,11 +1,16 @@
 // The terminal screen of every emulation fed from memory: a table of received bytes and the screen rows
 // and cursor they leave, the same screen whatever the split of the input, the keys of each emulation,
 // the answers, and the scroll-back.
+#include "tests/screen/HostileInputs.h"
 #include "tests/screen/ScreenHarness.h"
+#include "tests/support/Slowdown.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
@@ -89,12 +94,50 @@ const std::vector<Case>& Cases()
             "b",
             { { "ab" }, 0, 2 } },
         { "tty high bytes", Emulation::Tty, "\xe9\xb0", { { "é°" }, 0, 2 } },
-        // None
-        { "none line ends shown", Emulation::None, "a\r\nb", { { "a␍␊b" }, 0, 4 } },
-        { "none escape shown", Emulation::None, "\x1b[2J", { { "␛[2J" }, 0, 4 } },
+        // None: control bytes by their names
+        { "none line ends shown", Emulation::None, "a\r\nb", { { "a<CR><LF>b" }, 0, 9 } },
+        { "none escape shown", Emulation::None, "\x1b[2J", { { "<ESC>[2J" }, 0, 8 } },
         { "none every control", Emulation::None, "\x00\x07\x08\x09\x7f\x81"s,
-            { { "␀␇␈␉␡\xef\xbf\xbd" }, 0, 6 } },
-        { "none wraps", Emulation::None, "0123456789\r\n", { { "0123456789", "␍␊" }, 1, 2 } },
+            { { "<NUL><BEL>", "<BS><HT><D", "EL>\xef\xbf\xbd" }, 2, 4 } },
+        { "none wraps", Emulation::None, "0123456789\r\n", { { "0123456789", "<CR><LF>" }, 1, 8 } },
+        // VT100 where libvterm 0.1.4 alone differs from a VT100
+        { "vt100 DECSC saves the character set", Emulation::Vt100,
+            "\x1b(0ab\x1b"
+            "7\x1b(B\x1b"
+            "8ab",
+            { { "▒␉▒␉" }, 0, 4 } },
+        { "vt100 DECSC saves the shift", Emulation::Vt100,
+            "\x1b)0\x0e"
+            "a\x1b"
+            "7\x0f\x1b"
+            "8a",
+            { { "▒▒" }, 0, 2 } },
+        { "vt100 graphics 0x5F is blank", Emulation::Vt100, "\x1b(0_x\x1b(B_", { { " │_" }, 0, 3 } },
+        { "vt100 graphics beside a high byte", Emulation::Vt100, "\x1b(0qj\xe9", { { "─┘é" }, 0, 3 } },
+        { "vt100 UK set", Emulation::Vt100, "\x1b)A\x0e#\x0f#", { { "£#" }, 0, 2 } },
+        { "vt100 unknown set keeps the last", Emulation::Vt100, "\x1b(0\x1b(9q", { { "─" }, 0, 1 } },
+        { "vt100 alternate ROM sets", Emulation::Vt100, "\x1b(0q\x1b(2q\x1b(0q\x1b(1q",
+            { { "─q─q" }, 0, 4 } },
+        { "vt100 DECANM to VT52 and back", Emulation::Vt100,
+            "\x1b[?2l\x1bY\x22\x25x\x1b"
+            "A\x1b<\x1b[1;1Hy",
+            { { "y", "", "     x" }, 0, 1 } },
+        { "vt100 VT52 mode with UTF-8 text", Emulation::Vt100,
+            "\x1b[?2la\xe9\x1b"
+            "Fa\x1b"
+            "G",
+            { { "aé▒" }, 0, 3 } },
+        { "vt100 invalid DECSTBM ignored", Emulation::Vt100, "ab\x1b[3;3rc", { { "abc" }, 0, 3 } },
+        { "ansi keeps DECANM out", Emulation::Ansi, "\x1b[?2l\x1bY\x22\x25x", { { "\"%x" }, 0, 3 } },
+        { "vt100 REP before any character", Emulation::Vt100, "\x1b[bx\x1b[3b", { { "xxxx" }, 0, 4 } },
+        { "vt100 REP beyond the screen", Emulation::Vt100, "\x1b[4;9Hx\x1b[999999999b",
+            { { "", "", "", "        xx" }, 3, 9 } },
+        { "vt100 seventeen parameters dropped", Emulation::Vt100, "a\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1Hb",
+            { { "ab" }, 0, 2 } },
+        { "vt100 strings show nothing", Emulation::Vt100,
+            "a\x1bP1;2|xyz\x1b\\b\x1b]0;title\x07"
+            "c\x1b_apc\x1b\\d\x1b]2;cut\x1b[1Ce",
+            { { "abcd e" }, 0, 6 } },
     };
     return cases;
 }
@@ -141,6 +184,20 @@ TEST(TerminalScreen, AnswersGoBackToTheLine)
         { Emulation::Vt52, "\x1b[c", "" },
         { Emulation::Tty, "\x1b[c\x1bZ", "" },
         { Emulation::None, "\x1b[6n", "" },
+        // reports a VT100 gives and libvterm 0.1.4 does not, or not so
+        { Emulation::Vt100, "\x1b[5;10r\x1b[?6h\x1b[2;3H\x1b[6n", "\x1b[2;3R" }, // origin mode
+        { Emulation::Vt100, "\x1b[5;10r\x1b[2;3H\x1b[?6n", "\x1b[?2;3R" },
+        { Emulation::Vt100, "\x1b[x", "\x1b[2;1;1;128;128;1;0x" }, // DECREQTPARM
+        { Emulation::Vt100, "\x1b[1x", "\x1b[3;1;1;128;128;1;0x" },
+        { Emulation::Vt100, "\x1b[2x", "" },
+        { Emulation::Vt100, "\x1bZ", "\x1b[?1;2c" }, // DECID
+        { Emulation::Vt100, "\x1bP$qm\x1b\\", "\x1bP1$r0m\x1b\\" }, // DECRQSS
+        { Emulation::Vt100, "\x1b[1;4;31;42m\x1bP$qm\x1b\\", "\x1bP1$r0;1;4;31;42m\x1b\\" },
+        { Emulation::Ansi, "\x1b[2;3r\x1bP$qr\x1b\\", "\x1bP1$r2;3r\x1b\\" },
+        { Emulation::Vt100, "\x1bP$q\"p\x1b\\", "\x1bP0$r\x1b\\" },
+        { Emulation::Vt100, "\x1bP$qm", "" }, // unfinished
+        { Emulation::Vt100, "\x1b[?2l\x1bZ\x1b<\x1b[c", "\x1b/Z\x1b[?1;2c" }, // VT52 mode and back
+        { Emulation::Ansi, "\x1b[?2l\x1bZ", "\x1b[?1;2c" },
     };
     for (const auto& a : table) {
         for (std::size_t at = 0; at < a.input.size(); ++at) {
@@ -193,6 +250,22 @@ TEST(TerminalScreen, KeysInTheCodesOfTheEmulation)
         { Emulation::Vt52, "\x1b=", Key::KpEnter, "\x1b?M" },
         { Emulation::Vt52, "\x1b=\x1b>", Key::KpEnter, "\r" },
         { Emulation::Tty, "", Key::KpPeriod, "." },
+        { Emulation::Vt100, "", Key::Home, "\x1b[H" },
+        { Emulation::Vt100, "\x1b[?1h", Key::End, "\x1bOF" },
+        { Emulation::Vt100, "", Key::PageUp, "\x1b[5~" },
+        { Emulation::Vt100, "", Key::PageDown, "\x1b[6~" },
+        { Emulation::Ansi, "", Key::Insert, "\x1b[2~" },
+        { Emulation::Ansi, "", Key::Delete, "\x1b[3~" },
+        { Emulation::Vt52, "", Key::Delete, "\x7f" },
+        { Emulation::Tty, "", Key::Home, "" },
+        { Emulation::Vt100, "", Key::Enter, "\r" },
+        { Emulation::Vt100, "\x1b[20h", Key::Enter, "\r\n" }, // newline mode
+        { Emulation::Ansi, "\x1b[20h", Key::Enter, "\r" },
+        { Emulation::Vt100, "\x1b[?2l", Key::Up,
+            "\x1b"
+            "A" }, // VT52 mode
+        { Emulation::Vt100, "\x1b[?2l\x1b=", Key::Kp5, "\x1b?u" },
+        { Emulation::Vt100, "\x1b=\x1b[?2l\x1b>\x1b<", Key::Kp5, "5" },
     };
     for (const auto& k : table) {
         ScreenHarness h(k.emulation);
@@ -246,6 +319,114 @@ TEST(TerminalScreen, ResizeStartsABlankScreenOfTheNewSize)
     EXPECT_EQ(h.screen.LineText(5), "z");
 }
 
+// DECCOLM gives a VT100 a cleared screen of 132 or 80 columns, with the modes it had; ANSI keeps its size.
+TEST(TerminalScreen, DeccolmResizesAVt100Screen)
+{
+    struct Listener : ScreenHarness {
+        using ScreenHarness::ScreenHarness;
+        void OnScreenResized() override { ++resized; }
+        int resized = 0;
+    };
+    Listener h(Emulation::Vt100, 24, 80);
+    h.screen.Feed("text\x1b[5;10r\x1b[?6h\x1b[?7l\x1b[1;31m\x1b[?3h");
+    EXPECT_EQ(h.screen.Columns(), 132);
+    EXPECT_EQ(h.resized, 1);
+    EXPECT_EQ(h.screen.LineText(0), "");
+    EXPECT_EQ(h.screen.CursorRow(), 0) << "the scrolling region is the whole screen again";
+    h.screen.Feed("\x1b[1;130H12345\x1b[6n");
+    EXPECT_EQ(h.screen.LineText(0), std::string(129, ' ') + "125") << "no wrap, origin mode kept";
+    EXPECT_FALSE(h.screen.Cell(0, 129).fgDefault) << "the pen is kept";
+    EXPECT_EQ(h.answers, "\x1b[1;132R");
+    h.screen.Feed("\x1b[?3l");
+    EXPECT_EQ(h.screen.Columns(), 80);
+    EXPECT_EQ(h.resized, 2);
+
+    Listener ansi(Emulation::Ansi, 24, 80);
+    ansi.screen.Feed("text\x1b[?3h");
+    EXPECT_EQ(ansi.screen.Columns(), 80);
+    EXPECT_EQ(ansi.screen.LineText(0), "text");
+}
+
+TEST(TerminalScreen, DoubleSizeLinesAreKnownPerRow)
+{
+    using Size = CTerminalScreen::LineSize;
+    ScreenHarness h(Emulation::Vt100, 5, 10);
+    h.screen.Feed("\x1b#6wide\r\n\x1b#3top\r\n\x1b#4bot\r\nplain\r\n\x1b#6\x1b#5");
+    EXPECT_EQ(h.screen.RowSize(0), Size::DoubleWidth);
+    EXPECT_EQ(h.screen.RowSize(1), Size::DoubleTop);
+    EXPECT_EQ(h.screen.RowSize(2), Size::DoubleBottom);
+    EXPECT_EQ(h.screen.RowSize(3), Size::Single);
+    EXPECT_EQ(h.screen.RowSize(4), Size::Single);
+    ScreenHarness wide(Emulation::Vt100, 3, 10);
+    wide.screen.Feed("\x1b#6abcdefg");
+    EXPECT_EQ(wide.screen.LineText(0), "abcde") << "a double-width row holds half the columns";
+    EXPECT_EQ(wide.screen.LineText(1), "fg");
+}
+
+// The names of control bytes in None are grey; what was received as text keeps the default colour.
+TEST(TerminalScreen, NoneDimsTheControlNames)
+{
+    ScreenHarness h(Emulation::None, 2, 20);
+    h.screen.Feed("a\r\x1b[1mb");
+    EXPECT_TRUE(h.screen.Cell(0, 0).fgDefault);
+    EXPECT_FALSE(h.screen.Cell(0, 1).fgDefault);
+    EXPECT_FALSE(h.screen.Cell(0, 5).fgDefault);
+    EXPECT_FALSE(h.screen.Cell(0, 9).fgDefault);
+    EXPECT_TRUE(h.screen.Cell(0, 10).fgDefault) << "the [ after <ESC>";
+    EXPECT_FALSE(h.screen.Cell(0, 13).bold) << "received sequences do not act";
+}
+
+std::size_t ResidentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Every hostile input in every emulation, whole, byte by byte and at random splits with resizes between
+// them: each ends (a hang times the test out), the cursor stays on the screen, and running the table
+// again and again does not make the process hold more memory.
+TEST(TerminalScreen, NoBytesFromTheLineHangOrCrashTheScreen)
+{
+    const auto inputs = vtest::HostileInputs();
+    std::mt19937 random(7);
+    const auto runTable = [&] {
+        for (int e = 0; e <= 4; ++e) {
+            for (const std::string& input : inputs) {
+                for (int how = 0; how < 3; ++how) {
+                    ScreenHarness h(static_cast<Emulation>(e), 24, 80);
+                    for (std::size_t at = 0; at < input.size();) {
+                        const std::size_t n = how == 0 ? input.size() : how == 1 ? 1 : 1 + random() % 300;
+                        h.screen.Feed(std::string_view(input).substr(at, n));
+                        at += n;
+                        if (how == 2 && random() % 8 == 0)
+                            h.screen.SetSize(
+                                10 + static_cast<int>(random() % 51), 40 + static_cast<int>(random() % 93));
+                        ASSERT_GE(h.screen.CursorRow(), 0);
+                        ASSERT_LT(h.screen.CursorRow(), h.screen.Rows()) << e << " " << input.substr(0, 40);
+                        ASSERT_LT(h.screen.CursorColumn(), h.screen.Columns())
+                            << e << " " << input.substr(0, 40);
+                    }
+                    h.screen.Feed("\x18\x1b\\\x1b[H");
+                    ASSERT_LE(h.answers.size(), 4096u) << e << " " << input.substr(0, 40);
+                }
+            }
+        }
+    };
+    runTable();
+    const std::size_t before = ResidentBytes();
+    for (int round = 0; round < 3; ++round)
+        runTable();
+    // Sanitizer builds keep freed memory in quarantine for a while; there only a runaway counts.
+    const std::size_t allowed = vtest::kSlowdown == 1 ? 16u << 20 : 512u << 20;
+    EXPECT_LT(ResidentBytes(), before + allowed) << "memory grew with the inputs";
+}
+
 // Sequences that leave a scroll region, a saved cursor or line attributes behind, then a smaller
 // screen: what follows stays on the screen.
 TEST(TerminalScreen, ShrinkingAfterMarginsAndSavedCursorIsSafe)
@@ -287,10 +468,13 @@ std::string State(const CTerminalScreen& s)
 // insert and newline modes, colours, an unfinished CSI or OSC, tabs and non-ASCII bytes.
 std::string MixedFlood(std::mt19937& random, int cols)
 {
-    static const char* const kSequences[] = { "\x1b[2;5r", "\x1b[r", "\x1b[1;4r", "\x1b[?1049h",
-        "\x1b[?1049l", "\x1b(0", "\x1b(B", "\x1b[?7l", "\x1b[?7h", "\x1b[4h", "\x1b[4l", "\x1b[20h",
-        "\x1b[20l", "\x1b[31;1m", "\x1b[0m", "\x1b[7m", "\x1b[3;3H", "\x1b[K", "\x1b[", "\x1b]0;title", "\a",
-        "\t", "\b", "\xe9\r\n", "\x1b[?6h", "\x1b[?6l", "\x1b[5S", "\n", "\r", "\x1b" };
+    static const char* const kSequences[] = { "\x1bH", "\x1b[3g", "\x1b[g",
+        "\x1b"
+        "c",
+        "\x1b(0\x0e", "\x0f", "\x1b[2;5r", "\x1b[r", "\x1b[1;4r", "\x1b[?1049h", "\x1b[?1049l", "\x1b(0",
+        "\x1b(B", "\x1b[?7l", "\x1b[?7h", "\x1b[4h", "\x1b[4l", "\x1b[20h", "\x1b[20l", "\x1b[31;1m",
+        "\x1b[0m", "\x1b[7m", "\x1b[3;3H", "\x1b[K", "\x1b[", "\x1b]0;title", "\a", "\t", "\b", "\xe9\r\n",
+        "\x1b[?6h", "\x1b[?6l", "\x1b[5S", "\n", "\r", "\x1b", "\x1b[?3h", "\x1b[?3l" };
     std::string out;
     for (int burst = 0; burst < 40; ++burst) {
         const int lines = static_cast<int>(random() % 200);
@@ -301,9 +485,13 @@ std::string MixedFlood(std::mt19937& random, int cols)
             if (!same || i == 0) {
                 line.clear();
                 const int length = static_cast<int>(random() % static_cast<unsigned>(cols + 4));
-                for (int k = 0; k < length; ++k)
+                for (int k = 0; k < length; ++k) {
                     line += digits ? static_cast<char>('0' + random() % 10)
                                    : static_cast<char>(0x20 + random() % 95);
+                    // TAB, BS and BEL, which instrument lines carry too.
+                    if (random() % 16 == 0)
+                        line += "\t\t\b\a"[random() % 4];
+                }
             }
             out += line;
             out += random() % 10 == 0 ? "\r\n\n" : "\r\n";

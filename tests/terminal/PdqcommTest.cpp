@@ -3,11 +3,14 @@
 // that stay bounded by the display's refresh however many bytes arrive.
 #include "terminal/CPdqcomm.h"
 
+#include "tests/screen/HostileInputs.h"
 #include "tests/support/GuiTestSupport.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -15,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,14 +154,55 @@ TEST_F(Pdqcomm, NoScrollBackWithoutTheScrollBar)
     EXPECT_EQ(control.ViewOffset(), 0) << "typing shows the live screen";
 }
 
+// The setup's clearing text clears in every emulation; the same bytes received are shown as the
+// emulation shows them.
 TEST_F(Pdqcomm, ClearingTextClearsInEveryEmulation)
 {
+    const char* received[] = { "<ESC>[2J", "[2J", "", "2J", "" };
     for (int e = 0; e <= 4; ++e) {
         control.SetProperty(dispid::kEmulation, CPropertyValue::I4(e));
         control.SetText("abc");
         control.SetProperty(dispid::kText, CPropertyValue::Bstr("\x1b[2J"));
         EXPECT_EQ(Row(0), "") << "emulation " << e;
+        control.SetText("\x1b[H\x1b[2J");
+        control.SetText("\x1b[2J");
+        EXPECT_EQ(Row(0).substr(Row(0).size() - std::string(received[e]).size()), received[e])
+            << "emulation " << e;
+        control.SetProperty(dispid::kText, CPropertyValue::Bstr("\x1b[2J"));
+        control.SetText("\r\x1b[K");
     }
+}
+
+// The history: the driver's 20 rows unless more are asked for (up to 100,000); none without the scroll
+// bar.
+TEST_F(Pdqcomm, ScrollBackLinesLengthenTheDriversHistory)
+{
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(20));
+    control.SetScrollBackLines(500);
+    for (int i = 0; i < 700; ++i)
+        control.SetText("line " + std::to_string(i) + "\r\n");
+    EXPECT_EQ(control.Screen().ScrollBackCount(), 500);
+    EXPECT_EQ(control.Screen().LineText(-500), "line 177");
+    control.SetScrollBackLines(1000000);
+    EXPECT_EQ(control.ScrollBackLines(), CPdqcomm::kMaxScrollBackLines);
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(0));
+    EXPECT_EQ(control.Screen().ScrollBackCount(), 0);
+}
+
+// DECCOLM: the control takes the size of the wider screen and says so.
+TEST_F(Pdqcomm, ColumnModeResizesTheControl)
+{
+    control.SetProperty(dispid::kEmulation, CPropertyValue::I4(4));
+    QSignalSpy resized(&control, &CPdqcomm::ScreenResized);
+    const int narrow = control.width();
+    control.SetText("\x1b[?3h");
+    ASSERT_TRUE(resized.wait(5000));
+    ASSERT_EQ(resized.count(), 1);
+    EXPECT_EQ(resized.at(0).at(1).toInt(), 132);
+    EXPECT_EQ(control.GetColumns(), 132);
+    EXPECT_EQ(control.width(), narrow + 52 * control.CellSize().width());
+    control.SetText("\x1b[?3l");
+    EXPECT_EQ(control.width(), narrow);
 }
 
 TEST_F(Pdqcomm, KeysReachTheClientInTheCodesOfTheEmulation)
@@ -182,6 +228,14 @@ TEST_F(Pdqcomm, KeysReachTheClientInTheCodesOfTheEmulation)
         { 3, Qt::Key_5, Qt::KeypadModifier, "chars:5" },
         { 1, Qt::Key_Up, Qt::NoModifier, "" },
         { 0, Qt::Key_Return, Qt::NoModifier, "chars:\r" },
+        { 4, Qt::Key_Home, Qt::NoModifier, "send:\x1b[H" },
+        { 4, Qt::Key_End, Qt::NoModifier, "send:\x1b[F" },
+        { 4, Qt::Key_PageUp, Qt::NoModifier, "send:\x1b[5~" },
+        { 2, Qt::Key_PageDown, Qt::NoModifier, "send:\x1b[6~" },
+        { 2, Qt::Key_Insert, Qt::NoModifier, "send:\x1b[2~" },
+        { 4, Qt::Key_Delete, Qt::NoModifier, "send:\x1b[3~" },
+        { 1, Qt::Key_Delete, Qt::NoModifier, "chars:\x7f" },
+        { 0, Qt::Key_Home, Qt::NoModifier, "" },
     };
     control.SetClient(&client);
     for (const auto& k : table) {
@@ -202,6 +256,40 @@ TEST_F(Pdqcomm, KeysReachTheClientInTheCodesOfTheEmulation)
     QTest::keyClick(&control, Qt::Key_Up);
     EXPECT_EQ(client.out.back(), "send:\x1bOA");
     EXPECT_EQ(Row(0), "") << "typed keys are not shown while a client takes them";
+
+    // Newline mode: Return types CR LF.
+    control.SetText("\x1b[20h");
+    QTest::keyClick(&control, Qt::Key_Return);
+    EXPECT_EQ(client.out.back(), "chars:\r\n");
+}
+
+// Ctrl with a letter is the line's while the control has the focus, also where the window has a shortcut
+// on it (XON/XOFF above all); Ctrl+Shift with a letter stays the window's.
+TEST_F(Pdqcomm, CtrlLettersReachTheLineBeforeTheWindowsShortcuts)
+{
+    QMainWindow window;
+    auto* own = new CPdqcomm(&window);
+    window.setCentralWidget(own);
+    int triggered = 0;
+    for (const auto& keys : { "Ctrl+S", "Ctrl+Q", "Ctrl+N", "Ctrl+O", "Ctrl+P", "Ctrl+Shift+S" }) {
+        auto* action = window.addAction(QString::fromLatin1(keys));
+        action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+        QObject::connect(action, &QAction::triggered, &window, [&] { ++triggered; });
+    }
+    own->SetClient(&client);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    own->setFocus();
+    ASSERT_TRUE(vtest::WaitUntil([&] { return own->hasFocus(); }));
+    for (const Qt::Key key : { Qt::Key_S, Qt::Key_Q, Qt::Key_N, Qt::Key_O, Qt::Key_P })
+        QTest::keyClick(own, key, Qt::ControlModifier);
+    QTest::keyClick(own, Qt::Key_Home);
+    EXPECT_EQ(client.out,
+        (std::vector<std::string> {
+            "chars:\x13", "chars:\x11", "chars:\x0e", "chars:\x0f", "chars:\x10", "send:\x1b[H" }));
+    EXPECT_EQ(triggered, 0);
+    QTest::keyClick(own, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(triggered, 1) << "the window keeps Ctrl+Shift";
 }
 
 TEST_F(Pdqcomm, OwnEchoShowsTypedKeysOnlyWithoutAClient)
@@ -299,6 +387,127 @@ TEST_F(Pdqcomm, RepaintsStayBoundedByTheRefreshWhateverTheFlood)
     const std::string ansi = "\x1b[31mred\x1b[0m\x1b[2;5H\x1b[Kx\r\n";
     flood([&](int i) { control.SetText(std::string(1, ansi[static_cast<std::size_t>(i) % ansi.size()])); },
         5000);
+}
+
+// The control rendered into an image at a scale factor, and where it drew anything on the background.
+struct Rendered {
+    Rendered(CPdqcomm& control, double factor)
+        : image((QSizeF(control.size()) * factor).toSize(), QImage::Format_RGB32)
+        , scale(factor)
+        , background(control.palette().color(QPalette::Base).rgb())
+    {
+        image.setDevicePixelRatio(scale);
+        control.render(&image);
+    }
+    // The device pixels that differ from the background (or from `other`) inside a rectangle of logical
+    // pixels: their leftmost and rightmost x, in logical pixels; empty when there are none.
+    std::optional<std::pair<double, double>> Ink(const QRect& area, const Rendered* other = nullptr) const
+    {
+        std::optional<std::pair<double, double>> span;
+        const QRect device(
+            QPoint(static_cast<int>(area.left() * scale), static_cast<int>(area.top() * scale)),
+            QPoint(static_cast<int>((area.right() + 1) * scale) - 1,
+                static_cast<int>((area.bottom() + 1) * scale) - 1));
+        for (int y = std::max(device.top(), 0); y <= std::min(device.bottom(), image.height() - 1); ++y) {
+            for (int x = std::max(device.left(), 0); x <= std::min(device.right(), image.width() - 1); ++x) {
+                const QRgb expected = other ? other->image.pixel(x, y) : background;
+                if (image.pixel(x, y) == expected)
+                    continue;
+                const double at = x / scale;
+                span = span
+                    ? std::make_pair(std::min(span->first, at), std::max(span->second, at + 1 / scale))
+                    : std::make_pair(at, at + 1 / scale);
+            }
+        }
+        return span;
+    }
+    QImage image;
+    double scale;
+    QRgb background;
+};
+
+// Every cell at its place in the grid, whatever the font and the scale: a character in the last of 80
+// columns lies in its cell (not a few pixels further, beyond the widget), and the cursor covers the cell
+// of its character, also on a reversed screen.
+TEST_F(Pdqcomm, ColumnEightyAndTheCursorAreDrawnOnTheirCells)
+{
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(0));
+    control.SetProperty(dispid::kRows, CPropertyValue::I2(3));
+    for (const char* font : { "Fixedsys", "DejaVu Sans Mono", "Nimbus Mono PS" }) {
+        for (const double scale : { 1.0, 1.5, 2.0 }) {
+            const std::string what = std::string(font) + " at " + std::to_string(scale);
+            control.SetProperty(dispid::kFont, CPropertyValue::Bstr(font));
+            control.SetProperty(dispid::kEmulation, CPropertyValue::I4(4));
+            control.SetText("\x1b[?5l\x1b[?25h\x1b[2J\x1b[HX" + std::string(78, ' ') + "X\x1b[1;80H");
+            const QSize cell = control.CellSize();
+            const QRect last(
+                CPdqcomm::kMargin + 79 * cell.width(), CPdqcomm::kMargin, cell.width(), cell.height());
+            const QRect beyond(last.right() + 1, 0, control.width(), control.height());
+            const QRect row(0, CPdqcomm::kMargin, control.width(), cell.height());
+
+            const Rendered shown(control, scale);
+            control.SetText("\x1b[?25l");
+            const Rendered hidden(control, scale);
+            const auto glyph = hidden.Ink(last);
+            ASSERT_TRUE(glyph) << what << ": column 80 drawn";
+            EXPECT_GE(glyph->first, last.left() - 1) << what;
+            EXPECT_LE(glyph->second, last.right() + 2) << what;
+            EXPECT_FALSE(hidden.Ink(beyond)) << what << ": nothing drawn past the last column";
+            const auto cursor = shown.Ink(row, &hidden);
+            ASSERT_TRUE(cursor) << what << ": the cursor drawn";
+            EXPECT_GE(cursor->first, last.left() - 0.01) << what;
+            EXPECT_LE(cursor->second, last.right() + 1.01) << what;
+
+            // Reverse screen: the cursor is drawn in the colours of its reversed cell.
+            control.SetText("\x1b[?5h\x1b[?25h");
+            const Rendered reverseShown(control, scale);
+            control.SetText("\x1b[?25l");
+            const Rendered reverseHidden(control, scale);
+            EXPECT_TRUE(reverseShown.Ink(last, &reverseHidden))
+                << what << ": the cursor shows on a reversed screen";
+        }
+    }
+}
+
+// Hostile bytes in every emulation, painted as they come: the control takes them all and stays usable.
+TEST_F(Pdqcomm, NoBytesFromTheLineStopTheControl)
+{
+    control.show();
+    control.SetClient(&client);
+    for (int e = 0; e <= 4; ++e) {
+        control.SetProperty(dispid::kEmulation, CPropertyValue::I4(e));
+        for (const std::string& input : vtest::HostileInputs()) {
+            for (std::size_t at = 0; at < input.size(); at += 4096) {
+                control.SetText(input.substr(at, 4096));
+                QCoreApplication::processEvents();
+            }
+            control.repaint();
+        }
+        control.SetText("\x18\x1b\\\x1b"
+                        "c\r\nok");
+        const int row = control.Screen().CursorRow();
+        const std::string last = (row > 0 ? Row(row - 1) : "") + Row(row);
+        EXPECT_EQ(last.substr(last.size() - 2), "ok") << "emulation " << e;
+    }
+}
+
+// A double-width row draws its characters twice as wide: the fifth character of it lies where the ninth
+// and tenth cells of a single row are.
+TEST_F(Pdqcomm, DoubleWidthRowsAreDrawnTwiceAsWide)
+{
+    control.SetProperty(dispid::kScrollBack, CPropertyValue::I2(0));
+    control.SetProperty(dispid::kEmulation, CPropertyValue::I4(4));
+    control.SetText("\x1b[?25l\x1b#6    X\r\n\x1b#3    X");
+    const QSize cell = control.CellSize();
+    const Rendered drawn(control, 1.0);
+    for (int row = 0; row < 2; ++row) {
+        const QRect line(0, CPdqcomm::kMargin + row * cell.height(), control.width(), cell.height());
+        const auto ink = drawn.Ink(line);
+        ASSERT_TRUE(ink) << row;
+        EXPECT_GE(ink->first, CPdqcomm::kMargin + 8 * cell.width() - 1) << row;
+        EXPECT_LE(ink->second, CPdqcomm::kMargin + 10 * cell.width() + 2) << row;
+        EXPECT_GT(ink->second - ink->first, cell.width()) << row;
+    }
 }
 
 } // namespace
