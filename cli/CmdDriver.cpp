@@ -76,6 +76,9 @@ int RunWrite(const std::string& path, const std::string& kindName, bool truncate
         std::cerr << "vantrix-cli: standard input: " << e.what() << "; nothing written\n";
         return cli::kExitUsage;
     }
+    // Checked before the write, which empties such a list in the records as reading would.
+    const bool nullFirstSequence
+        = kind != Kind::Terminal && !r.script.m_arrSequences.empty() && !r.script.m_arrSequences.front();
     DriverFileResult result;
     switch (kind) {
     case Kind::Instrument:
@@ -92,6 +95,10 @@ int RunWrite(const std::string& path, const std::string& kindName, bool truncate
         std::cerr << "vantrix-cli: " << result.message << "\n";
         return result.status == DriverFileStatus::Unreadable ? cli::kExitUsage : cli::kExitIoFailed;
     }
+    if (nullFirstSequence)
+        std::cerr << "vantrix-cli: warning: CScript.m_arrSequences begins with null: the file keeps the list "
+                     "as given, but a list whose first sequence is null reads back empty, so no input string "
+                     "has commands\n";
     return cli::kExitOk;
 }
 
