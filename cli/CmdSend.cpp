@@ -158,9 +158,10 @@ void WaitForEndOfTransmission(CComm& comm, CNotifyQueue& target, cli::CStopSigna
                     state.connectionLost = true;
                 comm.m_hHandshake.Set();
             } else if (m->message == kSendProgress) {
-                // Chunks are counted whole: the count passes the length at the end.
+                // Chunks are counted whole: the count passes the length at the end. A stream (-1) counts
+                // what it gave.
                 const auto total = static_cast<std::uint64_t>(std::max<std::intptr_t>(m->lParam, 0));
-                progress.Update(std::min<std::uint64_t>(m->wParam, total));
+                progress.Update(m->lParam < 0 ? m->wParam : std::min<std::uint64_t>(m->wParam, total));
             } else if (m->message == kEndOfTransmission) {
                 // The last state of the file first, then what the end of the transmission reports.
                 comm.JoinFileThread();
@@ -173,11 +174,16 @@ void WaitForEndOfTransmission(CComm& comm, CNotifyQueue& target, cli::CStopSigna
     }
 }
 
-// The length of the file a transmission has just begun with; 0 when it cannot be told.
-std::uint64_t FileLength(const std::string& path)
+// The file a transmission has just begun with: its length, or for a stream what it is ("a pipe").
+void StartProgress(cli::CSendProgress& progress, const std::string& path)
 {
     struct stat st { };
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (::stat(path.c_str(), &st) != 0)
+        progress.Start(path, 0);
+    else if (S_ISREG(st.st_mode))
+        progress.Start(path, static_cast<std::uint64_t>(st.st_size));
+    else
+        progress.Start(path, 0, FileKindText(st.st_mode));
 }
 
 bool DeviceWentAway(const CComm& comm, const SendState& state)
@@ -231,7 +237,7 @@ int RunSend(const SendArgs& args)
         // The simulator's decoding: <NUL> is a zero byte, where the script's would end the command there.
         comm.SendCommand(cli::DecodeNotation(command));
         if (comm.IsSendingFile())
-            progress.Start(comm.SendingFileName(), FileLength(comm.SendingFileName()));
+            StartProgress(progress, comm.SendingFileName());
         // The next command's special commands run only after the file: during it they would be held back.
         WaitForEndOfTransmission(comm, target, signals, progress, state);
         // A stop signal during a command without a file ends the commands here too.

@@ -145,9 +145,14 @@ BOOL CCommTransmitter::OnSendProgress(std::uintptr_t sent, std::intptr_t total)
 {
     if (!m_pTransmitStatus)
         return TRUE;
-    m_pTransmitStatus->ShowMessage("Sending file " + m_strFileName);
+    // A stream (total -1) has no length to take a share of: its bytes so far stand in the message.
+    if (total < 0)
+        m_pTransmitStatus->ShowMessage(
+            "Sending file " + m_strFileName + ": " + std::to_string(sent) + " bytes");
+    else
+        m_pTransmitStatus->ShowMessage("Sending file " + m_strFileName);
     // Chunks are counted whole, so the count passes the length at the end; an empty file is all sent.
-    int percent = 100;
+    int percent = total < 0 ? 0 : 100;
     if (total > 0)
         percent = static_cast<int>(
             std::min<std::uintmax_t>(100, sent * 100u / static_cast<std::uintmax_t>(total)));
