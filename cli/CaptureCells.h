@@ -34,7 +34,8 @@ public:
     CCaptureCells(const CCaptureCells&) = delete;
     CCaptureCells& operator=(const CCaptureCells&) = delete;
 
-    bool OpenCsv(const std::string& path, std::string& error);
+    // With `append` the rows go after those the file holds (capture --append).
+    bool OpenCsv(const std::string& path, std::string& error, bool append = false);
     // Checks that a file can be made beside `path` now; the workbook is saved there by Close.
     bool OpenXlsx(const std::string& path, std::string& error);
     // Whether any file was asked for.

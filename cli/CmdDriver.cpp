@@ -1,6 +1,7 @@
 // vantrix-cli driver dump / write: driver files as JSON, keyed by record and member names in file order.
 #include "cli/CommandRegistry.h"
 
+#include "cli/DriverArgument.h"
 #include "cli/DriverJson.h"
 #include "records/DriverFiles.h"
 
@@ -37,8 +38,10 @@ Kind KindOf(const std::string& path, const std::string& kind)
     throw cli::Exit { cli::kExitUsage };
 }
 
-int RunDump(const std::string& path, const std::string& kindName)
+int RunDump(const std::string& given, const std::string& kindName)
 {
+    // A bare name may be one of the driver directory: `driver dump Balance.tbb`.
+    const std::string path = cli::FindDriverFile(given);
     const Kind kind = KindOf(path, kindName);
     DriverRecords r;
     DriverFileResult result;

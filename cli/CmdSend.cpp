@@ -3,17 +3,20 @@
 // the engine's drained close, so what the line took reaches the device; SIGINT and SIGTERM stop the file
 // and cut that wait short (exit 128 + the signal); a device that went away exits 5.
 #include "cli/CommandRegistry.h"
+#include "cli/DriverArgument.h"
 #include "cli/LineOverrides.h"
 #include "cli/Notation.h"
 #include "cli/PortReport.h"
 #include "cli/SendProgress.h"
 #include "cli/Simulator.h"
 #include "cli/StopSignals.h"
+#include "cli/TextWarnings.h"
 #include "comm/CComm.h"
 #include "comm/CFileSender.h"
 #include "comm/CNotifyQueue.h"
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
+#include "records/DriverDirectory.h"
 #include "records/DriverFiles.h"
 
 #include <algorithm>
@@ -106,9 +109,11 @@ bool EndsWith(std::string text, const std::string& suffix)
         && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Reads the line settings of a driver file; the connector is the DEVICE argument's.
-int ReadSettings(const std::string& path, CCommParameter& comm)
+// Reads the line settings of a driver file (a bare name may be one of the driver directory); the
+// connector is the DEVICE argument's.
+int ReadSettings(const std::string& given, CCommParameter& comm)
 {
+    const std::string path = cli::FindDriverFile(given);
     CTerminalParameter terminal;
     CFunctionKeysParameter keys;
     DriverFileResult result;
@@ -120,7 +125,12 @@ int ReadSettings(const std::string& path, CCommParameter& comm)
         result = ReadInstrumentDriver(path, driver, comm, terminal, keys, script);
     }
     if (result.status == DriverFileStatus::CannotOpen) {
-        std::cerr << "vantrix-cli: " << result.message << "\n";
+        if (path == given && given.find('/') == std::string::npos)
+            std::cerr << "vantrix-cli: \"" << given
+                      << "\" is neither in the working folder nor in the driver directory ("
+                      << DriverDirectory() << ")\n";
+        else
+            std::cerr << "vantrix-cli: " << result.message << "\n";
         return cli::kExitPortFailed;
     }
     if (!result)
@@ -195,13 +205,14 @@ bool DeviceWentAway(const CComm& comm, const SendState& state)
 
 int RunSend(const SendArgs& args)
 {
-    CCommParameter parameter;
-    // Without a driver: 9600 baud, 8 data bits, no parity, one stop bit, no flow control.
-    parameter.m_nFlowControl = 0;
+    CCommParameter parameter = cli::DefaultLineSettings();
     if (!args.settings.empty()) {
         if (int rc = ReadSettings(args.settings, parameter); rc != cli::kExitOk)
             return rc;
     }
+    for (const std::string& command : args.commands)
+        for (const std::string& warning : cli::NotationWarnings(command))
+            std::cerr << "vantrix-cli: warning: " << warning << "\n";
     parameter.m_strConnector = args.device;
     parameter.m_nPort = -1;
     if (auto error = cli::ApplyLineOverrides(args.line, parameter)) {

@@ -24,7 +24,8 @@ public:
     CCsvWriter(const CCsvWriter&) = delete;
     CCsvWriter& operator=(const CCsvWriter&) = delete;
 
-    bool Open(const std::string& path);
+    // Creates the file, replacing one of that name; with `append` the rows go after those it holds.
+    bool Open(const std::string& path, bool append = false);
     // Writes the row in progress, if any, and every waiting row, and closes the file; false when any
     // write failed.
     bool Close();
