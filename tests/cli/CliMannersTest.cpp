@@ -3,6 +3,7 @@
 // for one run reaching the line, connect warnings, script texts that are no command, simulate's defaults.
 #include "cli/ExitStatus.h"
 #include "comm/TermiosSpeed.h"
+#include "tests/comm/FakeDeviceTree.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PtyPair.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -482,6 +484,63 @@ TEST_F(CliManners, DriversAreFoundAndOtherFilesSayWhatTheyAre)
     fs::current_path(back);
     EXPECT_EQ(here.code, 2);
     EXPECT_NE(here.err.find("Cannot open /dev/vantrix-gone"), std::string::npos) << here.err;
+}
+
+// The serial devices as the Communication page sees them, with what picking one takes; a fake device
+// tree of the test's own (links to a real pty), so that everything is known.
+TEST_F(CliManners, PortsListsEachDeviceWithItsLinksIdentityDriverAndHolders)
+{
+    {
+        vtest::FakeDeviceTree empty;
+        const CliRun none = Cli({ "ports" });
+        EXPECT_EQ(none.code, 0);
+        EXPECT_EQ(none.out, "no serial devices found\n");
+        EXPECT_EQ(Cli({ "ports", "--json" }).out, "[]\n");
+    }
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    vtest::FakeDeviceTree tree;
+    tree.AddUsbTty("usb1/1-1", "0403", "A12345", "1-1:1.0/ttyUSB0/tty/ttyUSB0");
+    fs::create_directory_symlink(
+        "../../../../bus/usb-serial/drivers/ftdi_sio", tree.Sys() / "devices/pci0000:00/usb1/1-1/driver");
+    tree.AddUsbTty("usb1/1-2", "2341", "", "1-2:1.0/tty/ttyACM0", "0043");
+    tree.AddTty("devices/platform/serial8250/tty/ttyS0", "4");
+    for (const char* name : { "ttyUSB0", "ttyACM0", "ttyS0" })
+        tree.AddNode(name, pty.SlavePath());
+    fs::create_directories(tree.Dev() / "serial/by-id");
+    fs::create_directories(tree.Dev() / "serial/by-path");
+    const std::string byId
+        = (tree.Dev() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0").string();
+    const std::string byPath = (tree.Dev() / "serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0").string();
+    fs::create_symlink("../../ttyUSB0", byId);
+    fs::create_symlink("../../ttyUSB0", byPath);
+    tree.AddProcess(4242, "minicom", { pty.SlavePath() });
+    const std::string dev = tree.Dev().string();
+
+    const CliRun text = Cli({ "ports" });
+    EXPECT_EQ(text.code, 0) << text.err;
+    // The pty stands for all three nodes, so minicom holds each of them.
+    EXPECT_EQ(text.out,
+        dev + "/ttyUSB0\n  by-id:    " + byId + "\n  by-path:  " + byPath
+            + "\n  USB:      vendor 0403, product 6001, serial A12345, interface 0\n  driver:   ftdi_sio\n  "
+              "held by:  minicom (pid 4242)\n  access:   you may open it\n\n"
+            + dev
+            + "/ttyACM0\n  USB:      vendor 2341, product 0043, serial none, interface 0\n  held by:  "
+              "minicom (pid "
+              "4242)\n  access:   you may open it\n\n"
+            + dev + "/ttyS0\n  held by:  minicom (pid 4242)\n  access:   you may open it\n");
+
+    const CliRun json = Cli({ "ports", "--json" });
+    EXPECT_EQ(json.code, 0) << json.err;
+    const nlohmann::json list = nlohmann::json::parse(json.out);
+    ASSERT_EQ(list.size(), 3u) << json.out;
+    EXPECT_EQ(list[0]["path"], dev + "/ttyUSB0");
+    EXPECT_EQ(list[0]["byId"], nlohmann::json::array({ byId }));
+    EXPECT_EQ(list[0]["usb"]["serial"], "A12345");
+    EXPECT_EQ(list[0]["driver"], "ftdi_sio");
+    EXPECT_EQ(list[0]["holders"][0]["pid"], 4242);
+    EXPECT_EQ(list[0]["mayOpen"], true);
+    EXPECT_TRUE(list[2]["usb"].is_null());
 }
 
 TEST_F(CliManners, SimulateHelpShowsEveryDefaultAndRecommendsALink)
