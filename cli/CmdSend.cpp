@@ -203,6 +203,42 @@ bool DeviceWentAway(const CComm& comm, const SendState& state)
         || error == ENODEV;
 }
 
+// After the commands: the drained close, then the exit status with what it means said once.
+int EndOfSend(CComm& comm, cli::CStopSignals& signals, cli::CSendProgress& progress,
+    const StderrStatus& status, SendState& state)
+{
+    bool tailDiscarded = false;
+    if (state.signal == 0) {
+        // What the line took goes out before the close purges; a stop signal cuts the wait short.
+        const CComm::CloseOutcome outcome = comm.CloseDrained(signals.ReadFd());
+        if (outcome == CComm::CloseOutcome::CutShort)
+            state.signal = signals.Drain();
+        else if (outcome == CComm::CloseOutcome::TimedOut && !DeviceWentAway(comm, state)) {
+            std::cerr << "vantrix-cli: the device had not sent everything in time; the rest was discarded\n";
+            tailDiscarded = true;
+        }
+    }
+    comm.SetPortOpen(FALSE);
+    if (state.signal != 0) {
+        progress.Break();
+        std::cerr << "vantrix-cli: stopped by " << (state.signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        const FileSendResult* result = comm.LastFileResult();
+        if (result && result->end != FileSendResult::End::NotOpened)
+            std::cerr << ": " << result->written << " bytes of " << result->path << " sent, "
+                      << result->NotSent() << " not sent";
+        std::cerr << "\n";
+        return state.signal == SIGTERM ? cli::kExitTerminated : cli::kExitInterrupted;
+    }
+    if (DeviceWentAway(comm, state)) {
+        std::cerr << "vantrix-cli: the connection to " << comm.GetDevicePath() << " was lost\n";
+        return cli::kExitConnectionLost;
+    }
+    // A file to send that does not open is 2, as a port that does not open.
+    if (status.m_nUnwritten > 0 || tailDiscarded)
+        return cli::kExitIoFailed;
+    return status.m_bFileNotSent ? cli::kExitPortFailed : cli::kExitOk;
+}
+
 int RunSend(const SendArgs& args)
 {
     CCommParameter parameter = cli::DefaultLineSettings();
@@ -243,7 +279,6 @@ int RunSend(const SendArgs& args)
     }
     cli::PrintConnectWarnings(comm, "vantrix-cli: ", std::cerr);
     SendState state;
-    bool tailDiscarded = false;
     for (const std::string& command : args.commands) {
         // The simulator's decoding: <NUL> is a zero byte, where the script's would end the command there.
         comm.SendCommand(cli::DecodeNotation(command));
@@ -258,35 +293,7 @@ int RunSend(const SendArgs& args)
         if (state.signal != 0 || DeviceWentAway(comm, state))
             break;
     }
-    if (state.signal == 0) {
-        // What the line took goes out before the close purges; a stop signal cuts the wait short.
-        const CComm::CloseOutcome outcome = comm.CloseDrained(signals.ReadFd());
-        if (outcome == CComm::CloseOutcome::CutShort)
-            state.signal = signals.Drain();
-        else if (outcome == CComm::CloseOutcome::TimedOut && !DeviceWentAway(comm, state)) {
-            std::cerr << "vantrix-cli: the device had not sent everything in time; the rest was discarded\n";
-            tailDiscarded = true;
-        }
-    }
-    comm.SetPortOpen(FALSE);
-    if (state.signal != 0) {
-        progress.Break();
-        std::cerr << "vantrix-cli: stopped by " << (state.signal == SIGTERM ? "SIGTERM" : "SIGINT");
-        const FileSendResult* result = comm.LastFileResult();
-        if (result && result->end != FileSendResult::End::NotOpened)
-            std::cerr << ": " << result->written << " bytes of " << result->path << " sent, "
-                      << result->NotSent() << " not sent";
-        std::cerr << "\n";
-        return state.signal == SIGTERM ? cli::kExitTerminated : cli::kExitInterrupted;
-    }
-    if (DeviceWentAway(comm, state)) {
-        std::cerr << "vantrix-cli: the connection to " << comm.GetDevicePath() << " was lost\n";
-        return cli::kExitConnectionLost;
-    }
-    // A file to send that does not open is 2, as a port that does not open.
-    if (status.m_nUnwritten > 0 || tailDiscarded)
-        return cli::kExitIoFailed;
-    return status.m_bFileNotSent ? cli::kExitPortFailed : cli::kExitOk;
+    return EndOfSend(comm, signals, progress, status, state);
 }
 
 const bool registered = cli::RegisterCommand(cli::Command<SendArgs>("send",
