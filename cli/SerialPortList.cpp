@@ -85,8 +85,13 @@ SerialPortInfo Describe(const std::string& path, const std::vector<std::pair<std
     port.driver = KernelDriver(tty);
     port.holders = FindPortHolders(path);
     port.mayOpen = MayOpen(path);
-    if (!port.mayOpen)
+    if (!port.mayOpen) {
+        // The advice without its "Cannot open <path>: ", which the listing says by its place.
         port.access = PermissionAdvice(path, DeviceAccessOf(path));
+        const std::string opening = "Cannot open " + path + ": ";
+        if (port.access.rfind(opening, 0) == 0)
+            port.access = "you may not open it: " + port.access.substr(opening.size());
+    }
     return port;
 }
 

@@ -125,6 +125,7 @@ DeviceAccess DeviceAccessOf(const std::string& device)
         return access;
     access.known = true;
     access.mode = st.st_mode & 07777;
+    access.ownerMayOpen = (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
     access.groupMayOpen = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     const passwd* owner = ::getpwuid(st.st_uid);
     access.owner = owner ? owner->pw_name : std::to_string(st.st_uid);
@@ -160,6 +161,10 @@ std::string PermissionAdvice(const std::string& device, const DeviceAccess& acce
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", access.mode);
     text += " (owner " + access.owner + ", group " + access.group + ", mode " + mode + ").";
+    if (!access.groupMayOpen && !access.ownerMayOpen)
+        return text
+            + " Not even its owner may read and write it, so no group would help: give it back its mode ("
+            + "sudo chmod 0660 " + device + ") or have a udev rule set one (MODE=\"0660\").";
     if (!access.groupMayOpen)
         return text + " Only its owner may read and write it, so joining a group would not help: open it as "
             + access.owner + ", or have a udev rule give it to a group (GROUP=\"dialout\", MODE=\"0660\" in "

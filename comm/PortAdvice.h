@@ -24,6 +24,7 @@ struct DeviceAccess {
     std::string owner; // the owner's user name, or the uid as a number
     std::string group; // the group's name, or the gid as a number
     unsigned mode = 0; // the permission bits, 0660
+    bool ownerMayOpen = false; // the owner may read and write it
     bool groupMayOpen = false; // the group may read and write it
     bool inGroupNow = false; // this process has that group
     bool inGroupListed = false; // the user database lists this user in that group (perhaps since this login)

@@ -270,30 +270,36 @@ TEST(PortAdvice, PermissionAdviceFitsTheDeviceAndTheUser)
     };
     const Case cases[] = {
         { "the usual: a dialout device, the user not in dialout",
-            { true, "root", "dialout", 0660, true, false, false },
+            { true, "root", "dialout", 0660, true, true, false, false },
             denied
                 + " (owner root, group dialout, mode 0660). Members of the dialout group may open it; add "
                   "your "
                   "user to it with: sudo usermod -aG dialout $USER, then log out and in again." },
-        { "another distribution's group", { true, "root", "uucp", 0660, true, false, false },
+        { "another distribution's group", { true, "root", "uucp", 0660, true, true, false, false },
             denied
                 + " (owner root, group uucp, mode 0660). Members of the uucp group may open it; add your "
                   "user "
                   "to it with: sudo usermod -aG uucp $USER, then log out and in again." },
-        { "added to the group since this login", { true, "root", "dialout", 0660, true, false, true },
+        { "added to the group since this login", { true, "root", "dialout", 0660, true, true, false, true },
             denied
                 + " (owner root, group dialout, mode 0660). Your user was added to the dialout group after "
                   "this session began: log out and in again (or run newgrp dialout)." },
-        { "root's alone: no group would help", { true, "root", "root", 0600, false, false, false },
+        { "root's alone: no group would help", { true, "root", "root", 0600, true, false, false, false },
             denied
                 + " (owner root, group root, mode 0600). Only its owner may read and write it, so joining a "
                   "group would not help: open it as root, or have a udev rule give it to a group "
                   "(GROUP=\"dialout\", MODE=\"0660\" in /etc/udev/rules.d/99-vantrix.rules)." },
-        { "in the group already", { true, "root", "dialout", 0660, true, true, true },
+        { "in the group already", { true, "root", "dialout", 0660, true, true, true, true },
             denied
                 + " (owner root, group dialout, mode 0660). This session is in the dialout group already, so "
                   "something else refuses it (an access control list or a security module: see getfacl "
                   "/dev/ttyUSB0)." },
+        { "not even the owner's", { true, "ann", "tty", 0000, false, false, false, false },
+            denied
+                + " (owner ann, group tty, mode 0000). Not even its owner may read and write it, so no group "
+                  "would help: give it back its mode (sudo chmod 0660 /dev/ttyUSB0) or have a udev rule set "
+                  "one "
+                  "(MODE=\"0660\")." },
         { "nothing known", {}, denied + "." },
     };
     for (const Case& c : cases)
