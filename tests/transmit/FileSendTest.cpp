@@ -101,8 +101,8 @@ TEST_F(FileSendTest, AFolderIsRefusedSayingWhatItIs)
 }
 
 // A FIFO that nobody writes would hold a blocking open() for ever; the engine waits for its bytes in a
-// way that Stop Transmission ends, as it ends a held line.
-TEST_F(FileSendTest, AFifoNobodyWritesWaitsUntilStop)
+// way that Stop Transmission and a close end, as they end a held line.
+TEST_F(FileSendTest, AFifoNobodyWritesWaitsUntilStopOrClose)
 {
     const std::string fifo = m_dir.Path() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -114,6 +114,14 @@ TEST_F(FileSendTest, AFifoNobodyWritesWaitsUntilStop)
     EXPECT_EQ(m_comm.LastFileResult()->end, FileSendResult::End::Stopped);
     EXPECT_TRUE(m_comm.LastFileResult()->stream);
     EXPECT_EQ(m_comm.LastFileResult()->written, 0u);
+    EXPECT_FALSE(m_comm.IsSendingFile());
+
+    // Closing the port (File > Close, Disconnect) ends the wait as well.
+    ASSERT_EQ(m_comm.StartFileSend(fifo), TRUE);
+    std::this_thread::sleep_for(100ms);
+    m_comm.SetPortOpen(FALSE);
+    ASSERT_TRUE(PumpUntilEnd(10s));
+    EXPECT_EQ(m_comm.LastFileResult()->end, FileSendResult::End::Stopped);
     EXPECT_FALSE(m_comm.IsSendingFile());
     ::unlink(fifo.c_str());
 }
