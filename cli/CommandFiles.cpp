@@ -14,10 +14,6 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kMarkFile = "^$F";
-constexpr const char* kMarkSerialNumber = "^$S";
-constexpr const char* kMarkCommandFile = "^$E";
-
 std::string CheckFileToSend(const std::string& path)
 {
     const FileToSend file = OpenFileToSend(path);
@@ -42,16 +38,7 @@ std::string CheckCommandFiles(const CString& text)
 {
     CString command = text;
     for (;;) {
-        // The choice of SendCommand: "^$E" wherever it stands, else the first of "^$F" and "^$S".
-        const auto file = command.find(kMarkFile);
-        const auto serial = command.find(kMarkSerialNumber);
-        const char* mark = nullptr;
-        if (command.find(kMarkCommandFile) != CString::npos)
-            mark = kMarkCommandFile;
-        else if (file != CString::npos && (serial == CString::npos || file < serial))
-            mark = kMarkFile;
-        else if (serial != CString::npos)
-            mark = kMarkSerialNumber;
+        const char* mark = CParseCommand::NextMark(command);
         CString before, argument, rest;
         if (!mark || CParseCommand::Parse(mark, command, before, argument, rest) < 0)
             return {};

@@ -18,14 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-constexpr const char* kMarkFile = "^$F";
-constexpr const char* kMarkSerialNumber = "^$S";
-constexpr const char* kMarkCommandFile = "^$E";
-
-} // namespace
-
 CCommTransmitter::CCommTransmitter(CCommShared& shared)
     : m_shared(shared)
 {
@@ -64,16 +56,8 @@ BOOL CCommTransmitter::SendCommand(CString command)
         return TRUE;
     }
     for (;;) {
-        const auto file = command.find(kMarkFile);
-        const auto serial = command.find(kMarkSerialNumber);
         // "^$E" is carried out first wherever it stands; of the other two the one that stands first.
-        const char* mark = nullptr;
-        if (command.find(kMarkCommandFile) != CString::npos)
-            mark = kMarkCommandFile;
-        else if (file != CString::npos && (serial == CString::npos || file < serial))
-            mark = kMarkFile;
-        else if (serial != CString::npos)
-            mark = kMarkSerialNumber;
+        const char* mark = CParseCommand::NextMark(command);
         if (!mark) {
             Transmit(command);
             return TRUE;
