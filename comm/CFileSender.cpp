@@ -118,6 +118,38 @@ bool CFileSender::WaitForStream(int fd, bool wasActive)
     }
 }
 
+bool CFileSender::ReadChunk(
+    const FileToSend& file, char* chunk, std::size_t& n, bool& readFailed, bool wasActive)
+{
+    n = 0;
+    if (!file.stream) {
+        // A regular file fills every chunk but its last.
+        while (n < kChunkSize) {
+            const ssize_t got = ::read(file.fd, chunk + n, kChunkSize - n);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                readFailed = true;
+            if (got <= 0)
+                return true;
+            n += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+    // What the stream has now, up to a chunk; nothing yet means waiting, not the end.
+    for (;;) {
+        if (!WaitForStream(file.fd, wasActive))
+            return false;
+        const ssize_t got = ::read(file.fd, chunk, kChunkSize);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (got < 0)
+            readFailed = true;
+        n = got > 0 ? static_cast<std::size_t>(got) : 0;
+        return true;
+    }
+}
+
 void CFileSender::Send(const FileToSend& file, FileSendResult& result)
 {
     using End = FileSendResult::End;
@@ -136,30 +168,9 @@ void CFileSender::Send(const FileToSend& file, FileSendResult& result)
     char chunk[kChunkSize];
     for (;;) {
         std::size_t n = 0;
-        if (file.stream) {
-            // What the stream has now, up to a chunk; nothing yet means waiting, not the end.
-            if (!WaitForStream(file.fd, wasActive)) {
-                interrupted = true;
-                break;
-            }
-            const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
-            if (got < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            if (got < 0)
-                readFailed = true;
-            n = got > 0 ? static_cast<std::size_t>(got) : 0;
-        } else {
-            // A regular file fills every chunk but its last.
-            while (n < sizeof chunk) {
-                const ssize_t got = ::read(file.fd, chunk + n, sizeof chunk - n);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got < 0)
-                    readFailed = true;
-                if (got <= 0)
-                    break;
-                n += static_cast<std::size_t>(got);
-            }
+        if (!ReadChunk(file, chunk, n, readFailed, wasActive)) {
+            interrupted = true;
+            break;
         }
         read += n;
         if (readFailed) {

@@ -82,6 +82,9 @@ public:
 private:
     void Run(CString path);
     void Send(const FileToSend& file, FileSendResult& result);
+    // Reads the next chunk into `chunk` (kChunkSize bytes): a regular file's whole but its last, a
+    // stream's bytes as they come, after a wait. False when Stop Transmission or a close ended the wait.
+    bool ReadChunk(const FileToSend& file, char* chunk, std::size_t& n, bool& readFailed, bool wasActive);
     // Waits until a stream has bytes (or its end) to read: false when Stop Transmission or a close came
     // first.
     bool WaitForStream(int fd, bool wasActive);
