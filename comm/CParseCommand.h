@@ -5,10 +5,12 @@
 
 #include "records/Types.h"
 
-// The three marks of the special commands.
-inline constexpr const char* kMarkFile = "^$F";
-inline constexpr const char* kMarkSerialNumber = "^$S";
-inline constexpr const char* kMarkCommandFile = "^$E";
+// The three marks of the special commands. Arrays, not pointers: an inline array is one object with
+// one address in every file, so NextMark's result compares equal to them; a pointer constant would
+// stand for a string literal whose address may differ from file to file.
+inline constexpr char kMarkFile[] = "^$F";
+inline constexpr char kMarkSerialNumber[] = "^$S";
+inline constexpr char kMarkCommandFile[] = "^$E";
 
 class CParseCommand {
 public:
