@@ -54,9 +54,9 @@ CCaptureCells::CCaptureCells(CCaptureLoop& loop, std::ostream& messages, CWorkbo
 {
 }
 
-bool CCaptureCells::OpenCsv(const std::string& path, std::string& error)
+bool CCaptureCells::OpenCsv(const std::string& path, std::string& error, bool append)
 {
-    if (!m_csv.Open(path)) {
+    if (!m_csv.Open(path, append)) {
         error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }

@@ -47,7 +47,8 @@ public:
     CCaptureCells(const CCaptureCells&) = delete;
     CCaptureCells& operator=(const CCaptureCells&) = delete;
 
-    bool OpenCsv(const std::string& path, std::string& error);
+    // With `append` the rows go after those the file holds (capture --append).
+    bool OpenCsv(const std::string& path, std::string& error, bool append = false);
     // Starts the workbook that Close puts at `path` (its temporary file beside it is made now).
     bool OpenXlsx(const std::string& path, std::string& error);
     // Whether any file was asked for.

@@ -18,8 +18,10 @@ void CCaptureOutput::AppendDisplayText(const CString& text)
 
 void CCaptureOutput::Flush()
 {
-    if (!m_bFailed && !WriteAll(m_fd, m_strPending.data(), m_strPending.size()))
+    if (!m_bFailed && !WriteAll(m_fd, m_strPending.data(), m_strPending.size())) {
         m_bFailed = true;
+        m_nError = errno;
+    }
     m_strPending.clear();
 }
 

@@ -8,6 +8,7 @@
 
 #include "records/Types.h"
 
+#include <cerrno>
 #include <cstddef>
 
 namespace cli {
@@ -27,6 +28,10 @@ public:
 
     // Standard output failed (a closed pipe, a full disk); nothing more is written to it.
     bool Failed() const { return m_bFailed; }
+    // The failure was the reader going away (EPIPE: `capture | head -1`): an end as if stopped, not a
+    // loss. Otherwise the errno of the failed write.
+    bool ReaderGone() const { return m_bFailed && m_nError == EPIPE; }
+    int Error() const { return m_nError; }
     std::size_t ErrorCount() const { return m_nErrors; }
 
 private:
@@ -36,6 +41,7 @@ private:
     int m_fd;
     CString m_strPending;
     bool m_bFailed = false;
+    int m_nError = 0;
     std::size_t m_nErrors = 0;
 };
 

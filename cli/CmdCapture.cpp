@@ -1,13 +1,24 @@
 // vantrix-cli capture: an instrument window without a window. The driver's port is opened, the
 // receive pipeline runs on the engine's notifications, and what the window would show is printed.
+//
+// The steps of a run, in order: the driver's records (or a new driver's, for a device without one),
+// this run's settings on top, the checks that come before anything is written (the output files, the
+// files that --send names), then the capture itself (CCaptureRun): connect, the loop, what had arrived
+// at the stop, the drained close, and the exit status with what it means said on standard error.
 #include "cli/CaptureClient.h"
+#include "cli/CaptureUnmatched.h"
+#include "cli/CommandFiles.h"
 #include "cli/CommandRegistry.h"
+#include "cli/DriverArgument.h"
 #include "cli/ExitStatus.h"
 #include "cli/LineOverrides.h"
 #include "cli/Notation.h"
+#include "cli/OutputFiles.h"
 #include "cli/PortReport.h"
+#include "cli/TextWarnings.h"
 #include "comm/CComm.h"
 #include "comm/CCommandFile.h"
+#include "comm/TransmitStatus.h"
 #include "pipeline/CCommPipelinePort.h"
 #include "pipeline/CLineStamper.h"
 #include "pipeline/CRawLog.h"
@@ -18,6 +29,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -29,6 +41,8 @@ struct CaptureArgs {
     std::string port;
     std::string cells;
     std::string xlsx;
+    bool overwrite = false;
+    bool append = false;
     std::optional<long> idleExitMs;
     std::optional<double> seconds;
     std::vector<std::string> sends;
@@ -38,181 +52,359 @@ struct CaptureArgs {
     cli::LineOverrides line;
 };
 
-int RunCapture(const CaptureArgs& args)
-{
+// The records of the driver, as the window holds them while it is connected.
+struct CaptureRecords {
     CDriverParameter driver;
-    CCommParameter commParameter;
+    CCommParameter comm;
     CTerminalParameter terminal;
     CFunctionKeysParameter keys;
     CScript script;
+};
+
+// The driver's records, or a new driver's for a device without one (plain mode, the default line
+// settings). An exit code when the driver cannot be had.
+std::optional<int> ReadCaptureDriver(const CaptureArgs& args, CaptureRecords& r)
+{
+    if (args.driver.empty()) {
+        if (args.port.empty()) {
+            std::cerr << "capture: give an instrument driver (DRIVER.tbb), or --port DEVICE for a device "
+                         "without one\n";
+            return cli::kExitUsage;
+        }
+        r.comm = cli::DefaultLineSettings();
+        return std::nullopt;
+    }
     const DriverFileResult read
-        = ReadInstrumentDriver(args.driver, driver, commParameter, terminal, keys, script);
+        = cli::ReadInstrumentDriverArgument(args.driver, r.driver, r.comm, r.terminal, r.keys, r.script)
+              .result;
     if (!read) {
         std::cerr << "capture: " << read.message << "\n";
         return read.status == DriverFileStatus::CannotOpen ? cli::kExitPortFailed : cli::kExitIoFailed;
     }
-    if (!args.port.empty())
-        commParameter.m_strConnector = args.port;
-    if (auto error = cli::ApplyLineOverrides(args.line, commParameter)) {
+    return std::nullopt;
+}
+
+// This run's settings over the driver's: the device, the line settings, and the worksheet, which an
+// explicit --cells or --xlsx turns on as --baud sets the speed. Nothing reaches the driver file.
+std::optional<int> ApplyRunSettings(const CaptureArgs& args, CaptureRecords& r)
+{
+    if (!args.port.empty()) {
+        r.comm.m_strConnector = args.port;
+        r.comm.m_nPort = -1;
+    }
+    if (auto error = cli::ApplyLineOverrides(args.line, r.comm)) {
         std::cerr << "capture: " << *error << "\n";
         return cli::kExitUsage;
     }
+    const bool cells = !args.cells.empty();
+    const bool xlsx = !args.xlsx.empty();
+    if ((cells || xlsx) && !r.driver.m_bExcel) {
+        if (!args.driver.empty())
+            std::cerr << "capture: the driver's worksheet is off (Use Excel OLE Automation); "
+                      << (cells && xlsx  ? "--cells and --xlsx turn"
+                                 : cells ? "--cells turns"
+                                         : "--xlsx turns")
+                      << " it on for this run\n";
+        r.driver.m_bExcel = TRUE;
+    }
+    return std::nullopt;
+}
 
-    // Before everything that cleans up: a stop signal during the clean-up must not end the process.
-    cli::CStopSignals stopSignals;
-    cli::CCaptureLoop loop(stopSignals);
-    if (!loop.Ok()) {
-        std::cerr << "capture: cannot create the event loop's descriptors\n";
-        return cli::kExitIoFailed;
+// Everything that can be known to fail before the port opens and a file is written: the output files,
+// and the files that --send names. The warnings of texts that may not mean what they say come too.
+std::optional<int> CheckBeforeStart(const CaptureArgs& args)
+{
+    if (args.overwrite && args.append) {
+        std::cerr << "capture: give --overwrite or --append, not both\n";
+        return cli::kExitUsage;
     }
-    cli::CCaptureCells cells(loop, std::cerr);
-    cli::CCaptureUnmatched unmatched;
-    if (std::string error; (!args.cells.empty() && !cells.OpenCsv(args.cells, error))
-        || (!args.xlsx.empty() && !cells.OpenXlsx(args.xlsx, error))
-        || (!args.unmatched.empty() && !unmatched.Open(args.unmatched, error))) {
-        std::cerr << "capture: " << error << "\n";
-        return cli::kExitIoFailed;
+    const cli::ExistingFile existing = args.overwrite ? cli::ExistingFile::Overwrite
+        : args.append                                 ? cli::ExistingFile::Append
+                                                      : cli::ExistingFile::Refuse;
+    std::optional<cli::OutputRefusal> refusal;
+    if (!args.cells.empty())
+        refusal = cli::CheckWorksheetFile(args.cells, "--cells", true, existing);
+    if (!refusal && !args.xlsx.empty())
+        refusal = cli::CheckWorksheetFile(args.xlsx, "--xlsx", false, existing);
+    if (!refusal && !args.raw.empty())
+        refusal = cli::CheckLogFile(CRawLog::PathForDay(args.raw, CRawLog::WallClock::now()), "--raw");
+    if (!refusal && !args.unmatched.empty())
+        refusal = cli::CheckLogFile(args.unmatched, "--unmatched");
+    if (refusal) {
+        std::cerr << "capture: " << refusal->message << "\n";
+        return refusal->code;
     }
-    stopSignals.Catch();
-    // A reader that goes away ends the capture through a failed write, not through SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
+    for (const std::string& text : args.sends) {
+        for (const std::string& warning : cli::NotationWarnings(text))
+            std::cerr << "capture: warning: " << warning << "\n";
+        if (const std::string error = cli::CheckCommandFiles(cli::DecodeNotation(text)); !error.empty()) {
+            std::cerr << "capture: " << error << "\n";
+            return cli::kExitPortFailed;
+        }
+    }
+    return std::nullopt;
+}
 
-    cli::CCaptureOutput output;
-    CCommandFile commandFile;
-    CComm comm;
-    CCommPipelinePort port(comm);
-    // The loop's timers serve delayed command lines and the rest of a flood.
-    cli::CCaptureClient client(output, cells.Active() ? &cells : nullptr, comm, loop);
-    client.SetUnmatched(&unmatched);
-    CReceivePipeline pipeline(script, terminal, driver, port, client, &commandFile);
-    // Timestamps and the raw log as the window has them; the stamps count from the connect below.
-    CLineStamper stamper(ParseStampFormat(args.timestamps).value_or(StampFormat::TimeOfDay));
-    if (!args.timestamps.empty()) {
-        pipeline.SetLineStamper(&stamper);
-        comm.KeepArrivalTimes(true);
+// What the engine reports of sending that the capture must say: a "^$F" file that does not open (from
+// a command-file line, after the checks at the start). The rest is said at the end.
+class CaptureTransmitStatus : public ITransmitStatus {
+public:
+    void ShowMessage(const CString&) override { }
+    void ShowProgress() override { }
+    void SetProgress(int) override { }
+    void ShowElapsed(const CString&) override { }
+    void HideProgress() override { }
+    void ReportUnwritten(std::uint64_t, std::uint64_t, std::uint64_t) override { }
+    void ReportFileNotSent(const CString& reason) override
+    {
+        std::cerr << "capture: " << reason << "\n";
+        m_bFileNotSent = true;
     }
-    std::unique_ptr<CRawLog> rawLog;
-    if (!args.raw.empty()) {
-        rawLog = std::make_unique<CRawLog>(args.raw);
-        client.SetRawLog(rawLog.get());
-    }
-    // The worksheet gets cells only when the driver asks for Excel, as in the window.
-    for (const std::string& file : { args.cells, args.xlsx })
-        if (!file.empty() && !driver.m_bExcel)
-            std::cerr << "capture: the driver does not use Excel; " << file << " stays empty\n";
+    bool m_bFileNotSent = false;
+};
 
-    comm.SetTerminal(&terminal);
-    comm.SetCommandFile(&commandFile);
-    if (!comm.Create(&loop) || !comm.Configure(commParameter)) {
-        std::cerr << "capture: " << cli::PortFailureText(comm, commParameter, !args.port.empty()) << "\n";
-        comm.SetPortOpen(FALSE);
-        return cli::kExitPortFailed;
+// One capture: the objects an instrument window holds while it is connected, in the order they are
+// made (the stop signals first, so that a signal during the clean-up does not end the process).
+class CCaptureRun {
+public:
+    CCaptureRun(const CaptureArgs& args, CaptureRecords& r)
+        : m_args(args)
+        , m_r(r)
+        , m_loop(m_stopSignals)
+        , m_cells(m_loop, std::cerr)
+        , m_port(m_comm)
+        , m_client(m_output, &m_cells, m_comm, m_loop)
+        , m_pipeline(r.script, r.terminal, r.driver, m_port, m_client, &m_commandFile)
+        , m_stamper(ParseStampFormat(args.timestamps).value_or(StampFormat::TimeOfDay))
+    {
+        m_client.SetUnmatched(&m_unmatched);
     }
-    cli::PrintConnectWarnings(comm, "capture: ", std::cerr);
-    stamper.Anchor();
-    for (const std::string& text : args.sends)
-        comm.SendCommand(cli::DecodeNotation(text));
 
-    bool connectionLost = false;
-    std::uint64_t lastRead = 0;
+    int Run()
+    {
+        if (const std::optional<int> failed = Open())
+            return *failed;
+        if (const std::optional<int> failed = Connect())
+            return *failed;
+        Loop();
+        ShowWhatArrived();
+        // A file still going out stops; what the line took goes out before the close purges, and a second
+        // stop signal cuts that wait short.
+        m_comm.CloseDrained(m_stopSignals.ReadFd());
+        m_comm.JoinFileThread();
+        return Finish();
+    }
+
+private:
+    // The loop's descriptors and the output files; the stop signals caught from here on.
+    std::optional<int> Open()
+    {
+        if (!m_loop.Ok()) {
+            std::cerr << "capture: cannot create the event loop's descriptors\n";
+            return cli::kExitIoFailed;
+        }
+        if (std::string error; (!m_args.cells.empty() && !m_cells.OpenCsv(m_args.cells, error, m_args.append))
+            || (!m_args.xlsx.empty() && !m_cells.OpenXlsx(m_args.xlsx, error))
+            || (!m_args.unmatched.empty() && !m_unmatched.Open(m_args.unmatched, error))) {
+            std::cerr << "capture: " << error << "\n";
+            return cli::kExitIoFailed;
+        }
+        m_stopSignals.Catch();
+        // A reader that goes away ends the capture through a failed write, not through SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
+        // Timestamps and the raw log as the window has them; the stamps count from the connect.
+        if (!m_args.timestamps.empty()) {
+            m_pipeline.SetLineStamper(&m_stamper);
+            m_comm.KeepArrivalTimes(true);
+        }
+        if (!m_args.raw.empty()) {
+            m_pRawLog = std::make_unique<CRawLog>(m_args.raw);
+            m_client.SetRawLog(m_pRawLog.get());
+        }
+        return std::nullopt;
+    }
+
+    std::optional<int> Connect()
+    {
+        m_comm.SetTerminal(&m_r.terminal);
+        m_comm.SetCommandFile(&m_commandFile);
+        m_comm.SetTransmitStatus(&m_status);
+        if (!m_comm.Create(&m_loop) || !m_comm.Configure(m_r.comm)) {
+            std::cerr << "capture: " << cli::PortFailureText(m_comm, m_r.comm, !m_args.port.empty()) << "\n";
+            m_comm.SetPortOpen(FALSE);
+            return cli::kExitPortFailed;
+        }
+        cli::PrintConnectWarnings(m_comm, "capture: ", std::cerr);
+        m_stamper.Anchor();
+        for (const std::string& text : m_args.sends)
+            m_comm.SendCommand(cli::DecodeNotation(text));
+        return std::nullopt;
+    }
+
     // After every notification and every timer callback (the rest of a flood, a delayed command line):
     // the text goes out at once; bytes received (zero bytes too) or a file still going out keep the
     // capture alive.
-    const auto afterWork = [&] {
-        output.Flush();
-        if (port.BytesRead() != lastRead || comm.IsSendingFile())
-            loop.NoteActivity();
-        lastRead = port.BytesRead();
-        if (output.Failed())
-            loop.Stop();
-    };
-    const auto handler = [&](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-        if (message == kComMessage) {
-            pipeline.OnComMessage(wParam, lParam);
-            if (lParam == kComConnectionLost) {
-                connectionLost = true;
-                loop.Stop();
-            }
-        } else if (message == kSendProgress) {
-            comm.OnSendProgress(wParam, lParam);
-        } else if (message == kEndOfTransmission) {
-            comm.OnEndOfTransmission();
-        }
-        afterWork();
-    };
+    void AfterWork()
+    {
+        m_output.Flush();
+        if (m_port.BytesRead() != m_nLastRead || m_comm.IsSendingFile())
+            m_loop.NoteActivity();
+        m_nLastRead = m_port.BytesRead();
+        if (m_output.Failed())
+            m_loop.Stop();
+    }
 
-    std::optional<cli::CCaptureLoop::Clock::time_point> deadline;
-    if (args.seconds)
-        deadline = cli::CCaptureLoop::Clock::now()
-            + std::chrono::duration_cast<cli::CCaptureLoop::Clock::duration>(
-                std::chrono::duration<double>(*args.seconds));
-    std::optional<std::chrono::milliseconds> idle;
-    if (args.idleExitMs)
-        idle = std::chrono::milliseconds(*args.idleExitMs);
-    loop.Run(handler, deadline, idle, afterWork);
+    void Loop()
+    {
+        const auto handler = [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+            if (message == kComMessage) {
+                m_pipeline.OnComMessage(wParam, lParam);
+                if (lParam == kComConnectionLost) {
+                    m_bConnectionLost = true;
+                    m_loop.Stop();
+                }
+            } else if (message == kSendProgress) {
+                m_comm.OnSendProgress(wParam, lParam);
+            } else if (message == kEndOfTransmission) {
+                m_comm.OnEndOfTransmission();
+            }
+            AfterWork();
+        };
+        std::optional<cli::CCaptureLoop::Clock::time_point> deadline;
+        if (m_args.seconds)
+            deadline = cli::CCaptureLoop::Clock::now()
+                + std::chrono::duration_cast<cli::CCaptureLoop::Clock::duration>(
+                    std::chrono::duration<double>(*m_args.seconds));
+        std::optional<std::chrono::milliseconds> idle;
+        if (m_args.idleExitMs)
+            idle = std::chrono::milliseconds(*m_args.idleExitMs);
+        m_loop.Run(handler, deadline, idle, [this] { AfterWork(); });
+    }
 
     // What had arrived when the capture stopped still reaches the output (a slice at a time, as in the
     // loop). Only that much: an instrument that never pauses would keep the queue full for ever.
-    const std::uint64_t arrived = port.BytesRead() + comm.GetInputCountFull();
-    while (port.BytesRead() < arrived && comm.GetInputCountFull() > 0 && !output.Failed()) {
-        const std::uint64_t before = port.BytesRead();
-        pipeline.ReceiveWaiting();
-        if (port.BytesRead() == before)
-            break;
+    void ShowWhatArrived()
+    {
+        const std::uint64_t arrived = m_port.BytesRead() + m_comm.GetInputCountFull();
+        while (m_port.BytesRead() < arrived && m_comm.GetInputCountFull() > 0 && !m_output.Failed()) {
+            const std::uint64_t before = m_port.BytesRead();
+            m_pipeline.ReceiveWaiting();
+            if (m_port.BytesRead() == before)
+                break;
+        }
+        // A string still waiting for its end character is counted and kept, not dropped.
+        m_pipeline.ReleaseHeldString();
+        m_output.Flush();
     }
-    // A string still waiting for its end character is counted and kept, not dropped.
-    pipeline.ReleaseHeldString();
-    output.Flush();
-    // A file still going out stops; what the line took goes out before the close purges, and a second
-    // stop signal cuts that wait short.
-    comm.CloseDrained(stopSignals.ReadFd());
-    comm.JoinFileThread();
-    const int writeError = comm.LastWriteError();
-    if (writeError == EIO || writeError == ENXIO || writeError == ENODEV)
-        connectionLost = true;
 
-    if (connectionLost)
-        std::cerr << "capture: the connection to " << comm.GetDevicePath() << " was lost\n";
+    // The end: what went wrong said once each, the files closed, and the exit status, the worst first.
+    int Finish()
+    {
+        const int writeError = m_comm.LastWriteError();
+        if (writeError == EIO || writeError == ENXIO || writeError == ENODEV)
+            m_bConnectionLost = true;
+        if (m_bConnectionLost)
+            std::cerr << "capture: the connection to " << m_comm.GetDevicePath() << " was lost\n";
+        ReportFile();
+        // The window shows these in its status bar; here they would otherwise pass without a word.
+        if (const std::uint64_t unsent = m_comm.GetDroppedWriteCount(); unsent > 0)
+            std::cerr << "capture: " << unsent
+                      << " bytes could not be sent (the line took nothing in time)\n";
+        // A reader that went away (`capture | head -1`) ends the capture as a stop does; another failed
+        // write of standard output lost text.
+        const bool outputLost = m_output.Failed() && !m_output.ReaderGone();
+        if (outputLost)
+            std::cerr << "capture: writing standard output failed: " << std::strerror(m_output.Error())
+                      << "\n";
+
+        int status = m_bConnectionLost ? cli::kExitConnectionLost : cli::kExitOk;
+        // A file of cells that could not be written lost data: that outranks the lost connection. A stop
+        // signal from now on stops the .xlsx file's zip; one that came before (the one that cut the
+        // drain short) has done its work.
+        m_stopSignals.Drain();
+        if (!m_cells.Close(m_stopSignals.ReadFd()))
+            status = cli::kExitIoFailed;
+        const auto unlessWorse = [&status](bool happened, int code) {
+            if (happened && status == cli::kExitOk)
+                status = code;
+        };
+        unlessWorse(outputLost, cli::kExitIoFailed);
+        unlessWorse(m_pRawLog && m_pRawLog->Stopped(), cli::kExitIoFailed);
+        unlessWorse(m_unmatched.Failed(), cli::kExitIoFailed);
+        unlessWorse(m_output.ErrorCount() > 0, cli::kExitScriptError);
+        unlessWorse(m_status.m_bFileNotSent, cli::kExitPortFailed);
+        cli::CCaptureUnmatched::PrintSummary(std::cerr, m_pipeline.m_unmatched,
+            static_cast<char>(m_pipeline.m_chEnd), m_pipeline.m_nMaxStringLength, !m_args.unmatched.empty());
+        std::cerr << "Total Bytes: " << m_pipeline.m_nTotalBytes << "\n";
+        return status;
+    }
+
     // A "^$F" file that did not go out whole says how much of it did not.
-    if (const FileSendResult* file = comm.LastFileResult();
-        file && (file->end == FileSendResult::End::Failed || file->end == FileSendResult::End::Stopped))
-        std::cerr << "capture: the file " << file->path << " was cut short: " << file->NotSent() << " of "
-                  << file->length << " bytes were not sent\n";
-    // The window shows these in its status bar; here they would otherwise pass without a word.
-    if (const std::uint64_t unsent = comm.GetDroppedWriteCount(); unsent > 0)
-        std::cerr << "capture: " << unsent << " bytes could not be sent (the line took nothing in time)\n";
-    int status = connectionLost ? cli::kExitConnectionLost : cli::kExitOk;
-    // A file of cells that could not be written lost data: that outranks the lost connection. A stop
-    // signal from now on stops the .xlsx file's zip; one that came before (the one that cut the
-    // drain short) has done its work.
-    stopSignals.Drain();
-    if (!cells.Close(stopSignals.ReadFd()))
-        status = cli::kExitIoFailed;
-    if (output.Failed() && status == cli::kExitOk)
-        status = cli::kExitIoFailed;
-    if (rawLog && rawLog->Stopped() && status == cli::kExitOk)
-        status = cli::kExitIoFailed;
-    if (unmatched.Failed() && status == cli::kExitOk)
-        status = cli::kExitIoFailed;
-    if (output.ErrorCount() > 0 && status == cli::kExitOk)
-        status = cli::kExitScriptError;
-    cli::CCaptureUnmatched::PrintSummary(std::cerr, pipeline.m_unmatched, static_cast<char>(pipeline.m_chEnd),
-        pipeline.m_nMaxStringLength, !args.unmatched.empty());
-    std::cerr << "Total Bytes: " << pipeline.m_nTotalBytes << "\n";
-    return status;
+    void ReportFile() const
+    {
+        const FileSendResult* file = m_comm.LastFileResult();
+        if (!file || (file->end != FileSendResult::End::Failed && file->end != FileSendResult::End::Stopped))
+            return;
+        if (file->stream && file->end == FileSendResult::End::Stopped)
+            std::cerr << "capture: sending " << file->path << " stopped with the capture after "
+                      << file->written << " bytes\n";
+        else
+            std::cerr << "capture: the file " << file->path << " was cut short: " << file->NotSent() << " of "
+                      << file->length << " bytes were not sent\n";
+    }
+
+    const CaptureArgs& m_args;
+    CaptureRecords& m_r;
+    cli::CStopSignals m_stopSignals;
+    cli::CCaptureLoop m_loop;
+    cli::CCaptureCells m_cells;
+    cli::CCaptureOutput m_output;
+    CCommandFile m_commandFile;
+    CaptureTransmitStatus m_status;
+    CComm m_comm;
+    CCommPipelinePort m_port;
+    // The loop's timers serve delayed command lines and the rest of a flood.
+    cli::CCaptureUnmatched m_unmatched;
+    cli::CCaptureClient m_client;
+    CReceivePipeline m_pipeline;
+    CLineStamper m_stamper;
+    std::unique_ptr<CRawLog> m_pRawLog;
+    std::uint64_t m_nLastRead = 0;
+    bool m_bConnectionLost = false;
+};
+
+int RunCapture(const CaptureArgs& args)
+{
+    CaptureRecords records;
+    if (const std::optional<int> failed = ReadCaptureDriver(args, records))
+        return *failed;
+    if (const std::optional<int> failed = ApplyRunSettings(args, records))
+        return *failed;
+    if (const std::optional<int> failed = CheckBeforeStart(args))
+        return *failed;
+    CCaptureRun run(args, records);
+    return run.Run();
 }
 
 const bool registered = cli::RegisterCommand(
     cli::Command<CaptureArgs>("capture",
-        "Open an instrument driver's port and print what its instrument window would show",
+        "Open an instrument driver's port, or a device without a driver, and print what its instrument "
+        "window would show",
         {
-            cli::Arg("driver", &CaptureArgs::driver, "Instrument driver file (*.tbb)").Required(),
-            cli::Arg("--port", &CaptureArgs::port, "Device to open instead of the driver's connector"),
-            cli::Arg(
-                "--cells", &CaptureArgs::cells, "Write the worksheet cells to this CSV file, row by row"),
+            cli::Arg("DRIVER", &CaptureArgs::driver,
+                "Instrument driver file (*.tbb): a path, or a name in the working folder or the driver "
+                "directory; optional with --port"),
+            cli::Arg("--port", &CaptureArgs::port,
+                "Device to open instead of the driver's connector; without DRIVER, a new driver's settings "
+                "(9600 8N1, no flow control, plain mode) with --baud, --framing and --flow on top"),
+            cli::Arg("--cells", &CaptureArgs::cells,
+                "Write the worksheet cells to this CSV file, row by row (turns the worksheet on)"),
             cli::Arg("--xlsx", &CaptureArgs::xlsx,
                 "Write the worksheet cells into this .xlsx file row by row, saved when the capture ends "
-                "(numbers as numbers)"),
+                "(numbers as numbers; turns the worksheet on)"),
+            cli::Arg("--overwrite", &CaptureArgs::overwrite,
+                "Replace a --cells or --xlsx file that exists (one that exists is refused otherwise)"),
+            cli::Arg("--append", &CaptureArgs::append, "Add the rows to a --cells file that exists"),
             cli::Arg("--idle-exit", &CaptureArgs::idleExitMs,
                 "Stop after this many milliseconds without received bytes")
                 .Positive(),
@@ -225,17 +417,19 @@ const bool registered = cli::RegisterCommand(
                 "(2025-01-31T14:03:07.123+01:00) or elapsed (seconds since connecting)")
                 .OneOf({ "time", "iso", "elapsed" }),
             cli::Arg("--raw", &CaptureArgs::raw,
-                "Append every byte received, exactly as received, to this file (YYYYMMDD in the name "
-                "becomes the date: a new file each day)"),
+                "Log every byte received, exactly as received, to this file; it is appended to, never "
+                "replaced, and its folder must exist (YYYYMMDD in the name becomes the date: a new file each "
+                "day)"),
             cli::Arg("--unmatched", &CaptureArgs::unmatched,
                 "Write the received strings that the script did not rewrite (no input string matched, or "
                 "no end character came), exactly as received, to this file"),
         },
         RunCapture)
         .With(cli::LineOverrideArgs(&CaptureArgs::line))
-        .Footer("Stops on SIGINT or SIGTERM too, then prints the bytes received on standard error and exits "
-                "as when done. A string still waiting for its end character then counts as unmatched; the "
-                "number of received strings that matched no input string is printed when there are any.\n\n"
+        .Footer("Stops on SIGINT or SIGTERM too, or when standard output is closed by its reader, then "
+                "prints the bytes received on standard error and exits as when done. A string still waiting "
+                "for its end character then counts as unmatched; the number of received strings that matched "
+                "no input string is printed when there are any.\n\n"
             + cli::ExitStatusHelp({ cli::kExitOk, cli::kExitUsage, cli::kExitPortFailed, cli::kExitIoFailed,
                 cli::kExitScriptError, cli::kExitConnectionLost })));
 

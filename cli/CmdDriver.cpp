@@ -1,6 +1,7 @@
 // vantrix-cli driver dump / write: driver files as JSON, keyed by record and member names in file order.
 #include "cli/CommandRegistry.h"
 
+#include "cli/DriverArgument.h"
 #include "cli/DriverJson.h"
 #include "records/DriverFiles.h"
 
@@ -37,8 +38,10 @@ Kind KindOf(const std::string& path, const std::string& kind)
     throw cli::Exit { cli::kExitUsage };
 }
 
-int RunDump(const std::string& path, const std::string& kindName)
+int RunDump(const std::string& given, const std::string& kindName)
 {
+    // A bare name may be one of the driver directory: `driver dump Balance.tbb`.
+    const std::string path = cli::FindDriverFile(given);
     const Kind kind = KindOf(path, kindName);
     DriverRecords r;
     DriverFileResult result;
@@ -76,6 +79,9 @@ int RunWrite(const std::string& path, const std::string& kindName, bool truncate
         std::cerr << "vantrix-cli: standard input: " << e.what() << "; nothing written\n";
         return cli::kExitUsage;
     }
+    // Checked before the write, which empties such a list in the records as reading would.
+    const bool nullFirstSequence
+        = kind != Kind::Terminal && !r.script.m_arrSequences.empty() && !r.script.m_arrSequences.front();
     DriverFileResult result;
     switch (kind) {
     case Kind::Instrument:
@@ -92,6 +98,10 @@ int RunWrite(const std::string& path, const std::string& kindName, bool truncate
         std::cerr << "vantrix-cli: " << result.message << "\n";
         return result.status == DriverFileStatus::Unreadable ? cli::kExitUsage : cli::kExitIoFailed;
     }
+    if (nullFirstSequence)
+        std::cerr << "vantrix-cli: warning: CScript.m_arrSequences begins with null: the file keeps the list "
+                     "as given, but a list whose first sequence is null reads back empty, so no input string "
+                     "has commands\n";
     return cli::kExitOk;
 }
 

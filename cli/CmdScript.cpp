@@ -1,6 +1,9 @@
 // vantrix-cli script apply / select: a driver's script language without a port or a window.
 #include "cli/CommandRegistry.h"
 
+#include "cli/DriverArgument.h"
+#include "cli/TextWarnings.h"
+
 #include "records/CInvalidArgException.h"
 #include "records/DriverFiles.h"
 #include "script/CParse.h"
@@ -58,9 +61,14 @@ std::string NotACommand(const std::string& command)
 
 int RunApply(const std::string& text, const std::vector<std::string>& commands)
 {
-    for (const std::string& command : commands)
+    for (const std::string& warning : cli::NotationWarnings(text))
+        std::cerr << "vantrix-cli: warning: " << warning << "\n";
+    for (const std::string& command : commands) {
         if (const std::string why = NotACommand(command); !why.empty())
             std::cerr << "vantrix-cli: warning: " << why << "\n";
+        for (const std::string& warning : cli::ScriptArgumentWarnings(command))
+            std::cerr << "vantrix-cli: warning: " << warning << "\n";
+    }
     CScript script;
     CString output = CParse::Decode(text);
     // As the receive pipeline runs a sequence: each command on a copy of the result before it, the
@@ -91,10 +99,16 @@ int RunSelect(const std::string& path, const std::string& character)
     CTerminalParameter terminal;
     CFunctionKeysParameter keys;
     CScript script;
-    const DriverFileResult result = ReadInstrumentDriver(path, driver, comm, terminal, keys, script);
+    const cli::DriverArgumentRead read
+        = cli::ReadInstrumentDriverArgument(path, driver, comm, terminal, keys, script);
+    const DriverFileResult& result = read.result;
     if (result.status == DriverFileStatus::CannotOpen) {
         std::cerr << "vantrix-cli: " << result.message << "\n";
         return cli::kExitPortFailed;
+    }
+    if (read.otherKind) {
+        std::cerr << "vantrix-cli: " << result.message << "\n";
+        return cli::kExitIoFailed;
     }
     if (!result)
         std::cerr << "vantrix-cli: warning: " << result.message << "; using what was read\n";

@@ -3,17 +3,20 @@
 // the engine's drained close, so what the line took reaches the device; SIGINT and SIGTERM stop the file
 // and cut that wait short (exit 128 + the signal); a device that went away exits 5.
 #include "cli/CommandRegistry.h"
+#include "cli/DriverArgument.h"
 #include "cli/LineOverrides.h"
 #include "cli/Notation.h"
 #include "cli/PortReport.h"
 #include "cli/SendProgress.h"
 #include "cli/Simulator.h"
 #include "cli/StopSignals.h"
+#include "cli/TextWarnings.h"
 #include "comm/CComm.h"
 #include "comm/CFileSender.h"
 #include "comm/CNotifyQueue.h"
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
+#include "records/DriverDirectory.h"
 #include "records/DriverFiles.h"
 
 #include <algorithm>
@@ -106,9 +109,11 @@ bool EndsWith(std::string text, const std::string& suffix)
         && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Reads the line settings of a driver file; the connector is the DEVICE argument's.
-int ReadSettings(const std::string& path, CCommParameter& comm)
+// Reads the line settings of a driver file (a bare name may be one of the driver directory); the
+// connector is the DEVICE argument's.
+int ReadSettings(const std::string& given, CCommParameter& comm)
 {
+    const std::string path = cli::FindDriverFile(given);
     CTerminalParameter terminal;
     CFunctionKeysParameter keys;
     DriverFileResult result;
@@ -120,7 +125,12 @@ int ReadSettings(const std::string& path, CCommParameter& comm)
         result = ReadInstrumentDriver(path, driver, comm, terminal, keys, script);
     }
     if (result.status == DriverFileStatus::CannotOpen) {
-        std::cerr << "vantrix-cli: " << result.message << "\n";
+        if (path == given && given.find('/') == std::string::npos)
+            std::cerr << "vantrix-cli: \"" << given
+                      << "\" is neither in the working folder nor in the driver directory ("
+                      << DriverDirectory() << ")\n";
+        else
+            std::cerr << "vantrix-cli: " << result.message << "\n";
         return cli::kExitPortFailed;
     }
     if (!result)
@@ -158,9 +168,10 @@ void WaitForEndOfTransmission(CComm& comm, CNotifyQueue& target, cli::CStopSigna
                     state.connectionLost = true;
                 comm.m_hHandshake.Set();
             } else if (m->message == kSendProgress) {
-                // Chunks are counted whole: the count passes the length at the end.
+                // Chunks are counted whole: the count passes the length at the end. A stream (-1) counts
+                // what it gave.
                 const auto total = static_cast<std::uint64_t>(std::max<std::intptr_t>(m->lParam, 0));
-                progress.Update(std::min<std::uint64_t>(m->wParam, total));
+                progress.Update(m->lParam < 0 ? m->wParam : std::min<std::uint64_t>(m->wParam, total));
             } else if (m->message == kEndOfTransmission) {
                 // The last state of the file first, then what the end of the transmission reports.
                 comm.JoinFileThread();
@@ -173,11 +184,16 @@ void WaitForEndOfTransmission(CComm& comm, CNotifyQueue& target, cli::CStopSigna
     }
 }
 
-// The length of the file a transmission has just begun with; 0 when it cannot be told.
-std::uint64_t FileLength(const std::string& path)
+// The file a transmission has just begun with: its length, or for a stream what it is ("a pipe").
+void StartProgress(cli::CSendProgress& progress, const std::string& path)
 {
     struct stat st { };
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (::stat(path.c_str(), &st) != 0)
+        progress.Start(path, 0);
+    else if (S_ISREG(st.st_mode))
+        progress.Start(path, static_cast<std::uint64_t>(st.st_size));
+    else
+        progress.Start(path, 0, FileKindText(st.st_mode));
 }
 
 bool DeviceWentAway(const CComm& comm, const SendState& state)
@@ -187,15 +203,52 @@ bool DeviceWentAway(const CComm& comm, const SendState& state)
         || error == ENODEV;
 }
 
+// After the commands: the drained close, then the exit status with what it means said once.
+int EndOfSend(CComm& comm, cli::CStopSignals& signals, cli::CSendProgress& progress,
+    const StderrStatus& status, SendState& state)
+{
+    bool tailDiscarded = false;
+    if (state.signal == 0) {
+        // What the line took goes out before the close purges; a stop signal cuts the wait short.
+        const CComm::CloseOutcome outcome = comm.CloseDrained(signals.ReadFd());
+        if (outcome == CComm::CloseOutcome::CutShort)
+            state.signal = signals.Drain();
+        else if (outcome == CComm::CloseOutcome::TimedOut && !DeviceWentAway(comm, state)) {
+            std::cerr << "vantrix-cli: the device had not sent everything in time; the rest was discarded\n";
+            tailDiscarded = true;
+        }
+    }
+    comm.SetPortOpen(FALSE);
+    if (state.signal != 0) {
+        progress.Break();
+        std::cerr << "vantrix-cli: stopped by " << (state.signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        const FileSendResult* result = comm.LastFileResult();
+        if (result && result->end != FileSendResult::End::NotOpened)
+            std::cerr << ": " << result->written << " bytes of " << result->path << " sent, "
+                      << result->NotSent() << " not sent";
+        std::cerr << "\n";
+        return state.signal == SIGTERM ? cli::kExitTerminated : cli::kExitInterrupted;
+    }
+    if (DeviceWentAway(comm, state)) {
+        std::cerr << "vantrix-cli: the connection to " << comm.GetDevicePath() << " was lost\n";
+        return cli::kExitConnectionLost;
+    }
+    // A file to send that does not open is 2, as a port that does not open.
+    if (status.m_nUnwritten > 0 || tailDiscarded)
+        return cli::kExitIoFailed;
+    return status.m_bFileNotSent ? cli::kExitPortFailed : cli::kExitOk;
+}
+
 int RunSend(const SendArgs& args)
 {
-    CCommParameter parameter;
-    // Without a driver: 9600 baud, 8 data bits, no parity, one stop bit, no flow control.
-    parameter.m_nFlowControl = 0;
+    CCommParameter parameter = cli::DefaultLineSettings();
     if (!args.settings.empty()) {
         if (int rc = ReadSettings(args.settings, parameter); rc != cli::kExitOk)
             return rc;
     }
+    for (const std::string& command : args.commands)
+        for (const std::string& warning : cli::NotationWarnings(command))
+            std::cerr << "vantrix-cli: warning: " << warning << "\n";
     parameter.m_strConnector = args.device;
     parameter.m_nPort = -1;
     if (auto error = cli::ApplyLineOverrides(args.line, parameter)) {
@@ -226,12 +279,11 @@ int RunSend(const SendArgs& args)
     }
     cli::PrintConnectWarnings(comm, "vantrix-cli: ", std::cerr);
     SendState state;
-    bool tailDiscarded = false;
     for (const std::string& command : args.commands) {
         // The simulator's decoding: <NUL> is a zero byte, where the script's would end the command there.
         comm.SendCommand(cli::DecodeNotation(command));
         if (comm.IsSendingFile())
-            progress.Start(comm.SendingFileName(), FileLength(comm.SendingFileName()));
+            StartProgress(progress, comm.SendingFileName());
         // The next command's special commands run only after the file: during it they would be held back.
         WaitForEndOfTransmission(comm, target, signals, progress, state);
         // A stop signal during a command without a file ends the commands here too.
@@ -241,35 +293,7 @@ int RunSend(const SendArgs& args)
         if (state.signal != 0 || DeviceWentAway(comm, state))
             break;
     }
-    if (state.signal == 0) {
-        // What the line took goes out before the close purges; a stop signal cuts the wait short.
-        const CComm::CloseOutcome outcome = comm.CloseDrained(signals.ReadFd());
-        if (outcome == CComm::CloseOutcome::CutShort)
-            state.signal = signals.Drain();
-        else if (outcome == CComm::CloseOutcome::TimedOut && !DeviceWentAway(comm, state)) {
-            std::cerr << "vantrix-cli: the device had not sent everything in time; the rest was discarded\n";
-            tailDiscarded = true;
-        }
-    }
-    comm.SetPortOpen(FALSE);
-    if (state.signal != 0) {
-        progress.Break();
-        std::cerr << "vantrix-cli: stopped by " << (state.signal == SIGTERM ? "SIGTERM" : "SIGINT");
-        const FileSendResult* result = comm.LastFileResult();
-        if (result && result->end != FileSendResult::End::NotOpened)
-            std::cerr << ": " << result->written << " bytes of " << result->path << " sent, "
-                      << result->NotSent() << " not sent";
-        std::cerr << "\n";
-        return state.signal == SIGTERM ? cli::kExitTerminated : cli::kExitInterrupted;
-    }
-    if (DeviceWentAway(comm, state)) {
-        std::cerr << "vantrix-cli: the connection to " << comm.GetDevicePath() << " was lost\n";
-        return cli::kExitConnectionLost;
-    }
-    // A file to send that does not open is 2, as a port that does not open.
-    if (status.m_nUnwritten > 0 || tailDiscarded)
-        return cli::kExitIoFailed;
-    return status.m_bFileNotSent ? cli::kExitPortFailed : cli::kExitOk;
+    return EndOfSend(comm, signals, progress, status, state);
 }
 
 const bool registered = cli::RegisterCommand(cli::Command<SendArgs>("send",

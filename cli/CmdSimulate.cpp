@@ -2,6 +2,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/Notation.h"
 #include "cli/Simulator.h"
+#include "cli/TextWarnings.h"
 
 #include <cstdio>
 #include <iostream>
@@ -21,6 +22,10 @@ struct SimulateArgs {
 
 int RunSimulate(const SimulateArgs& args)
 {
+    for (const auto* texts : { &args.sends, &args.answers })
+        for (const std::string& text : *texts)
+            for (const std::string& warning : cli::NotationWarnings(text))
+                std::cerr << "simulate: warning: " << warning << "\n";
     cli::SimulatorOptions options;
     for (const std::string& text : args.sends)
         options.sends.push_back(cli::DecodeNotation(text));

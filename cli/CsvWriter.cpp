@@ -16,9 +16,9 @@ CCsvWriter::~CCsvWriter()
     Close();
 }
 
-bool CCsvWriter::Open(const std::string& path)
+bool CCsvWriter::Open(const std::string& path, bool append)
 {
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) | O_CLOEXEC, 0666);
     return m_fd >= 0;
 }
 

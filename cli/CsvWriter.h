@@ -25,7 +25,8 @@ public:
     CCsvWriter(const CCsvWriter&) = delete;
     CCsvWriter& operator=(const CCsvWriter&) = delete;
 
-    bool Open(const std::string& path);
+    // Creates the file, replacing one of that name; with `append` the rows go after those it holds.
+    bool Open(const std::string& path, bool append = false);
     // Writes every waiting row, syncs the file and closes it; false when any write failed.
     bool Close();
     bool Failed() const { return m_nError != 0; }

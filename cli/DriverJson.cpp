@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -248,7 +251,10 @@ void Load(const DriverJson& members, const char* name, Record& record, const Rea
 {
     if (!members.is_object())
         Refuse(name, "must be an object of members, not " + Shown(members));
-    for (const auto& [key, value] : members.items()) {
+    // Not structured bindings: clang 14 cannot capture them in the lambda below.
+    for (const auto& item : members.items()) {
+        const std::string& key = item.key();
+        const DriverJson& value = item.value();
         bool known = false;
         Members(record, [&](const char* member, auto& field, auto... onFile) {
             if (key == member) {
@@ -259,6 +265,40 @@ void Load(const DriverJson& members, const char* name, Record& record, const Rea
         if (!known)
             Refuse(name, "has no member \"" + key + "\"; its members are " + NamesOf(record));
     }
+}
+
+// A connector is kept in the file only with the port number -1 (the file has no room for it otherwise),
+// so one given without a port number gets -1; one given with another port number would be lost.
+void KeepConnector(const DriverJson& members, CCommParameter& comm)
+{
+    if (!members.contains("m_strConnector"))
+        return;
+    if (!members.contains("m_nPort")) {
+        comm.m_nPort = -1;
+        return;
+    }
+    if (comm.m_nPort != -1 && !comm.m_strConnector.empty())
+        Refuse("CCommParameter.m_strConnector",
+            "is kept in the file only when m_nPort is -1, and m_nPort is " + std::to_string(comm.m_nPort)
+                + ": give \"m_nPort\": -1, or leave m_nPort out, to keep the connector");
+}
+
+// One object's keys while the text is parsed, so that a key given twice is refused before the parser
+// lets the later value replace the earlier one.
+struct KeyScope {
+    bool object = false;
+    std::string path; // "" for the whole text, "CCommParameter" for a record's members
+    std::set<std::string> keys;
+    std::string lastKey;
+};
+
+void CheckKey(const KeyScope& scope, const std::string& key)
+{
+    if (scope.keys.count(key) == 0)
+        return;
+    if (scope.path.empty())
+        throw CDriverJsonError("the record " + key + " is given twice; give each record once");
+    throw CDriverJsonError(scope.path + "." + key + " is given twice; give each member once");
 }
 
 } // namespace
@@ -289,16 +329,35 @@ DriverJson DriverToJson(DriverKind kind, DriverRecords& records)
 
 DriverJson ParseDriverJson(std::string_view text)
 {
-    const auto limitDepth = [](int depth, DriverJson::parse_event_t event, DriverJson&) {
-        if (depth >= kMaxDriverJsonDepth
-            && (event == DriverJson::parse_event_t::object_start
-                || event == DriverJson::parse_event_t::array_start))
+    using Event = DriverJson::parse_event_t;
+    std::vector<KeyScope> scopes;
+    const auto check = [&scopes](int depth, Event event, DriverJson& parsed) {
+        if (depth >= kMaxDriverJsonDepth && (event == Event::object_start || event == Event::array_start))
             throw CDriverJsonError("the JSON is nested more than " + std::to_string(kMaxDriverJsonDepth)
                 + " levels deep; a driver needs four");
+        if (event == Event::object_start || event == Event::array_start) {
+            KeyScope scope;
+            scope.object = event == Event::object_start;
+            if (!scopes.empty()) {
+                const KeyScope& outer = scopes.back();
+                scope.path = !outer.object ? outer.path + "[]"
+                    : outer.path.empty()   ? outer.lastKey
+                                           : outer.path + "." + outer.lastKey;
+            }
+            scopes.push_back(std::move(scope));
+        } else if (event == Event::object_end || event == Event::array_end) {
+            if (!scopes.empty())
+                scopes.pop_back();
+        } else if (event == Event::key && !scopes.empty() && parsed.is_string()) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            CheckKey(scopes.back(), key);
+            scopes.back().keys.insert(key);
+            scopes.back().lastKey = key;
+        }
         return true;
     };
     try {
-        return DriverJson::parse(text, limitDepth);
+        return DriverJson::parse(text, check);
     } catch (const DriverJson::exception& e) {
         throw CDriverJsonError(std::string("the input is not JSON: ") + e.what());
     }
@@ -312,11 +371,15 @@ void DriverFromJson(const DriverJson& in, DriverKind kind, DriverRecords& record
     std::string names;
     records.ForEach(
         kind, [&](const char* name, auto&) { names += (names.empty() ? "" : ", ") + std::string(name); });
-    for (const auto& [key, value] : in.items()) {
+    for (const auto& item : in.items()) {
+        const std::string& key = item.key();
+        const DriverJson& value = item.value();
         bool known = false;
         records.ForEach(kind, [&](const char* name, auto& record) {
             if (key == name) {
                 Load(value, name, record, read);
+                if constexpr (std::is_same_v<std::decay_t<decltype(record)>, CCommParameter>)
+                    KeepConnector(value, record);
                 known = true;
             }
         });

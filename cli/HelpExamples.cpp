@@ -17,6 +17,7 @@ const std::vector<HelpExample>& HelpExamples()
         { "send", "vantrix-cli send /dev/ttyUSB0 --settings Balance.tbb 'P<CR>' '^$Fprogram.hex^$F'" },
         { "capture",
             "vantrix-cli capture Balance.tbb --port /dev/ttyUSB0 --cells weighings.csv --idle-exit 5000" },
+        { "ports", "vantrix-cli ports --json" },
         { "simulate",
             "vantrix-cli simulate --link /tmp/balance --send 'S<SPC><SPC>12.5<SPC>g<CR><LF>' --interval "
             "500" },

@@ -65,6 +65,13 @@ std::optional<std::string> ApplyFlow(const std::string& text, CCommParameter& pa
 
 } // namespace
 
+CCommParameter DefaultLineSettings()
+{
+    CCommParameter parameter;
+    parameter.m_nFlowControl = 0;
+    return parameter;
+}
+
 std::optional<std::string> ApplyLineOverrides(const LineOverrides& overrides, CCommParameter& parameter)
 {
     CCommParameter changed = parameter;

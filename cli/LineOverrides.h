@@ -22,6 +22,11 @@ struct LineOverrides {
     std::string flow; // none, xon (Xon/Xoff) or rts (RTS/CTS)
 };
 
+// The line settings of send and capture without a driver: a new driver's, 9600 baud, 8 data bits, no
+// parity, 1 stop bit, but without flow control (a new driver's RTS/CTS would hold the line of a device
+// that has no such wires).
+CCommParameter DefaultLineSettings();
+
 // Applies the overrides to parameter, all or none of them; the message of the first bad value otherwise.
 std::optional<std::string> ApplyLineOverrides(const LineOverrides& overrides, CCommParameter& parameter);
 

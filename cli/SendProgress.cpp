@@ -13,8 +13,8 @@ CSendProgress::CSendProgress(std::ostream& out, Style style, Now now)
 {
 }
 
-std::string CSendProgress::Text(
-    const std::string& path, std::uint64_t sent, std::uint64_t length, Clock::duration elapsed)
+std::string CSendProgress::Text(const std::string& path, std::uint64_t sent, std::uint64_t length,
+    Clock::duration elapsed, const std::string& kind)
 {
     const std::uint64_t percent = length > 0 ? std::min<std::uint64_t>(100, sent * 100 / length) : 100;
     const double secondsTaken = std::max(0.0, std::chrono::duration<double>(elapsed).count());
@@ -32,22 +32,26 @@ std::string CSendProgress::Text(
     char clock[32];
     std::snprintf(
         clock, sizeof clock, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    if (!kind.empty())
+        return "Sending " + path + " (" + kind + ")  " + std::to_string(sent) + " bytes  " + rateText + "  "
+            + clock;
     return "Sending file " + path + "  " + std::to_string(percent) + "%  " + std::to_string(sent) + " of "
         + std::to_string(length) + " bytes  " + rateText + "  " + clock;
 }
 
-void CSendProgress::Start(const std::string& path, std::uint64_t length)
+void CSendProgress::Start(const std::string& path, std::uint64_t length, const std::string& kind)
 {
     Break();
     m_strPath = path;
     m_nLength = length;
+    m_strKind = kind;
     m_start = m_lastShown = m_now();
     m_bShown = false;
 }
 
 void CSendProgress::Show(std::uint64_t sent, Clock::time_point now)
 {
-    const std::string text = Text(m_strPath, sent, m_nLength, now - m_start);
+    const std::string text = Text(m_strPath, sent, m_nLength, now - m_start, m_strKind);
     if (m_style == Style::Terminal) {
         // Spaces over the end of a longer line shown before.
         const std::size_t pad = m_nShownWidth > text.size() ? m_nShownWidth - text.size() : 0;

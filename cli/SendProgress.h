@@ -28,8 +28,9 @@ public:
 
     CSendProgress(std::ostream& out, Style style, Now now = Clock::now);
 
-    // A file of `length` bytes begins to go out.
-    void Start(const std::string& path, std::uint64_t length);
+    // A file of `length` bytes begins to go out; a stream (a pipe, a device) has no length, and `kind`
+    // says what it is ("a pipe").
+    void Start(const std::string& path, std::uint64_t length, const std::string& kind = {});
     // `sent` bytes of it went; shown when the style's interval has passed since the last showing.
     void Update(std::uint64_t sent);
     // The file's transmission ended with `sent` bytes gone: shown, and the line ended.
@@ -37,9 +38,10 @@ public:
     // Ends a line rewritten in place, so that a message can follow on a line of its own.
     void Break();
 
-    // "Sending file PATH  45%  1234567 of 2734567 bytes  115.2 kB/s  00:00:12".
-    static std::string Text(
-        const std::string& path, std::uint64_t sent, std::uint64_t length, Clock::duration elapsed);
+    // "Sending file PATH  45%  1234567 of 2734567 bytes  115.2 kB/s  00:00:12"; for a stream (kind not
+    // empty) "Sending PATH (a pipe)  1234567 bytes  115.2 kB/s  00:00:12".
+    static std::string Text(const std::string& path, std::uint64_t sent, std::uint64_t length,
+        Clock::duration elapsed, const std::string& kind = {});
 
 private:
     void Show(std::uint64_t sent, Clock::time_point now);
@@ -49,6 +51,7 @@ private:
     Now m_now;
     std::string m_strPath;
     std::uint64_t m_nLength = 0;
+    std::string m_strKind;
     Clock::time_point m_start {};
     Clock::time_point m_lastShown {};
     bool m_bShown = false; // something was shown for this file

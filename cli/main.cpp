@@ -3,6 +3,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/ExitStatus.h"
 #include "cli/HelpExamples.h"
+#include "cli/UsageHints.h"
 #include "res/CModuleVersion.h"
 
 #include <CLI/CLI.hpp>
@@ -157,7 +158,15 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // --help and --version end here with 0; every parse error is a usage error, whatever CLI11's
-        // own code for it (105, 106, 109, ...).
+        // own code for it (105, 106, 109, ...). A word that is nearly a sub-command or an option is
+        // named with what it probably meant, in place of the parser's sentence.
+        if (e.get_exit_code() != 0) {
+            if (const std::string hint = cli::UsageHint({ argv + 1, argv + argc }, cli::RegisteredCommands());
+                !hint.empty()) {
+                std::fprintf(stderr, "%s\nRun with --help for more information.\n", hint.c_str());
+                return cli::kExitUsage;
+            }
+        }
         return app.exit(e) == 0 ? cli::kExitOk : cli::kExitUsage;
     }
     int code = cli::kExitOk;

@@ -18,14 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-constexpr const char* kMarkFile = "^$F";
-constexpr const char* kMarkSerialNumber = "^$S";
-constexpr const char* kMarkCommandFile = "^$E";
-
-} // namespace
-
 CCommTransmitter::CCommTransmitter(CCommShared& shared)
     : m_shared(shared)
 {
@@ -64,16 +56,8 @@ BOOL CCommTransmitter::SendCommand(CString command)
         return TRUE;
     }
     for (;;) {
-        const auto file = command.find(kMarkFile);
-        const auto serial = command.find(kMarkSerialNumber);
         // "^$E" is carried out first wherever it stands; of the other two the one that stands first.
-        const char* mark = nullptr;
-        if (command.find(kMarkCommandFile) != CString::npos)
-            mark = kMarkCommandFile;
-        else if (file != CString::npos && (serial == CString::npos || file < serial))
-            mark = kMarkFile;
-        else if (serial != CString::npos)
-            mark = kMarkSerialNumber;
+        const char* mark = CParseCommand::NextMark(command);
         if (!mark) {
             Transmit(command);
             return TRUE;
@@ -145,9 +129,14 @@ BOOL CCommTransmitter::OnSendProgress(std::uintptr_t sent, std::intptr_t total)
 {
     if (!m_pTransmitStatus)
         return TRUE;
-    m_pTransmitStatus->ShowMessage("Sending file " + m_strFileName);
+    // A stream (total -1) has no length to take a share of: its bytes so far stand in the message.
+    if (total < 0)
+        m_pTransmitStatus->ShowMessage(
+            "Sending file " + m_strFileName + ": " + std::to_string(sent) + " bytes");
+    else
+        m_pTransmitStatus->ShowMessage("Sending file " + m_strFileName);
     // Chunks are counted whole, so the count passes the length at the end; an empty file is all sent.
-    int percent = 100;
+    int percent = total < 0 ? 0 : 100;
     if (total > 0)
         percent = static_cast<int>(
             std::min<std::uintmax_t>(100, sent * 100u / static_cast<std::uintmax_t>(total)));

@@ -1,6 +1,13 @@
 // The file thread of one engine: reads the file in chunks of 2048 bytes, writes each through the
 // engine's one write path and posts the progress and the end of the transmission.
 //
+// Files are opened without blocking (a FIFO that nobody writes would hold open() for ever, out of reach
+// of Stop Transmission and of a close). A regular file goes out in whole chunks, counted whole, with its
+// length as the total of each progress message. A stream (a pipe, a socket, a character device such as
+// /dev/zero) goes out as it comes until its end, Stop Transmission or a close; its progress messages
+// count the bytes read and carry the total -1, as its length is not known. Anything else (a folder, a
+// block device) is not sent: it does not open, and the reason says what it is.
+//
 // Errors: a file that does not open is kept for TakeOpenError; bytes that never went out are added to
 // the shared m_nFileUnwritten: on a failed device the whole rest of the file, not only the chunk under
 // way. Result tells how the transmission ended and how much of the file went. The thread posts its end of
@@ -21,6 +28,22 @@
 
 struct CCommShared;
 class CCommTransmitter;
+
+// A file to send, opened: its descriptor (non-blocking for a stream), its length, and for a stream what
+// kind of file it is; or, when it is none to send, the sentence that says why ("Cannot send file
+// /tmp: it is a folder, not a file to send").
+struct FileToSend {
+    int fd = -1;
+    bool stream = false;
+    std::uint64_t length = 0; // a regular file's
+    std::string error;
+};
+
+FileToSend OpenFileToSend(const std::string& path);
+
+// What a file that is not a regular file is, in words: "a pipe", "a socket", "a character device",
+// "a folder", "a block device"; empty for a regular file.
+std::string FileKindText(unsigned mode);
 
 class CFileSender {
 public:
@@ -58,6 +81,13 @@ public:
 
 private:
     void Run(CString path);
+    void Send(const FileToSend& file, FileSendResult& result);
+    // Reads the next chunk into `chunk` (kChunkSize bytes): a regular file's whole but its last, a
+    // stream's bytes as they come, after a wait. False when Stop Transmission or a close ended the wait.
+    bool ReadChunk(const FileToSend& file, char* chunk, std::size_t& n, bool& readFailed, bool wasActive);
+    // Waits until a stream has bytes (or its end) to read: false when Stop Transmission or a close came
+    // first.
+    bool WaitForStream(int fd, bool wasActive);
 
     CCommShared& m_shared;
     CCommTransmitter& m_line;

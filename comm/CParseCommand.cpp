@@ -1,6 +1,19 @@
 // Splitting a command string at a pair of special-command marks.
 #include "comm/CParseCommand.h"
 
+const char* CParseCommand::NextMark(const CString& command)
+{
+    if (command.find(kMarkCommandFile) != CString::npos)
+        return kMarkCommandFile;
+    const auto file = command.find(kMarkFile);
+    const auto serial = command.find(kMarkSerialNumber);
+    if (file != CString::npos && (serial == CString::npos || file < serial))
+        return kMarkFile;
+    if (serial != CString::npos)
+        return kMarkSerialNumber;
+    return nullptr;
+}
+
 int CParseCommand::Parse(
     const CString& mark, CString& command, CString& before, CString& argument, CString& rest)
 {

@@ -19,8 +19,10 @@ struct FileSendResult {
     };
     End end = End::None;
     CString path;
-    std::uint64_t length = 0; // the file's length when it was opened
+    std::uint64_t length = 0; // the file's length when it was opened; for a stream, what was read of it
     std::uint64_t written = 0; // bytes of the file that the line took
+    // A pipe, a socket or a character device: sent until its end, with no length known before.
+    bool stream = false;
 
     std::uint64_t NotSent() const { return length > written ? length - written : 0; }
 };

@@ -39,7 +39,7 @@ public:
     virtual ~INotifyTarget() = default;
 
     // kComMessage: wParam is the engine's port handle (its file descriptor), lParam one of kCom* above.
-    // kSendProgress: wParam bytes sent so far, lParam the length of the file.
+    // kSendProgress: wParam bytes sent so far, lParam the length of the file (-1 for a stream).
     // kEndOfTransmission: both 0.
     virtual void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 };

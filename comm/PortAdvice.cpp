@@ -7,9 +7,13 @@
 #include "comm/FtdiDevices.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,18 +31,6 @@ bool HasModemManager(const std::vector<PortHolder>& holders)
 {
     return std::any_of(
         holders.begin(), holders.end(), [](const PortHolder& h) { return h.name == kModemManager; });
-}
-
-// The group that may open the device: its own group when that group may read and write it, else the
-// group Debian and most distributions give serial devices.
-std::string AccessGroup(const std::string& device)
-{
-    struct stat st { };
-    if (::stat(device.c_str(), &st) == 0 && st.st_gid != 0
-        && (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
-        if (const group* g = ::getgrgid(st.st_gid))
-            return g->gr_name;
-    return "dialout";
 }
 
 std::string UdevIgnoreRule(const std::string& device)
@@ -86,14 +78,6 @@ std::string MissingText(const std::string& device)
     return text + "Serial devices present: " + JoinList(devices) + ".";
 }
 
-std::string PermissionText(const std::string& device)
-{
-    std::string group = AccessGroup(device);
-    return "Cannot open " + device + ": permission denied. Serial devices belong to the " + group
-        + " group; add your user to it with: sudo usermod -aG " + group
-        + " $USER, then log out and in again.";
-}
-
 } // namespace
 
 std::string OpenFailureText(const std::string& device, int err)
@@ -102,7 +86,7 @@ std::string OpenFailureText(const std::string& device, int err)
     case CommError::DeviceNotFound:
         return MissingText(device);
     case CommError::Permission:
-        return PermissionText(device);
+        return PermissionAdvice(device, DeviceAccessOf(device));
     case CommError::Busy:
         return BusyText(device);
     case CommError::Settings:
@@ -131,4 +115,69 @@ std::string SharedPortText(const std::string& device, const std::vector<PortHold
         return text + " " + UdevIgnoreRule(device);
     return text + " Close " + (holders.size() == 1 ? "that program" : "those programs")
         + " and connect again.";
+}
+
+DeviceAccess DeviceAccessOf(const std::string& device)
+{
+    DeviceAccess access;
+    struct stat st { };
+    if (::stat(device.c_str(), &st) != 0)
+        return access;
+    access.known = true;
+    access.mode = st.st_mode & 07777;
+    access.ownerMayOpen = (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
+    access.groupMayOpen = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    const passwd* owner = ::getpwuid(st.st_uid);
+    access.owner = owner ? owner->pw_name : std::to_string(st.st_uid);
+    const group* g = ::getgrgid(st.st_gid);
+    access.group = g ? g->gr_name : std::to_string(st.st_gid);
+
+    access.inGroupNow = ::getegid() == st.st_gid;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+    if (count > 0 && ::getgroups(count, groups.data()) == count)
+        access.inGroupNow
+            = access.inGroupNow || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+    // The user database as it is now: a user added to the group after logging in is listed there but
+    // has not got the group in this session.
+    if (const passwd* me = ::getpwuid(::getuid())) {
+        int listed = 64;
+        std::vector<gid_t> memberOf(static_cast<std::size_t>(listed));
+        if (::getgrouplist(me->pw_name, me->pw_gid, memberOf.data(), &listed) < 0 && listed > 0) {
+            memberOf.resize(static_cast<std::size_t>(listed));
+            ::getgrouplist(me->pw_name, me->pw_gid, memberOf.data(), &listed);
+        }
+        memberOf.resize(static_cast<std::size_t>(std::max(listed, 0)));
+        access.inGroupListed = std::find(memberOf.begin(), memberOf.end(), st.st_gid) != memberOf.end();
+    }
+    return access;
+}
+
+std::string PermissionAdvice(const std::string& device, const DeviceAccess& access)
+{
+    std::string text = "Cannot open " + device + ": permission denied";
+    if (!access.known)
+        return text + ".";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", access.mode);
+    text += " (owner " + access.owner + ", group " + access.group + ", mode " + mode + ").";
+    if (!access.groupMayOpen && !access.ownerMayOpen)
+        return text
+            + " Not even its owner may read and write it, so no group would help: give it back its mode ("
+            + "sudo chmod 0660 " + device + ") or have a udev rule set one (MODE=\"0660\").";
+    if (!access.groupMayOpen)
+        return text + " Only its owner may read and write it, so joining a group would not help: open it as "
+            + access.owner + ", or have a udev rule give it to a group (GROUP=\"dialout\", MODE=\"0660\" in "
+            + "/etc/udev/rules.d/99-vantrix.rules).";
+    if (access.inGroupNow)
+        return text + " This session is in the " + access.group
+            + " group already, so something else refuses it (an access control list or a security module: "
+              "see getfacl "
+            + device + ").";
+    if (access.inGroupListed)
+        return text + " Your user was added to the " + access.group
+            + " group after this session began: log out and in again (or run newgrp " + access.group + ").";
+    return text + " Members of the " + access.group
+        + " group may open it; add your user to it with: sudo usermod -aG " + access.group
+        + " $USER, then log out and in again.";
 }

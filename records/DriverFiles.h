@@ -9,9 +9,9 @@
 // Errors: reading a file that does not open leaves every record as it was (CannotOpen); damaged data
 // stops reading and keeps the fields not yet read (Damaged). Writing goes to a temporary file beside
 // the target (".NAME.tmp-XXXXXX", where stale ones of killed writes are removed first) that is read back
-// and renamed into place only when it holds exactly the bytes meant and they read back as the very same
-// records, so a failed write leaves the old driver whole (WriteFailed) and records that would not read
-// back are never written (Unreadable); the result says why.
+// and renamed into place only when it holds exactly the bytes meant and they read back as the very
+// records the write left, so a failed write leaves the old driver whole (WriteFailed) and records that would
+// not read back are never written (Unreadable); the result says why.
 //
 // Threads: called from one thread at a time per file.
 #pragma once
@@ -95,18 +95,22 @@ DriverFileResult ReadFileBytes(const std::string& path, std::string& bytes);
 DriverFileResult WriteFileBytes(
     const std::string& path, const std::string& bytes, const ReadBackCheck& check = ReadBackCheck());
 
-// Writes the records in the order given; the file must read back whole as the same records.
+// Writes the records in the order given; the file must read back whole as the records that the write
+// leaves. Storing may change a record as reading would (a script's sequence list whose first entry is
+// null is emptied after it is written), so what reads back is compared with the records after the
+// write, not before.
 template <class... Records> DriverFileResult WriteRecords(const std::string& path, Records&... records)
 {
     const std::string bytes = StoreRecords(records...);
-    return WriteFileBytes(path, bytes, [](std::string_view readBack) -> std::string {
+    const std::string left = StoreRecords(records...);
+    return WriteFileBytes(path, bytes, [&left](std::string_view readBack) -> std::string {
         CArchive ar = CArchive::ForLoading(readBack);
         auto fresh = std::tuple<Records...> {};
         const bool whole
             = std::apply([&](auto&... r) { return driver_files::LoadFrom(ar, readBack, r...); }, fresh);
         if (ar.HasError())
             return "reading stopped at byte " + std::to_string(ar.ErrorOffset()) + ": " + ar.ErrorText();
-        if (!whole || std::apply([](auto&... r) { return StoreRecords(r...); }, fresh) != readBack)
+        if (!whole || std::apply([](auto&... r) { return StoreRecords(r...); }, fresh) != left)
             return "its records read back as other values";
         return {};
     });

@@ -72,10 +72,37 @@ TEST(InfoOptions, ProgramHelpNeedsNoDisplayAndComesBeforeTheStartOptions)
         << run.out.toStdString();
 }
 
+// Without a display the program says so and names the tool that needs none, instead of Qt's abort
+// with "Reinstalling the application may fix this problem".
+TEST(InfoOptions, WithoutADisplayTheProgramSaysSoAndNamesTheCli)
+{
+    for (const QString& display : { QString(), QStringLiteral(":97") }) {
+        SCOPED_TRACE(display.toStdString());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display); // no X server answers there
+        process.setProcessEnvironment(env);
+        process.start(kApp, {});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.contains(display.isEmpty() ? QStringLiteral("vantrix: no display found")
+                                                   : QStringLiteral("the display \":97\" cannot be reached")))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("vantrix-cli works without one"))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("Reinstalling"))) << err.toStdString();
+    }
+}
+
 TEST(InfoOptions, EverySubCommandHelpEndsWithOneExample)
 {
     const QStringList commands = { "", "driver", "driver dump", "driver write", "script", "script apply",
-        "script select", "send", "capture", "simulate" };
+        "script select", "send", "capture", "ports", "simulate" };
     for (const QString& command : commands) {
         QStringList arguments = command.split(' ', Qt::SkipEmptyParts);
         arguments << QStringLiteral("--help");

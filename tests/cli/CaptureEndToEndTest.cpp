@@ -210,6 +210,7 @@ TEST_F(CaptureEndToEnd, TimestampsAndTheRawLogOfEveryByte)
             "--linger", "300" });
     ASSERT_TRUE(sim.Ok());
     const fs::path raw = m_dir / "logs" / "raw-YYYYMMDD.log";
+    fs::create_directories(raw.parent_path());
     CaptureProcess capture(m_dir,
         { Balance(), "--port", sim.SlavePath(), "--timestamps", "elapsed", "--raw", raw.string(),
             "--idle-exit", "20000" });

@@ -39,7 +39,10 @@ protected:
 
     static std::vector<std::string> Capture(std::vector<std::string> args)
     {
-        args.insert(args.begin(), { "capture", std::string(VANTRIX_DEMO_DRIVERS_DIR) + "/Balance.tbb" });
+        // The good workbook is there on purpose: --overwrite asks for it to be replaced, and a save that
+        // fails must leave it whole.
+        args.insert(args.begin(),
+            { "capture", std::string(VANTRIX_DEMO_DRIVERS_DIR) + "/Balance.tbb", "--overwrite" });
         return args;
     }
     static std::size_t Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }

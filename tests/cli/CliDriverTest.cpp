@@ -152,6 +152,44 @@ TEST_F(CliDriver, HostileInputIsRefusedAndWritesNothing)
     }
 }
 
+// What the file format keeps is written, and what it changes on reading is said: a connector given
+// alone gets the port number that keeps it; a sequence list that begins with null is written as given
+// and reads back empty.
+TEST_F(CliDriver, WriteKeepsWhatTheFormatCanKeepAndSaysWhatReadsBackOtherwise)
+{
+    struct Case {
+        const char* json;
+        const char* dumped; // a part of the dump of the file written
+        const char* warning; // a part of standard error; empty: nothing at all
+    };
+    const Case cases[] = {
+        { R"({"CCommParameter": {"m_strConnector": "/dev/ttyUSB0"}})",
+            "\"m_nPort\": -1,\n    \"m_nBaudRate\": 9600", "" },
+        { R"({"CCommParameter": {"m_strConnector": "/dev/ttyUSB0"}})", "\"m_strConnector\": \"/dev/ttyUSB0\"",
+            "" },
+        { R"j({"CScript": {"m_arrInputStrings": ["A", "B"], "m_arrSequences": [null, ["X()"]]}})j",
+            "\"m_arrSequences\": []", "CScript.m_arrSequences begins with null" },
+        { R"({"CScript": {"m_arrSequences": [null]}})", "\"m_arrSequences\": []",
+            "a list whose first sequence is null reads back empty" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const fs::path target = m_dir / "kept.tbb";
+        fs::remove(target);
+        std::ofstream(m_dir / "in.json") << c.json;
+        const ShellResult write = Shell(
+            Cli() + " driver write '" + target.string() + "' < '" + (m_dir / "in.json").string() + "' 2>&1");
+        EXPECT_EQ(write.status, 0) << write.out;
+        if (*c.warning)
+            EXPECT_NE(write.out.find(c.warning), std::string::npos) << write.out;
+        else
+            EXPECT_EQ(write.out, "");
+        const ShellResult dump = Shell(Cli() + " driver dump '" + target.string() + "'");
+        EXPECT_EQ(dump.status, 0);
+        EXPECT_NE(dump.out.find(c.dumped), std::string::npos) << dump.out;
+    }
+}
+
 TEST_F(CliDriver, TruncateStoresTheLowSixteenBits)
 {
     const ShellResult run = Shell(R"(echo '{"CCommParameter": {"m_nDataBits": 65544}}' | )" + Cli()

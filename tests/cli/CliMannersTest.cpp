@@ -3,6 +3,7 @@
 // for one run reaching the line, connect warnings, script texts that are no command, simulate's defaults.
 #include "cli/ExitStatus.h"
 #include "comm/TermiosSpeed.h"
+#include "tests/comm/FakeDeviceTree.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/FileText.h"
 #include "tests/support/PtyPair.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -144,6 +146,17 @@ TEST_F(CliManners, EveryVerbExitsByTheOneTable)
         { { "capture", damaged, "--seconds", "1" }, 3, "damaged.tbb" },
         { { "simulate", "--link", (m_dir / "no-such-dir" / "link").string() }, 3, "Cannot create the link" },
         { { "script", "apply", "xyz", "ChangeCharacter(5, a, b)" }, 4, "script error" },
+        // A word that is nearly a sub-command or an option is named with what it probably meant.
+        { { "captur" }, 1, "vantrix-cli: \"captur\" is no sub-command; did you mean capture?\n" },
+        { { "driver", "dumb", "a.tbb" }, 1,
+            "vantrix-cli driver: \"dumb\" is no sub-command; did you mean dump?\n" },
+        { { "capture", Demo("Balance.tbb"), "--csv", "out.csv" }, 1,
+            "vantrix-cli capture: unknown option --csv; did you mean --cells?\n" },
+        { { "capture", Demo("Balance.tbb"), "--idel-exit=5" }, 1,
+            "unknown option --idel-exit; did you mean --idle-exit?" },
+        { { "--verison" }, 1, "unknown option --verison; did you mean --version?" },
+        { { "capture" }, 1,
+            "capture: give an instrument driver (DRIVER.tbb), or --port DEVICE for a device without one\n" },
     };
     for (const Case& c : cases) {
         std::string line;
@@ -247,9 +260,12 @@ TEST_F(CliManners, LineSettingsGivenForOneRunReachTheLine)
         { { "capture", balance, "--port", pty.SlavePath(), "--seconds", "0.2", "--baud", "2400", "--framing",
               "7o2" },
             2400, true, false, false, "capture: " },
+        // A device without a driver: a new driver's line settings under the options.
+        { { "capture", "--port", pty.SlavePath(), "--seconds", "0.2", "--baud", "4800", "--flow", "rts" },
+            4800, false, false, true, "" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() - 1]);
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[c.args.size() - 1]);
         const CliRun run = Cli(c.args);
         EXPECT_EQ(run.code, 0) << run.err;
         termios t {};
@@ -323,6 +339,10 @@ TEST_F(CliManners, ScriptApplyWarnsOfATextThatIsNoCommand)
         { " TrimAll()",
             "vantrix-cli: warning: \" TrimAll()\" is not a script command and does nothing; did you mean "
             "\"TrimAll()\"? (nothing may stand before the name)\n" },
+        { "SkipCharacters(abc)",
+            "vantrix-cli: warning: \"abc\" in \"SkipCharacters(abc)\" is no whole number; SkipCharacters "
+            "reads its "
+            "Number as 0\n" },
         { "Skip(1)",
             "vantrix-cli: warning: \"Skip(1)\" is not a script command and does nothing; the commands are "
             "ChangeCharacter, ChangeCharacters, ChangeSpaces, InsertCharacter, RemoveCharacters, "
@@ -337,6 +357,190 @@ TEST_F(CliManners, ScriptApplyWarnsOfATextThatIsNoCommand)
         EXPECT_EQ(run.out, c.warning.empty() ? " 12\n" : "N 12\n");
         EXPECT_EQ(run.err, c.warning);
     }
+}
+
+// A "<WORD>" that is no control-code name goes out as typed; it is named where it is typed, with the
+// name it probably meant.
+TEST_F(CliManners, ANameThatIsNoControlCodeIsWarnedOf)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    struct Case {
+        std::vector<std::string> args;
+        std::string warning; // a line of standard error
+    };
+    const Case cases[] = {
+        { { "script", "apply", "12<cr>" },
+            "vantrix-cli: warning: \"<cr>\" is no control-code name and stays as the 4 characters typed; did "
+            "you mean <CR>? (names are upper case)\n" },
+        { { "send", pty.SlavePath(), "P<CRLF>" },
+            "vantrix-cli: warning: \"<CRLF>\" is no control-code name and stays as the 6 characters typed; "
+            "did "
+            "you mean <CR><LF>?\n" },
+        { { "capture", Demo("Balance.tbb"), "--port", pty.SlavePath(), "--seconds", "0.2", "--send",
+              "<XYZ>" },
+            "capture: warning: \"<XYZ>\" is no control-code name and stays as the 5 characters typed; the "
+            "names "
+            "are <NUL> to <US> (such as <CR>, <LF>, <HT>, <ESC>) and <SPC>\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    }
+    // What went out is what was typed.
+    EXPECT_EQ(pty.ReadMasterAvailable(1s), "P<CRLF><XYZ>");
+    // Text in lower case between brackets is taken for text.
+    EXPECT_EQ(Cli({ "script", "apply", "a<b>c" }).err, "");
+}
+
+// A file that --send names and that does not open is refused before the port opens, with the message
+// of send (capture used to go on without it and exit 0).
+TEST_F(CliManners, CaptureRefusesASendFileThatDoesNotOpenAsSendDoes)
+{
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    const std::string missing = (m_dir / "missing.bin").string();
+    const CliRun send = Cli({ "send", pty.SlavePath(), "^$F" + missing + "^$F" });
+    EXPECT_EQ(send.code, 2);
+    const std::string sentence = "Cannot send file " + missing + ": No such file or directory\n";
+    EXPECT_EQ(send.err, "vantrix-cli: " + sentence);
+    const std::string driverDir = "VANTRIX_DRIVER_DIR=" + m_dir.string();
+    struct Case {
+        std::string command;
+        std::string err;
+    };
+    const Case cases[] = {
+        { "A^$F" + missing + "^$FB", "capture: " + sentence },
+        { "^$Enone.txt^$E",
+            "capture: Cannot open the command file " + (m_dir / "none.txt").string()
+                + ": No such file or directory\n" },
+        { "^$F" + m_dir.string() + "^$F",
+            "capture: Cannot send file " + m_dir.string() + ": it is a folder, not a file to send\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const CliRun run
+            = Cli({ "capture", Demo("Balance.tbb"), "--port", pty.SlavePath(), "--send", c.command },
+                { driverDir });
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, c.err);
+    }
+    // Nothing went out: not the text before the file, not the file.
+    EXPECT_EQ(pty.ReadMasterAvailable(200ms), "");
+}
+
+// A bare driver name is looked for in the working folder, then in the driver directory; a file that is
+// no instrument driver says what it is instead of the byte at which reading stopped.
+TEST_F(CliManners, DriversAreFoundAndOtherFilesSayWhatTheyAre)
+{
+    const fs::path drivers = m_dir / "drivers";
+    fs::create_directories(drivers);
+    fs::copy_file(Demo("PhMeter.tbb"), drivers / "Lookup.tbb");
+    const fs::path work = m_dir / "work";
+    fs::create_directories(work);
+    const std::string driverDir = "VANTRIX_DRIVER_DIR=" + drivers.string();
+    std::ofstream(m_dir / "notes.tbb") << "S  12.5 g\nS  12.6 g\n";
+    std::ofstream(m_dir / "balance.json") << Cli({ "driver", "dump", Demo("Balance.tbb") }).out;
+    const std::string vt100 = Demo("Vt100.drv");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err; // a part of standard error
+    };
+    const Case cases[] = {
+        // Found in the driver directory: the pH meter names no port.
+        { { "capture", "Lookup.tbb" }, 2, "The driver selects no serial port" },
+        { { "script", "select", "Lookup.tbb", "S" }, 0, "" },
+        { { "driver", "dump", "Lookup.tbb" }, 0, "" },
+        { { "send", "/dev/vantrix-no-such-port", "--settings", "Lookup.tbb", "x" }, 2,
+            "Cannot open /dev/vantrix-no-such-port" },
+        { { "capture", "Nowhere.tbb" }, 2,
+            "capture: \"Nowhere.tbb\" is neither in the working folder nor in the driver directory ("
+                + drivers.string() + ")\n" },
+        { { "capture", vt100 }, 3,
+            "capture: \"" + vt100 + "\" is a terminal driver (.drv), not an instrument driver (.tbb)\n" },
+        { { "script", "select", vt100, "S" }, 3,
+            "is a terminal driver (.drv), not an instrument driver (.tbb)\n" },
+        { { "capture", (m_dir / "notes.tbb").string() }, 3,
+            "is a text file, not an instrument driver (.tbb)\n" },
+        { { "capture", (m_dir / "balance.json").string() }, 3,
+            "is JSON, not an instrument driver; vantrix-cli driver write NAME.tbb < balance.json makes a "
+            "driver "
+            "of it\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const CliRun run = Cli(c.args, { driverDir });
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+    // The working folder comes first.
+    WriteDriver("Lookup.tbb", R"({"CCommParameter": {"m_strConnector": "/dev/vantrix-gone"}})");
+    const fs::path back = fs::current_path();
+    fs::current_path(m_dir);
+    const CliRun here = Cli({ "capture", "Lookup.tbb" }, { driverDir });
+    fs::current_path(back);
+    EXPECT_EQ(here.code, 2);
+    EXPECT_NE(here.err.find("Cannot open /dev/vantrix-gone"), std::string::npos) << here.err;
+}
+
+// The serial devices as the Communication page sees them, with what picking one takes; a fake device
+// tree of the test's own (links to a real pty), so that everything is known.
+TEST_F(CliManners, PortsListsEachDeviceWithItsLinksIdentityDriverAndHolders)
+{
+    {
+        vtest::FakeDeviceTree empty;
+        const CliRun none = Cli({ "ports" });
+        EXPECT_EQ(none.code, 0);
+        EXPECT_EQ(none.out, "no serial devices found\n");
+        EXPECT_EQ(Cli({ "ports", "--json" }).out, "[]\n");
+    }
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    vtest::FakeDeviceTree tree;
+    tree.AddUsbTty("usb1/1-1", "0403", "A12345", "1-1:1.0/ttyUSB0/tty/ttyUSB0");
+    fs::create_directory_symlink(
+        "../../../../bus/usb-serial/drivers/ftdi_sio", tree.Sys() / "devices/pci0000:00/usb1/1-1/driver");
+    tree.AddUsbTty("usb1/1-2", "2341", "", "1-2:1.0/tty/ttyACM0", "0043");
+    tree.AddTty("devices/platform/serial8250/tty/ttyS0", "4");
+    for (const char* name : { "ttyUSB0", "ttyACM0", "ttyS0" })
+        tree.AddNode(name, pty.SlavePath());
+    fs::create_directories(tree.Dev() / "serial/by-id");
+    fs::create_directories(tree.Dev() / "serial/by-path");
+    const std::string byId
+        = (tree.Dev() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0").string();
+    const std::string byPath = (tree.Dev() / "serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0").string();
+    fs::create_symlink("../../ttyUSB0", byId);
+    fs::create_symlink("../../ttyUSB0", byPath);
+    tree.AddProcess(4242, "minicom", { pty.SlavePath() });
+    const std::string dev = tree.Dev().string();
+
+    const CliRun text = Cli({ "ports" });
+    EXPECT_EQ(text.code, 0) << text.err;
+    // The pty stands for all three nodes, so minicom holds each of them.
+    EXPECT_EQ(text.out,
+        dev + "/ttyUSB0\n  by-id:    " + byId + "\n  by-path:  " + byPath
+            + "\n  USB:      vendor 0403, product 6001, serial A12345, interface 0\n  driver:   ftdi_sio\n  "
+              "held by:  minicom (pid 4242)\n  access:   you may open it\n\n"
+            + dev
+            + "/ttyACM0\n  USB:      vendor 2341, product 0043, serial none, interface 0\n  held by:  "
+              "minicom (pid "
+              "4242)\n  access:   you may open it\n\n"
+            + dev + "/ttyS0\n  held by:  minicom (pid 4242)\n  access:   you may open it\n");
+
+    const CliRun json = Cli({ "ports", "--json" });
+    EXPECT_EQ(json.code, 0) << json.err;
+    const nlohmann::json list = nlohmann::json::parse(json.out);
+    ASSERT_EQ(list.size(), 3u) << json.out;
+    EXPECT_EQ(list[0]["path"], dev + "/ttyUSB0");
+    EXPECT_EQ(list[0]["byId"], nlohmann::json::array({ byId }));
+    EXPECT_EQ(list[0]["usb"]["serial"], "A12345");
+    EXPECT_EQ(list[0]["driver"], "ftdi_sio");
+    EXPECT_EQ(list[0]["holders"][0]["pid"], 4242);
+    EXPECT_EQ(list[0]["mayOpen"], true);
+    EXPECT_TRUE(list[2]["usb"].is_null());
 }
 
 TEST_F(CliManners, SimulateHelpShowsEveryDefaultAndRecommendsALink)

@@ -99,12 +99,46 @@ TEST(DriverJson, RefusalsNameTheMemberAndItsRange)
         { R"({"CCommParameter": {"m_nBaudrate": 1}})", "CCommParameter has no member \"m_nBaudrate\"" },
         { R"({"CTerminal": {}})", "\"CTerminal\" is no record of an instrument driver (tbb)" },
         { R"([])", "must be a JSON object of records" },
+        // A key given twice would let the later value replace the earlier one without a word.
+        { R"({"CCommParameter": {"m_nBaudRate": 300}, "CCommParameter": {}})",
+            "the record CCommParameter is given twice; give each record once" },
+        { R"({"CCommParameter": {"m_nPort": -1, "m_nBaudRate": 300, "m_nPort": 3}})",
+            "CCommParameter.m_nPort is given twice; give each member once" },
+        // A connector beside a port number other than -1 would be left out of the file.
+        { R"({"CCommParameter": {"m_nPort": 3, "m_strConnector": "/dev/ttyUSB0"}})",
+            "CCommParameter.m_strConnector is kept in the file only when m_nPort is -1, and m_nPort is 3: "
+            "give \"m_nPort\": -1, or leave m_nPort out, to keep the connector" },
         { R"({"CScript": )", "not JSON" },
     };
     for (const auto& c : cases) {
         DriverRecords r;
         const std::string message = Read(c.json, r);
         EXPECT_NE(message.find(c.message), std::string::npos) << c.json << "\n" << message;
+    }
+}
+
+TEST(DriverJson, AConnectorGivenIsKeptInTheFile)
+{
+    struct Case {
+        const char* json;
+        std::int32_t port;
+        const char* connector; // after the file is read back
+    };
+    const Case cases[] = {
+        { R"({"CCommParameter": {"m_strConnector": "/dev/ttyUSB0"}})", -1, "/dev/ttyUSB0" },
+        { R"({"CCommParameter": {"m_nPort": -1, "m_strConnector": "COM2"}})", -1, "COM2" },
+        // What dump prints for an old driver with a port number: no connector, the number kept.
+        { R"({"CCommParameter": {"m_nPort": 3, "m_strConnector": ""}})", 3, "" },
+        { R"({"CCommParameter": {"m_nBaudRate": 300}})", 1, "" },
+    };
+    for (const auto& c : cases) {
+        DriverRecords r;
+        ASSERT_EQ(Read(c.json, r), "") << c.json;
+        DriverRecords again;
+        ASSERT_TRUE(LoadRecords(StoreRecords(r.driver, r.comm, r.terminal, r.keys, r.script), again.driver,
+            again.comm, again.terminal, again.keys, again.script));
+        EXPECT_EQ(again.comm.m_nPort, c.port) << c.json;
+        EXPECT_EQ(again.comm.m_strConnector, c.connector) << c.json;
     }
 }
 

@@ -234,13 +234,16 @@ TEST(PortAdvice, MissingDevicesPermissionAndConverters)
         "No USB serial converter with the serial number FT0000XX is plugged in. Converters plugged in: "
         "FT9XK2AB.");
 
-    // A pty's group (tty) may only write: the advice names the group of serial devices.
-    for (int err : { EACCES, EPERM })
-        EXPECT_EQ(OpenFailureText(pty.SlavePath(), err),
-            "Cannot open " + pty.SlavePath()
-                + ": permission denied. Serial devices belong to the dialout group; add your user to it "
-                  "with: "
-                  "sudo usermod -aG dialout $USER, then log out and in again.");
+    // A pty's group (tty) may only write: joining it would not help, so no group is suggested (the
+    // advice used to send everyone to dialout).
+    const DeviceAccess ptyAccess = DeviceAccessOf(pty.SlavePath());
+    ASSERT_TRUE(ptyAccess.known);
+    EXPECT_FALSE(ptyAccess.groupMayOpen);
+    for (int err : { EACCES, EPERM }) {
+        const std::string text = OpenFailureText(pty.SlavePath(), err);
+        EXPECT_EQ(text, PermissionAdvice(pty.SlavePath(), ptyAccess));
+        EXPECT_EQ(text.find("usermod"), std::string::npos) << text;
+    }
 
     // The engine gives the text as it is: one "Cannot open", no strerror text doubled in front.
     CComm comm;
@@ -248,6 +251,59 @@ TEST(PortAdvice, MissingDevicesPermissionAndConverters)
     EXPECT_EQ(comm.LastError(), CommError::DeviceNotFound);
     EXPECT_EQ(comm.LastErrorText(), OpenFailureText(missing, ENOENT));
     EXPECT_EQ(Count(comm.LastErrorText(), "annot open"), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The permission advice fits the device and the user: the group to join only when it may open the
+// device and the user is not in it.
+TEST(PortAdvice, PermissionAdviceFitsTheDeviceAndTheUser)
+{
+    const std::string dev = "/dev/ttyUSB0";
+    const std::string denied = "Cannot open /dev/ttyUSB0: permission denied";
+    struct Case {
+        const char* what;
+        DeviceAccess access;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "the usual: a dialout device, the user not in dialout",
+            { true, "root", "dialout", 0660, true, true, false, false },
+            denied
+                + " (owner root, group dialout, mode 0660). Members of the dialout group may open it; add "
+                  "your "
+                  "user to it with: sudo usermod -aG dialout $USER, then log out and in again." },
+        { "another distribution's group", { true, "root", "uucp", 0660, true, true, false, false },
+            denied
+                + " (owner root, group uucp, mode 0660). Members of the uucp group may open it; add your "
+                  "user "
+                  "to it with: sudo usermod -aG uucp $USER, then log out and in again." },
+        { "added to the group since this login", { true, "root", "dialout", 0660, true, true, false, true },
+            denied
+                + " (owner root, group dialout, mode 0660). Your user was added to the dialout group after "
+                  "this session began: log out and in again (or run newgrp dialout)." },
+        { "root's alone: no group would help", { true, "root", "root", 0600, true, false, false, false },
+            denied
+                + " (owner root, group root, mode 0600). Only its owner may read and write it, so joining a "
+                  "group would not help: open it as root, or have a udev rule give it to a group "
+                  "(GROUP=\"dialout\", MODE=\"0660\" in /etc/udev/rules.d/99-vantrix.rules)." },
+        { "in the group already", { true, "root", "dialout", 0660, true, true, true, true },
+            denied
+                + " (owner root, group dialout, mode 0660). This session is in the dialout group already, so "
+                  "something else refuses it (an access control list or a security module: see getfacl "
+                  "/dev/ttyUSB0)." },
+        { "not even the owner's", { true, "ann", "tty", 0000, false, false, false, false },
+            denied
+                + " (owner ann, group tty, mode 0000). Not even its owner may read and write it, so no group "
+                  "would help: give it back its mode (sudo chmod 0660 /dev/ttyUSB0) or have a udev rule set "
+                  "one "
+                  "(MODE=\"0660\")." },
+        { "nothing known", {}, denied + "." },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PermissionAdvice(dev, c.access), c.text) << c.what;
 }
 
 } // namespace

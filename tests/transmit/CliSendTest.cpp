@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -230,6 +231,44 @@ TEST(CliSend, LostDeviceTellsTheBytesOfTheFileNotSent)
         std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("was lost"), std::string::npos) << r.err;
+}
+
+// Files that are no regular files: a FIFO nobody writes used to hold the tool in open() past every
+// SIGINT; /dev/zero showed "100% ... of 0 bytes" and a folder "4096 of 4096 bytes ... were not sent".
+TEST(CliSend, WhatIsNoRegularFileIsSaidAndAStopSignalEndsItsWait)
+{
+    TempDir dir;
+    const std::string fifo = dir.Path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& stream : { fifo, std::string("/dev/zero") }) {
+        SCOPED_TRACE(stream);
+        PtyPair pty;
+        ASSERT_TRUE(pty.Ok());
+        CliChild child({ "send", pty.SlavePath(), "x^$F" + stream + "^$F" }, dir);
+        ASSERT_TRUE(child.Ok());
+        // The byte before the file is on the line: the signals are caught and the file has begun.
+        ASSERT_EQ(pty.ReadMaster(1, 10s), "x");
+        if (stream == "/dev/zero") {
+            ASSERT_EQ(pty.ReadMaster(4096, 10s).size(), 4096u);
+        }
+        child.Signal(SIGINT);
+        const CliResult r = child.Wait(20s);
+        EXPECT_EQ(r.exitCode, 130) << r.err;
+        EXPECT_NE(r.err.find("stopped by SIGINT: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(" of 0 bytes"), std::string::npos) << r.err;
+        const std::string said = stream == fifo
+            ? "stopped by SIGINT: 0 bytes of " + fifo + " sent, 0 not sent"
+            : "Sending /dev/zero (a character device)  ";
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    }
+    ::unlink(fifo.c_str());
+
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    const CliResult folder = RunCli({ "send", pty.SlavePath(), "^$F" + dir.Path() + "^$F" }, dir);
+    EXPECT_EQ(folder.exitCode, 2) << folder.err;
+    EXPECT_EQ(
+        folder.err, "vantrix-cli: Cannot send file " + dir.Path() + ": it is a folder, not a file to send\n");
 }
 
 TEST(CliSend, PortThatDoesNotOpenExitsTwo)

@@ -2,7 +2,12 @@
 #include "tests/transmit/MasterReader.h"
 #include "tests/transmit/TransmitFixture.h"
 
+#include <cstring>
+#include <fcntl.h>
 #include <regex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -79,16 +84,92 @@ TEST_F(FileSendTest, MissingFileEndsAtOnce)
     EXPECT_FALSE(m_comm.IsSendingFile());
 }
 
-// A file that cannot be read (here a directory) does not pass for sent: nothing is counted as progress
-// and the bytes that never went out are reported at the end.
-TEST_F(FileSendTest, UnreadableFileIsReportedNotSent)
+// A folder is no file to send: it does not pass for sent, nothing is counted as progress, and the end
+// says what it is (it used to be read as a file that fails, "4096 of 4096 bytes were not sent").
+TEST_F(FileSendTest, AFolderIsRefusedSayingWhatItIs)
 {
     ASSERT_EQ(m_comm.StartFileSend(m_dir.Path()), TRUE);
     ASSERT_TRUE(PumpUntilEnd());
     EXPECT_TRUE(m_progress.empty());
-    ASSERT_EQ(m_status.m_reports.size(), 1u);
-    EXPECT_GT(m_status.m_reports.front().unwritten, 0u);
+    EXPECT_TRUE(m_status.m_reports.empty());
+    ASSERT_EQ(m_status.m_calls.size(), 3u);
+    EXPECT_EQ(m_status.m_calls[1],
+        "message Cannot send file " + m_dir.Path() + ": it is a folder, not a file to send");
+    ASSERT_NE(m_comm.LastFileResult(), nullptr);
+    EXPECT_EQ(m_comm.LastFileResult()->end, FileSendResult::End::NotOpened);
     EXPECT_FALSE(m_comm.IsSendingFile());
+}
+
+// A FIFO that nobody writes would hold a blocking open() for ever; the engine waits for its bytes in a
+// way that Stop Transmission and a close end, as they end a held line.
+TEST_F(FileSendTest, AFifoNobodyWritesWaitsUntilStopOrClose)
+{
+    const std::string fifo = m_dir.Path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(m_comm.StartFileSend(fifo), TRUE);
+    EXPECT_FALSE(m_target.Next(300ms)) << "a FIFO without a writer has nothing to send yet";
+    m_comm.StopTransmission();
+    ASSERT_TRUE(PumpUntilEnd(10s));
+    ASSERT_NE(m_comm.LastFileResult(), nullptr);
+    EXPECT_EQ(m_comm.LastFileResult()->end, FileSendResult::End::Stopped);
+    EXPECT_TRUE(m_comm.LastFileResult()->stream);
+    EXPECT_EQ(m_comm.LastFileResult()->written, 0u);
+    EXPECT_FALSE(m_comm.IsSendingFile());
+
+    // Closing the port (File > Close, Disconnect) ends the wait as well.
+    ASSERT_EQ(m_comm.StartFileSend(fifo), TRUE);
+    std::this_thread::sleep_for(100ms);
+    m_comm.SetPortOpen(FALSE);
+    ASSERT_TRUE(PumpUntilEnd(10s));
+    EXPECT_EQ(m_comm.LastFileResult()->end, FileSendResult::End::Stopped);
+    EXPECT_FALSE(m_comm.IsSendingFile());
+    ::unlink(fifo.c_str());
+}
+
+// A stream goes out as it comes, to its end: its progress counts bytes without a length (-1) and shows
+// no share of one; an endless one (/dev/zero) goes until Stop Transmission.
+TEST_F(FileSendTest, AStreamGoesOutUntilItsEndWithoutALength)
+{
+    const std::string fifo = m_dir.Path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    MasterReader reader(m_pty.Master());
+    ASSERT_EQ(m_comm.StartFileSend(fifo), TRUE);
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        for (const char* piece : { "abc", "defgh" }) {
+            std::this_thread::sleep_for(50ms);
+            (void)!::write(fd, piece, std::strlen(piece));
+        }
+        ::close(fd);
+    });
+    const bool ended = PumpUntilEnd(10s);
+    writer.join();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(reader.WaitFor(8));
+    EXPECT_EQ(reader.Data(), "abcdefgh");
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_EQ(m_progress.back(), 8u);
+    EXPECT_EQ(m_totals, std::vector<std::intptr_t>(m_totals.size(), -1));
+    EXPECT_EQ(m_status.m_percents, std::vector<int>(m_status.m_percents.size(), 0));
+    EXPECT_EQ(m_comm.LastFileResult()->end, FileSendResult::End::Completed);
+    EXPECT_EQ(m_comm.LastFileResult()->length, 8u);
+    ::unlink(fifo.c_str());
+
+    m_progress.clear();
+    m_status.m_calls.clear();
+    ASSERT_EQ(m_comm.StartFileSend("/dev/zero"), TRUE);
+    const auto first = m_target.Next(10s);
+    ASSERT_TRUE(first && first->message == kSendProgress);
+    EXPECT_EQ(first->lParam, -1);
+    m_comm.OnSendProgress(first->wParam, first->lParam);
+    EXPECT_EQ(m_status.m_calls.back(), "progress 0");
+    EXPECT_EQ(m_status.m_calls[m_status.m_calls.size() - 2],
+        "message Sending file /dev/zero: " + std::to_string(first->wParam) + " bytes");
+    m_comm.StopTransmission();
+    ASSERT_TRUE(PumpUntilEnd());
+    EXPECT_EQ(m_comm.LastFileResult()->end, FileSendResult::End::Stopped);
 }
 
 TEST_F(FileSendTest, EmptyPathChangesNothing)
