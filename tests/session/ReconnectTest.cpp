@@ -149,4 +149,42 @@ TEST_F(ReconnectTest, AConverterThatComesBackAsAnotherTtyUsbIsFoundByItsSerialNu
     CloseWindow(view);
 }
 
+// A two-port converter: the window had port A (interface 0) as ttyUSB0. Plugged in again, port B comes
+// first and takes ttyUSB0, port A follows as ttyUSB1: the serial number is the same for both, so only
+// the interface tells them apart, and the window waits for port A.
+TEST_F(ReconnectTest, TheOtherPortOfATwoPortConverterIsNotTakenForTheOneTheWindowHad)
+{
+    vtest::PtyPair portA;
+    vtest::PtyPair portB;
+    vtest::PtyPair backA;
+    ASSERT_TRUE(portA.Ok() && portB.Ok() && backA.Ok());
+    vtest::FakeDeviceTree tree;
+    tree.AddUsbTty("usb1/1-1", "0403", "FT2PORTS", "1-1:1.0/ttyUSB0/tty/ttyUSB0", "6010");
+    tree.AddNode("ttyUSB0", portA.SlavePath());
+    const std::string usb0 = (tree.Dev() / "ttyUSB0").string();
+    const std::string usb1 = (tree.Dev() / "ttyUSB1").string();
+    ASSERT_TRUE(vtest::WriteBalanceDriver(m_driverPath.toStdString(), usb0));
+    CVantrixView* view = ConnectDriver(m_driverPath);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_comm.IsOpen()) << Message(view).toStdString();
+    ASSERT_EQ(view->Reconnector().Known().usbSerial, "FT2PORTS");
+
+    tree.RemoveUsbTty("usb1/1-1", "ttyUSB0");
+    portA.CloseSlave();
+    portA.CloseMaster();
+    ASSERT_TRUE(WaitFor(view, ConnectionState::WaitingForDevice)) << Message(view).toStdString();
+
+    tree.AddUsbTty("usb1/1-1", "0403", "FT2PORTS", "1-1:1.1/ttyUSB0/tty/ttyUSB0", "6010");
+    tree.AddNode("ttyUSB0", portB.SlavePath());
+    vtest::Spin(500ms * vtest::kSlowdown);
+    EXPECT_EQ(State(view), ConnectionState::WaitingForDevice) << view->m_comm.GetDevicePath();
+    EXPECT_FALSE(view->m_comm.IsOpen());
+
+    tree.AddUsbTty("usb1/1-1", "0403", "FT2PORTS", "1-1:1.0/ttyUSB1/tty/ttyUSB1", "6010");
+    tree.AddNode("ttyUSB1", backA.SlavePath());
+    ASSERT_TRUE(WaitFor(view, ConnectionState::Connected)) << Message(view).toStdString();
+    EXPECT_EQ(view->m_comm.GetDevicePath(), usb1);
+    CloseWindow(view);
+}
+
 } // namespace
