@@ -2,8 +2,8 @@
 // line, driver settings, a file's tail that reaches a reader who paused near its end, stop signals, a
 // lost device, and a port that does not open.
 #include "tests/support/CliProcess.h"
-#include "tests/transmit/MasterReader.h"
-#include "tests/transmit/TransmitFixture.h"
+#include "tests/comm/MasterReader.h"
+#include "tests/comm/TransmitFixture.h"
 
 #include <csignal>
 #include <cstdlib>

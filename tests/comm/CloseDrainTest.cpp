@@ -4,7 +4,7 @@
 #include "comm/CCloseDrain.h"
 #include "tests/support/QueueControl.h"
 #include "tests/support/Slowdown.h"
-#include "tests/transmit/TransmitFixture.h"
+#include "tests/comm/TransmitFixture.h"
 
 #include <future>
 #include <sys/eventfd.h>
