@@ -282,10 +282,10 @@ TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
     EXPECT_FALSE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
     m_frame->OnCommand(cmd::kSendFile);
     EXPECT_EQ(filter, QStringLiteral("All files (*)"));
-    EXPECT_TRUE(view->m_bTransmitting);
+    EXPECT_TRUE(view->Session().IsTransmitting());
     EXPECT_TRUE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
     EXPECT_EQ(m_pty.ReadMaster(content.size()), content);
-    EXPECT_TRUE(vtest::WaitUntil([&] { return !view->m_bTransmitting; }));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return !view->Session().IsTransmitting(); }));
     EXPECT_FALSE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
     EXPECT_FALSE(m_frame->GetPaneText(4).isEmpty()); // the elapsed time
 
@@ -298,20 +298,20 @@ TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
     }
     chosen = large;
     m_frame->OnCommand(cmd::kSendFile);
-    EXPECT_TRUE(view->m_bTransmitting);
+    EXPECT_TRUE(view->Session().IsTransmitting());
     // A second file while the first one goes out is not sent, and says so.
     chosen = small;
     m_frame->OnCommand(cmd::kSendFile);
     EXPECT_TRUE(m_frame->GetPaneText(0).contains(QStringLiteral("was not sent")))
         << m_frame->GetPaneText(0).toStdString();
-    EXPECT_TRUE(view->m_bTransmitting);
+    EXPECT_TRUE(view->Session().IsTransmitting());
     m_frame->OnCommand(cmd::kStopTransmission);
-    EXPECT_TRUE(vtest::WaitUntil([&] { return !view->m_bTransmitting; }, 20s));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return !view->Session().IsTransmitting(); }, 20s));
 
     // Cancelled in its dialog: nothing starts.
     chosen.clear();
     m_frame->OnCommand(cmd::kSendFile);
-    EXPECT_FALSE(view->m_bTransmitting);
+    EXPECT_FALSE(view->Session().IsTransmitting());
     CloseWindow(view);
 }
 
@@ -486,14 +486,23 @@ TEST_F(InstrumentWindowTest, ClosingShowsTotalBytesAndADriverThatCannotBeSaved)
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(m_pty.WriteMaster("0123456789"));
     EXPECT_TRUE(vtest::WaitUntil([&] { return view->Pipeline().m_nTotalBytes == 10; }));
-    // The driver's folder goes away, so the driver cannot be written back.
+    // The driver's folder goes away, so the driver cannot be written back; another name is offered,
+    // and the operator gives up.
     const QString lost = m_driverPath;
     ASSERT_TRUE(QDir(m_drivers.path()).removeRecursively());
+    int offered = 0;
+    view->SetFileChooser([&](const QString&, const QString&, const QString&) {
+        ++offered;
+        return QString();
+    });
     vtest::MessageBoxAnswerer answerer;
     CloseWindow(view);
     ASSERT_EQ(answerer.Texts().size(), 2) << answerer.Texts().join('|').toStdString();
     EXPECT_EQ(answerer.Texts()[0], QStringLiteral("Total Bytes: 10\nTotal Bytes in Array: 0"));
-    EXPECT_TRUE(answerer.Texts()[1].contains(lost)) << answerer.Texts()[1].toStdString();
+    EXPECT_TRUE(answerer.Texts()[1].startsWith(QStringLiteral("The driver %1 could not be saved.").arg(lost)))
+        << answerer.Texts()[1].toStdString();
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(m_frame->GetPaneText(0), QStringLiteral("Driver not written."));
 }
 
 // A device that still has bytes to send (the seam's output queue, as a UART reports it): Disconnect,
