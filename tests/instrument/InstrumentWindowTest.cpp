@@ -505,6 +505,43 @@ TEST_F(InstrumentWindowTest, ClosingShowsTotalBytesAndADriverThatCannotBeSaved)
     EXPECT_EQ(m_frame->GetPaneText(0), QStringLiteral("Driver not written."));
 }
 
+// Paths are system texts (UTF-8 here), not Windows-1252 like the driver's: a folder "Mesures-été" shows
+// as it is in the progress of Send File and in the message of a driver that cannot be written back.
+TEST_F(InstrumentWindowTest, AUtf8PathShowsAsItIsInTheWindowsMessages)
+{
+    const QString folder = m_drivers.filePath(QStringLiteral("Mesures-\u00e9t\u00e9"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_driverPath = folder + QStringLiteral("/Balance.tbb");
+    CVantrixView* view = Connect();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_comm.IsOpen());
+
+    // Far more than the line takes while nobody reads it: the progress stays in pane 0.
+    const QString file = folder + QStringLiteral("/donn\u00e9es.bin");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4 << 20, 'y'));
+    }
+    view->SetFileChooser([&](const QString&, const QString&, const QString&) { return file; });
+    m_frame->OnCommand(cmd::kSendFile);
+    EXPECT_TRUE(
+        vtest::WaitUntil([&] { return m_frame->GetPaneText(0).startsWith(QLatin1String("Sending")); }));
+    EXPECT_EQ(m_frame->GetPaneText(0), QStringLiteral("Sending file ") + file);
+    m_frame->OnCommand(cmd::kStopTransmission);
+    ASSERT_TRUE(vtest::WaitUntil([&] { return !view->Session().IsTransmitting(); }, 20s));
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    view->SetFileChooser([](const QString&, const QString&, const QString&) { return QString(); });
+    vtest::MessageBoxAnswerer answerer;
+    CloseWindow(view);
+    ASSERT_EQ(answerer.Texts().size(), 1) << answerer.Texts().join('|').toStdString();
+    const QString message = answerer.Texts()[0];
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("The driver %1 could not be saved.\n\"%1\": ").arg(m_driverPath)))
+        << message.toStdString();
+}
+
 // A device that still has bytes to send (the seam's output queue, as a UART reports it): Disconnect,
 // closing the window and the program's exit wait for it with "Finishing transmission…" while the window
 // goes on working; a second request or Stop Transmission cuts the wait short.
