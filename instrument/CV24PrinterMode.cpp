@@ -93,7 +93,7 @@ void CV24PrinterMode::LoadPrinterDriver(QStringList& problems)
 void CV24PrinterMode::OpenPrinterPort(QStringList& problems)
 {
     m_pPrinterSession
-        = std::make_unique<CPortSession>(m_app, m_frame, m_printerCommParameter, m_printerTerminal, this);
+        = std::make_unique<CPortSession>(m_app, m_frame, m_printerCommParameter, m_printerTerminal);
     m_pPrinterSession->SetClient(this);
     if (!m_pPrinterSession->Create()) {
         problems << QStringLiteral("The printer port cannot be watched.");

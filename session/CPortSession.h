@@ -5,10 +5,11 @@
 // what the line took go out before the port closes ("Finishing transmission…", CPortCloser), waits for
 // a device that went away and connects again when it comes back (CReconnector, profile key
 // Settings/Reconnect, default 1), takes a flood in slices, one per turn of the event loop, and closes
-// the port only once everything the device sent before it went has been taken. It carries out Send File
-// and Stop Transmission with the progress in the status bar, the function keys with their captions and
-// bar, and asks for the serial number of "^$S". It reads the window's driver when the window is created
-// and writes it back when it closes (CDriverFile).
+// the port only once everything the device sent before it went has been taken. It carries out the
+// commands every window on a port has: the function keys with their captions and bar, Options on the
+// closed port (what waits taken first), Send File and Stop Transmission with the progress in the status
+// bar, Print and Print Preview; and asks for the serial number of "^$S". It reads the window's driver
+// when the window is created and writes it back when it closes (CDriverFile).
 //
 // The window keeps what is its own: what it does with received bytes (IPortSessionClient), its records
 // (the session works on references to the communication and terminal records and the function keys),
@@ -73,9 +74,7 @@ public:
     const CComm& Comm() const { return m_comm; }
     // The engine's notification target; a test posts to it as the engine's threads do.
     INotifyTarget& NotifyTarget() { return m_bridge; }
-    CConnectionPanel* Panel() const { return m_pPanel; }
     CReconnector& Reconnector() { return m_reconnector; }
-    CPortCloser& Closer() { return m_closer; }
     CDriverFile& Driver() { return m_driver; }
 
     // ---- Creation and destruction ---------------------------------------------------------------------
