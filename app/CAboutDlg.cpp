@@ -5,6 +5,8 @@
 #include "app/ShareFiles.h"
 #include "records/DriverDirectory.h"
 #include "res/CModuleVersion.h"
+#include "session/Cp1252Text.h"
+#include "session/SystemText.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -54,10 +56,9 @@ CAboutDlg::CAboutDlg(QWidget* parent, const CVersionBlock* versionBlock)
     details->setObjectName(QStringLiteral("details"));
     details->setTextFormat(Qt::PlainText);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    details->setText(
-        QStringLiteral("Qt %1, libvterm %2\nProfile: %3\nDriver directory: %4")
-            .arg(QLatin1String(qVersion()), QLatin1String(VANTRIX_LIBVTERM_VERSION),
-                CVantrixApp::ProfilePath(), QFile::decodeName(QByteArray::fromStdString(DriverDirectory()))));
+    details->setText(QStringLiteral("Qt %1, libvterm %2\nProfile: %3\nDriver directory: %4")
+                         .arg(QLatin1String(qVersion()), QLatin1String(VANTRIX_LIBVTERM_VERSION),
+                             CVantrixApp::ProfilePath(), SystemToQString(DriverDirectory())));
     texts->addSpacing(8);
     texts->addWidget(details);
 
@@ -83,7 +84,8 @@ void CAboutDlg::OnInitDialog(const CVersionBlock* versionBlock)
     CModuleVersion version(versionBlock);
     if (!version.GetFileVersionInfo(nullptr))
         return; // the placeholders stay
-    const auto value = [&](const char* key) { return QString::fromStdString(version.GetValue(key)); };
+    // The block's texts are in its translation's code page, Windows-1252.
+    const auto value = [&](const char* key) { return Cp1252ToQString(version.GetValue(key)); };
     SetDlgItemText(kTitleId, value("FileDescription"));
     SetDlgItemText(kVersionId, QStringLiteral("Version: %1").arg(value("ProductVersion")));
     SetDlgItemText(kCopyrightId, DoubleFirstAmpersand(value("LegalCopyright")));

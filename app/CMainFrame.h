@@ -110,6 +110,15 @@ private:
     void ShowLockStates(const KeyboardLockStates& states);
     void CreateToolBar();
     void CreateMenus();
+    void CreateFrameMenu(MenuSet& set);
+    void CreateInstrumentMenu(MenuSet& set);
+    void CreateTerminalMenu(MenuSet& set);
+    QMenu* AddMenu(MenuSet& set, const QString& title);
+    void AddItem(MenuSet& set, QMenu* menu, unsigned id, const QString& text);
+    void AddFileMenuEnd(MenuSet& set, QMenu* file);
+    void AddEditMenu(MenuSet& set, const QString& copy, const QString& paste);
+    void AddViewMenu(MenuSet& set);
+    QMenu* AddExtrasMenu(MenuSet& set);
     void AddDriverCommandItems(MenuSet& set, QMenu* connectMenu, QMenu* terminalMenu);
     void CreateAccelerators();
     void AddHelpMenu(MenuSet& set);

@@ -1,5 +1,6 @@
 // Start-up, command line, profile and exit of the application.
 #include "app/CVantrixApp.h"
+#include "session/SystemText.h"
 
 #include "app/CMainFrame.h"
 #include "app/InstrumentTemplate.h"
@@ -25,15 +26,15 @@ QString Key(const char* name)
     return kSettings + QLatin1Char('/') + QLatin1String(name);
 }
 
-// Paths are file-system bytes, not driver texts: they pass through the local 8-bit encoding.
+// Paths are file-system bytes, not driver texts: they pass through the file-name encoding.
 CString ToPath(const QString& text)
 {
-    return QFile::encodeName(text).toStdString();
+    return QStringToSystem(text);
 }
 
 QString FromPath(const CString& path)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    return SystemToQString(path);
 }
 
 // A profile value as text; a value that the INI reader split at commas is joined again.
@@ -188,7 +189,8 @@ CString CVantrixApp::GetProfileString(const char* section, const char* key, cons
 {
     const QString text
         = ProfileText(*m_pProfile, QLatin1String(section) + QLatin1Char('/') + QLatin1String(key));
-    return text.isEmpty() ? fallback : text.toStdString();
+    // The profile's texts are the system's (a printer's name to match), not driver texts.
+    return text.isEmpty() ? fallback : QStringToSystem(text);
 }
 
 QString CVantrixApp::GetProfileText(const QString& section, const QString& key, const QString& fallback) const

@@ -6,6 +6,7 @@
 #include "session/CommandIds.h"
 #include "session/Cp1252Text.h"
 #include "session/FileDialogFilter.h"
+#include "session/SystemText.h"
 #include "workbook/CWorkbookWindow.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ int g_nTerminalSheetPage = 0;
 
 std::string EncodedPath(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return QStringToSystem(path);
 }
 
 } // namespace
@@ -42,10 +43,9 @@ void CMainFrame::AddDriverCommandItems(MenuSet& set, QMenu* connectMenu, QMenu* 
 
 QString CMainFrame::ChooseSaveFile(unsigned filterId, const QString& title, const QString& suggestion)
 {
-    const QStringList parts = Cp1252ToQString(LoadString(filterId)).split(QLatin1Char('\n'));
+    const QStringList parts = StringTableText(filterId).split(QLatin1Char('\n'));
     const QStringList filters = FileDialogFilters(parts.value(1));
-    const QString dir
-        = suggestion.isEmpty() ? QFile::decodeName(QByteArray::fromStdString(DriverDirectory())) : suggestion;
+    const QString dir = suggestion.isEmpty() ? SystemToQString(DriverDirectory()) : suggestion;
     if (m_chooseFile)
         return m_chooseFile(title, dir, filters.join(QStringLiteral(";;")));
     QFileDialog dialog(this, title, dir);
@@ -64,8 +64,8 @@ void CMainFrame::OnDriverCommand(unsigned id)
     // Another file name after a failed write, or the file of Add Terminal.
     const SavePathChooser chooseSave
         = [this, filter](QWidget*, const std::string& suggestion) -> std::optional<std::string> {
-        const QString path = ChooseSaveFile(filter, QStringLiteral("Save Driver As"),
-            QFile::decodeName(QByteArray::fromStdString(suggestion)));
+        const QString path
+            = ChooseSaveFile(filter, QStringLiteral("Save Driver As"), SystemToQString(suggestion));
         if (path.isEmpty())
             return std::nullopt;
         return EncodedPath(path);

@@ -39,7 +39,7 @@ CChildFrame* CreateInstrumentWindow(
     if (!documentPath.isEmpty()) {
         QString error;
         if (!view->GetDocument().OnOpenDocument(documentPath, error)) {
-            QMessageBox::warning(&frame, Cp1252ToQString(LoadString(strid::kAppTitle)),
+            QMessageBox::warning(&frame, StringTableText(strid::kAppTitle),
                 QStringLiteral("%1 could not be opened.\n%2").arg(documentPath, error));
             view->GetDocument().SetModifiedFlag(FALSE);
             delete view;

@@ -1,44 +1,24 @@
-// The port layer of the engine: choosing the back end, opening and closing the tty, line settings,
-// reads from the receive queue and writes.
-#include "comm/CComm.h"
+// The engine's interface: creation, the terminal set-up, the connector names, configuring, reads and
+// writes, and what it forwards to its transmission side; the port itself is CCommPort.cpp, the drained
+// close CCommClose.cpp.
+#include "comm/CCommImpl.h"
 
-#include "comm/FtdiDevices.h"
-#include "comm/LineReadBack.h"
 #include "comm/PortAdvice.h"
 #include "comm/PortHolders.h"
+#include "comm/TerminalControl.h"
 #include "comm/TermiosControl.h"
-#include "comm/TermiosSettings.h"
-#include "comm/WatchThread.h"
 #include "records/CCommParameter.h"
 #include "records/CTerminalParameter.h"
-#include "records/Trace.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
-namespace {
-
-// Start bit, data bits, parity bit and stop bits of one character.
-unsigned FrameBits(const CCommParameter& parameter)
-{
-    const int data = parameter.m_nDataBits >= 5 && parameter.m_nDataBits <= 8 ? parameter.m_nDataBits : 8;
-    const int parity = parameter.m_nParity == 'N' || parameter.m_nParity == 'n' ? 0 : 1;
-    const int stop = parameter.m_nStopBits == 2 ? 2 : 1;
-    return static_cast<unsigned>(1 + data + parity + stop);
-}
-
-} // namespace
+static_assert(CComm::kWindowWriteBoundMs == CCommTransmitter::kWindowWriteBoundMs);
 
 CComm::CComm()
-    : m_hHandshake(m_shared.m_hHandshake)
-    , m_transmitter(m_shared)
+    : m_pImpl(std::make_unique<CImpl>())
+    , m_hHandshake(m_pImpl->m_shared.m_hHandshake)
 {
 }
 
@@ -46,15 +26,15 @@ CComm::~CComm()
 {
     // Nothing is told about an engine that is going away: its threads drop what they would post from
     // here on, and a post under way ends before the threads are joined below.
-    m_shared.m_pNotifyTarget = nullptr;
+    m_pImpl->m_shared.m_pNotifyTarget = nullptr;
     SetPortOpen(FALSE);
 }
 
 BOOL CComm::Create(INotifyTarget* target)
 {
-    m_shared.m_pNotifyTarget = target;
-    if (!m_shared.m_wake.Ok()) {
-        SetError(CommError::Resource, WakeErrorText());
+    m_pImpl->m_shared.m_pNotifyTarget = target;
+    if (!m_pImpl->m_shared.m_wake.Ok()) {
+        m_pImpl->SetError(CommError::Resource, m_pImpl->WakeErrorText());
         return FALSE;
     }
     return TRUE;
@@ -62,17 +42,22 @@ BOOL CComm::Create(INotifyTarget* target)
 
 BOOL CComm::Create(INotifyTarget* target, ITerminalControl* control)
 {
-    m_pTerminalControl = control;
+    m_pImpl->m_pTerminalControl = control;
     SetEchoSink(control);
     return Create(target);
+}
+
+ITerminalControl* CComm::GetControl() const
+{
+    return m_pImpl->m_pTerminalControl;
 }
 
 BOOL CComm::SetupTerminal(const CCommParameter& parameter, const CTerminalParameter& terminal)
 {
     const BOOL configured = Configure(parameter);
-    if (!m_pTerminalControl)
+    if (!m_pImpl->m_pTerminalControl)
         return configured;
-    ITerminalControl& control = *m_pTerminalControl;
+    ITerminalControl& control = *m_pImpl->m_pTerminalControl;
     control.SetProperty(37, CPropertyValue::I4(0));
     control.SetProperty(39, CPropertyValue::I4(3));
     control.SetProperty(dispid::kEmulation, CPropertyValue::I4(terminal.m_nEmulation));
@@ -88,11 +73,6 @@ BOOL CComm::SetupTerminal(const CCommParameter& parameter, const CTerminalParame
     control.SetProperty(32, CPropertyValue::I4(7));
     control.SetProperty(dispid::kText, CPropertyValue::Bstr("\x1b[2J"));
     return configured;
-}
-
-std::string CComm::WakeErrorText() const
-{
-    return std::string("Cannot create the engine's wake-up event: ") + std::strerror(m_shared.m_wake.Error());
 }
 
 bool CComm::SelectsFtdi(const std::string& connector)
@@ -132,344 +112,126 @@ std::string CComm::DevicePathFor(const std::string& connector, const PortMap& ma
 
 void CComm::SetPortMap(PortMap map)
 {
-    m_mapPorts = std::move(map);
+    m_pImpl->m_mapPorts = std::move(map);
 }
 
 void CComm::SetTermiosControl(ITermiosControl* control)
 {
-    m_pControl = control;
-}
-
-ITermiosControl& CComm::Control() const
-{
-    return m_pControl ? *m_pControl : SystemTermiosControl();
-}
-
-void CComm::SetError(CommError error, const std::string& text)
-{
-    {
-        std::lock_guard lock(m_errorMutex);
-        m_error = error;
-        m_strError = text;
-    }
-    if (error != CommError::None)
-        TraceLine("comm", text);
+    m_pImpl->m_pControl = control;
 }
 
 CommError CComm::LastError() const
 {
-    std::lock_guard lock(m_errorMutex);
-    return m_error;
+    std::lock_guard lock(m_pImpl->m_errorMutex);
+    return m_pImpl->m_error;
 }
 
 std::string CComm::LastErrorText() const
 {
-    std::lock_guard lock(m_errorMutex);
-    return m_strError;
+    std::lock_guard lock(m_pImpl->m_errorMutex);
+    return m_pImpl->m_strError;
+}
+
+std::vector<std::string> CComm::ConnectWarnings() const
+{
+    std::lock_guard lock(m_pImpl->m_errorMutex);
+    return m_pImpl->m_arrWarnings;
 }
 
 BOOL CComm::Configure(const CCommParameter& parameter, const std::string& devicePath)
 {
-    m_strDeviceOverride = devicePath;
+    m_pImpl->m_strDeviceOverride = devicePath;
     const BOOL configured = Configure(parameter);
-    m_strDeviceOverride.clear();
+    m_pImpl->m_strDeviceOverride.clear();
     return configured;
 }
 
 BOOL CComm::Configure(const CCommParameter& parameter)
 {
-    {
-        std::lock_guard lock(m_errorMutex);
-        m_arrWarnings.clear();
-    }
-    m_strPort = parameter.m_strConnector;
-    m_bUseFtdi = SelectsFtdi(m_strPort);
+    CImpl& d = *m_pImpl;
+    d.ClearWarnings();
+    d.m_strPort = parameter.m_strConnector;
+    d.m_bUseFtdi = SelectsFtdi(d.m_strPort);
     if (IsOpen())
         SetPortOpen(FALSE);
     SetPortOpen(TRUE);
     if (!IsOpen())
         return FALSE;
-    if (!ApplySettings(parameter)) {
+    if (!d.ApplySettings(parameter)) {
         // Closed, not left open without a watch thread: an open-looking engine that receives nothing.
         SetPortOpen(FALSE);
         return FALSE;
     }
-    if (!StartWatchThread()) {
-        SetError(CommError::Resource, "Cannot start the watch thread of " + m_strDevicePath + ".");
+    if (!d.StartWatchThread()) {
+        d.SetError(CommError::Resource, "Cannot start the watch thread of " + d.m_strDevicePath + ".");
         SetPortOpen(FALSE);
-        std::lock_guard lock(m_errorMutex);
-        m_arrWarnings.clear();
+        d.ClearWarnings();
         return FALSE;
     }
     // Raised after the watch thread runs, so the first bytes an instrument sends on DTR are seen.
     // TIOCMBIS fails with ENOTTY on a pty; not fatal, so the engine runs on openpty() in tests.
-    Control().SetModemBits(m_shared.m_hComm, TIOCM_DTR, true);
-    SetError(CommError::None, {});
+    d.Control().SetModemBits(d.m_shared.m_hComm, TIOCM_DTR, true);
+    d.SetError(CommError::None, {});
     // Root passes TIOCEXCL, and a program that opened the device before us never saw it: either way the
     // bytes would be split between the programs without a word.
-    AddWarning(SharedPortText(m_strDevicePath, FindPortHolders(m_strDevicePath)));
+    d.AddWarning(SharedPortText(d.m_strDevicePath, FindPortHolders(d.m_strDevicePath)));
     return TRUE;
-}
-
-void CComm::AddWarning(const std::string& text)
-{
-    if (text.empty())
-        return;
-    TraceLine("comm", text);
-    std::lock_guard lock(m_errorMutex);
-    m_arrWarnings.push_back(text);
-}
-
-std::vector<std::string> CComm::ConnectWarnings() const
-{
-    std::lock_guard lock(m_errorMutex);
-    return m_arrWarnings;
-}
-
-bool CComm::ApplySettings(const CCommParameter& parameter)
-{
-    int fd = m_shared.m_hComm;
-    termios current {};
-    Control().GetAttributes(fd, current); // as on Windows, a failed read leaves zeros
-    termios wanted {};
-    unsigned baud = 0;
-    std::string why;
-    if (!BuildLineSettings(current, parameter, wanted, baud, why)) {
-        SetError(CommError::Settings, m_strDevicePath + ": " + why);
-        return false;
-    }
-    m_nLineBaud = baud;
-    m_nFrameBits = FrameBits(parameter);
-    if (int err = Control().SetAttributes(fd, wanted, baud); err != 0) {
-        SetError(CommError::Settings,
-            m_strDevicePath + ": the line refused the settings (" + std::to_string(baud)
-                + " baud: " + std::strerror(err) + ").");
-        return false;
-    }
-    // A call that succeeded may still leave fields behind; the read-back decides.
-    termios kept {};
-    unsigned keptBaud = 0;
-    if (Control().GetAttributes(fd, kept) != 0)
-        return true;
-    if (Control().GetSpeed(fd, keptBaud) != 0)
-        keptBaud = 0;
-    LineReadBack readBack = CompareLineSettings(m_strDevicePath, wanted, baud, kept, keptBaud);
-    if (readBack.refused) {
-        SetError(CommError::Settings, readBack.text);
-        return false;
-    }
-    AddWarning(readBack.text);
-    return true;
 }
 
 BOOL CComm::SetPortOpen(BOOL open)
 {
     if (open)
-        return OpenPort() ? TRUE : FALSE;
-    ClosePort();
+        return m_pImpl->OpenPort() ? TRUE : FALSE;
+    m_pImpl->ClosePort();
     return TRUE;
 }
 
-bool CComm::ResolveDevice(std::string& path)
+BOOL CComm::IsOpen() const
 {
-    if (!m_strDeviceOverride.empty()) {
-        path = m_strDeviceOverride;
-        return true;
-    }
-    if (m_bUseFtdi) {
-        auto found = FindTtyBySerialNumber(m_strPort);
-        if (!found) {
-            SetError(CommError::DeviceNotFound, ConverterMissingText(m_strPort));
-            return false;
-        }
-        path = *found;
-        return true;
-    }
-    path = DevicePathFor(m_strPort, m_mapPorts);
-    if (path.empty()) {
-        SetError(CommError::DeviceNotFound,
-            m_strPort.empty() || m_strPort == "None" ? std::string("No serial port is selected.")
-                                                     : "\"" + m_strPort + "\" does not name a serial port.");
-        return false;
-    }
-    return true;
+    return m_pImpl->IsOpen() ? TRUE : FALSE;
 }
 
-bool CComm::OpenPort()
+WORD CComm::GetLastEvent() const
 {
-    if (IsOpen())
-        return true;
-    // Without its wake-up event the watch thread could never be told to stop, and the close would wait
-    // for it for ever.
-    if (!m_shared.m_wake.Ok()) {
-        SetError(CommError::Resource, WakeErrorText());
-        return false;
-    }
-    std::string path;
-    if (!ResolveDevice(path))
-        return false;
-    m_strDevicePath = path;
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        int err = errno;
-        SetError(MapErrno(err), OpenErrorText(path, err));
-        return false;
-    }
-    if (!::isatty(fd)) {
-        ::close(fd);
-        SetError(CommError::Settings, OpenErrorText(path, ENOTTY));
-        return false;
-    }
-    // Exclusive use, as a Windows port opened without sharing. TIOCEXCL stops other programs (root
-    // excepted); the lock also keeps out a second engine of a process running as root.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
-        ::close(fd);
-        SetError(CommError::Busy, OpenErrorText(path, err == EWOULDBLOCK ? EBUSY : err));
-        return false;
-    }
-    ::ioctl(fd, TIOCEXCL);
-    m_shared.m_receive.Clear();
-    m_shared.m_bConnectionLost = false;
-    m_shared.m_nDroppedWrites = 0;
-    m_shared.m_nWriteError = 0;
-    m_shared.m_nLastEvent = 0;
-    {
-        std::lock_guard lock(m_shared.m_writeMutex);
-        m_shared.m_hComm = fd;
-    }
-    SetError(CommError::None, {});
-    return true;
+    return static_cast<WORD>(m_pImpl->m_shared.m_nLastEvent.load());
 }
 
-void CComm::ClosePort()
+void CComm::KeepArrivalTimes(bool keep)
 {
-    if (!IsOpen())
-        return;
-    m_shared.m_bClosing = true;
-    StopWatchThread();
-    m_transmitter
-        .InterruptWrites(); // a writer waiting for a held line lets go before the close takes the lock
-    std::lock_guard lock(m_shared.m_writeMutex);
-    m_shared.m_bClosing = false;
-    int fd = m_shared.m_hComm.exchange(-1);
-    // A plain close during a drain ends it as a second request would.
-    if (m_bClosingDrain.exchange(false))
-        m_closeOutcome = CloseOutcome::CutShort;
-    Control().SetModemBits(fd, TIOCM_DTR, false);
-    // On a pty the bytes written sit unread in the master's input, and flushing the output side of the
-    // slave throws them away there: where the driver cannot tell what is queued, the output has left
-    // this side and is kept.
-    std::size_t queued = 0;
-    const bool queueKnown = Control().GetOutputQueue(fd, queued) == 0;
-    ::tcflush(fd, queueKnown ? TCIOFLUSH : TCIFLUSH);
-    // The exclusive flag belongs to the tty, not to this descriptor: clear it, or the next open of a tty
-    // that someone else still holds open fails.
-    ::ioctl(fd, TIOCNXCL);
-    ::close(fd);
-    m_shared.m_receive.Clear();
-    m_shared.m_bConnectionLost = false;
+    m_pImpl->m_shared.m_receive.KeepArrivalTimes(keep);
 }
 
-void CComm::StopTransmission()
+bool CComm::UsesFtdi() const
 {
-    m_transmitter.StopTransmission();
-    if (m_bClosingDrain.load())
-        m_closeDrain.CutShort();
+    return m_pImpl->m_bUseFtdi;
 }
 
-BOOL CComm::BeginClose()
+const CString& CComm::GetPort() const
 {
-    if (!IsOpen()) {
-        m_bClosingDrain = false;
-        return FALSE;
-    }
-    if (m_bClosingDrain.load()) {
-        m_closeDrain.CutShort(); // a second close request
-        return TRUE;
-    }
-    // The file thread ends at once; what it handed to the tty already drains with the rest.
-    m_transmitter.StopTransmission();
-    InterruptWrites();
-    m_closeOutcome = CloseOutcome::Drained;
-    std::size_t queued = 0;
-    if (Control().GetOutputQueue(m_shared.m_hComm, queued) != 0) {
-        ClosePort();
-        return FALSE;
-    }
-    const auto now = CCloseDrain::Clock::now();
-    const auto lastWrite
-        = CCloseDrain::Clock::time_point(CCloseDrain::Clock::duration(m_shared.m_nLastWriteTicks));
-    const bool wroteLately
-        = now - lastWrite < CCloseDrain::LineTime(CCloseDrain::kFifoBytes, m_nLineBaud, m_nFrameBits);
-    m_closeDrain.Begin(queued, wroteLately, m_nLineBaud, m_nFrameBits, now);
-    const CloseOutcome outcome = m_closeDrain.Poll(queued, now);
-    if (outcome != CloseOutcome::Running) {
-        m_closeOutcome = outcome;
-        ClosePort();
-        return FALSE;
-    }
-    TraceLine("comm", "close waits for " + std::to_string(queued) + " bytes still queued");
-    m_bClosingDrain = true;
-    return TRUE;
+    return m_pImpl->m_strPort;
 }
 
-BOOL CComm::PollClose()
+const std::string& CComm::GetDevicePath() const
 {
-    if (!m_bClosingDrain.load())
-        return IsOpen() ? FALSE : TRUE;
-    std::size_t queued = 0;
-    CloseOutcome outcome = CloseOutcome::Drained;
-    // A device that went away in the meantime has nothing more to send.
-    if (Control().GetOutputQueue(m_shared.m_hComm, queued) == 0)
-        outcome = m_closeDrain.Poll(queued, CCloseDrain::Clock::now());
-    if (outcome == CloseOutcome::Running)
-        return FALSE;
-    if (outcome != CloseOutcome::Drained)
-        TraceLine("comm", std::to_string(queued) + " bytes still queued are purged at the close");
-    m_bClosingDrain = false;
-    m_closeOutcome = outcome;
-    ClosePort();
-    return TRUE;
+    return m_pImpl->m_strDevicePath;
 }
 
-CComm::CloseOutcome CComm::CloseDrained(int cancelFd)
+bool CComm::IsConnectionLost() const
 {
-    constexpr int kPollMs = 10;
-    if (!BeginClose())
-        return m_closeOutcome;
-    while (!PollClose()) {
-        pollfd p { cancelFd, POLLIN, 0 };
-        if (::poll(&p, cancelFd >= 0 ? 1 : 0, kPollMs) > 0 && (p.revents & POLLIN))
-            m_closeDrain.CutShort();
-    }
-    return m_closeOutcome;
+    return m_pImpl->m_shared.m_bConnectionLost.load();
 }
 
-bool CComm::StartWatchThread()
+int CComm::LastWriteError() const
 {
-    m_shared.m_bActive = true;
-    m_shared.m_hHandshake.Set();
-    auto thread
-        = std::make_unique<CWatchThread>(m_shared, Control(), m_shared.m_hComm.load(), m_strDevicePath);
-    if (!thread->Start()) {
-        m_shared.m_bActive = false;
-        return false;
-    }
-    m_pWatchThread = std::move(thread);
-    return true;
+    return m_pImpl->m_shared.m_nWriteError.load();
 }
 
-void CComm::StopWatchThread()
+std::uint64_t CComm::GetDroppedWriteCount() const
 {
-    m_shared.m_bActive = false;
-    if (m_pWatchThread) {
-        m_pWatchThread->Stop();
-        m_pWatchThread.reset();
-    }
-    // Leftover wake-ups would only cost the next thread one empty round; drop them.
-    m_shared.m_wake.Drain();
+    return m_pImpl->m_shared.m_nDroppedWrites.load();
 }
+
+// ---- Reads and writes ------------------------------------------------------------------------------
 
 WORD CComm::GetInputCount()
 {
@@ -478,7 +240,7 @@ WORD CComm::GetInputCount()
 
 std::size_t CComm::GetInputCountFull()
 {
-    return IsOpen() ? m_shared.m_receive.Size() : 0;
+    return IsOpen() ? m_pImpl->m_shared.m_receive.Size() : 0;
 }
 
 CString CComm::ReadAvailable()
@@ -488,9 +250,9 @@ CString CComm::ReadAvailable()
     // Whether the take freed a full queue is decided inside the take: a separate look before it can miss
     // the watch thread filling the queue in between, which then waits for room that nobody announces.
     bool wasFull = false;
-    CString data = m_shared.m_receive.TakeAll(&wasFull);
+    CString data = m_pImpl->m_shared.m_receive.TakeAll(&wasFull);
     if (wasFull)
-        m_shared.m_wake.Ring(); // the watch thread stopped reading while the queue was full
+        m_pImpl->m_shared.m_wake.Ring(); // the watch thread stopped reading while the queue was full
     return data;
 }
 
@@ -502,9 +264,9 @@ int CComm::ReadBytes(char* buffer, int count, ByteArrivals* arrivals)
         return 0;
     bool wasFull = false;
     int n = static_cast<int>(
-        m_shared.m_receive.Take(buffer, static_cast<std::size_t>(count), &wasFull, arrivals));
+        m_pImpl->m_shared.m_receive.Take(buffer, static_cast<std::size_t>(count), &wasFull, arrivals));
     if (wasFull)
-        m_shared.m_wake.Ring();
+        m_pImpl->m_shared.m_wake.Ring();
     return n;
 }
 
@@ -524,4 +286,86 @@ void CComm::Send(CString text)
     // same order, and a file is not slowed down by a system call per byte.
     if (!text.empty() && IsOpen())
         WriteLine(text.data(), text.size());
+}
+
+std::size_t CComm::WriteLine(const char* data, std::size_t size)
+{
+    return m_pImpl->m_transmitter.WriteLine(data, size);
+}
+
+void CComm::InterruptWrites()
+{
+    m_pImpl->m_transmitter.InterruptWrites();
+}
+
+// ---- Transmission: forwarded to the transmitter ----------------------------------------------------
+
+BOOL CComm::OnChar(unsigned c)
+{
+    return m_pImpl->m_transmitter.OnChar(c);
+}
+
+BOOL CComm::SendCommand(CString command)
+{
+    return m_pImpl->m_transmitter.SendCommand(std::move(command));
+}
+
+BOOL CComm::StartFileSend(CString path)
+{
+    return m_pImpl->m_transmitter.StartFileSend(std::move(path));
+}
+
+BOOL CComm::OnSendProgress(std::uintptr_t sent, std::intptr_t total)
+{
+    return m_pImpl->m_transmitter.OnSendProgress(sent, total);
+}
+
+BOOL CComm::OnEndOfTransmission()
+{
+    return m_pImpl->m_transmitter.OnEndOfTransmission();
+}
+
+bool CComm::IsSendingFile() const
+{
+    return m_pImpl->m_transmitter.IsSendingFile();
+}
+
+const CString& CComm::SendingFileName() const
+{
+    return m_pImpl->m_transmitter.FileName();
+}
+
+void CComm::SetTerminal(const CTerminalParameter* terminal)
+{
+    m_pImpl->m_transmitter.SetTerminal(terminal);
+}
+
+void CComm::SetCommandFile(CCommandFile* commandFile)
+{
+    m_pImpl->m_transmitter.SetCommandFile(commandFile);
+}
+
+void CComm::SetTransmitStatus(ITransmitStatus* status)
+{
+    m_pImpl->m_transmitter.SetTransmitStatus(status);
+}
+
+void CComm::SetSerialNumberSource(ISerialNumberSource* source)
+{
+    m_pImpl->m_transmitter.SetSerialNumberSource(source);
+}
+
+void CComm::SetEchoSink(IEchoSink* sink)
+{
+    m_pImpl->m_transmitter.SetEchoSink(sink);
+}
+
+void CComm::JoinFileThread()
+{
+    m_pImpl->m_transmitter.JoinFileThread();
+}
+
+const FileSendResult* CComm::LastFileResult() const
+{
+    return m_pImpl->m_transmitter.LastFileResult();
 }

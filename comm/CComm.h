@@ -10,44 +10,43 @@
 // the file thread calls as well, and GetLastEvent / GetInputCount / IsOpen / IsClosing / CutCloseShort,
 // which are safe anywhere.
 // The watch thread only drains the port into the engine's receive queue and posts notifications to the
-// engine's own target; it never calls the target while holding a lock of the engine. What the engine's
-// threads share with it is one CCommShared; the transmission side is a CCommTransmitter that the engine
-// owns and forwards to.
+// engine's own target; it never calls the target while holding a lock of the engine.
+//
+// This header is the engine's interface; its state (what its threads share, the watch thread, the
+// transmission side, the close's drain) is a private class of comm/ (CCommImpl.h).
 #pragma once
 
+#include "comm/ByteArrival.h"
 #include "comm/CCloseDrain.h"
 #include "comm/CCommError.h"
-#include "comm/CCommShared.h"
-#include "comm/CCommTransmitter.h"
 #include "comm/CEvent.h"
 #include "comm/FileSendResult.h"
 #include "comm/NotifyTarget.h"
-#include "comm/TerminalControl.h"
 #include "records/Types.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+class CCommandFile;
 class CCommParameter;
 class CTerminalParameter;
-class CWatchThread;
+class IEchoSink;
+class ISerialNumberSource;
 class ITermiosControl;
+class ITerminalControl;
+class ITransmitStatus;
 
 // "COMn" names and the device paths they stand for, as the profile's "Ports" section gives them.
 using PortMap = std::map<std::string, std::string>;
 
 class CComm {
-    // Declared first: it is built before the handshake reference below binds to it, and the watch
-    // thread and the transmitter (declared after it) end before it goes.
-    CCommShared m_shared;
+    class CImpl;
+    // Declared first: it is built before the handshake reference below binds to it.
+    std::unique_ptr<CImpl> m_pImpl;
 
 public:
     CComm();
@@ -65,7 +64,7 @@ public:
     // window owns the control, which must outlive the engine's use of it), gives it the settings of
     // SetupTerminal and shows the local echo of typed characters on it.
     BOOL Create(INotifyTarget* target, ITerminalControl* control);
-    ITerminalControl* GetControl() const { return m_pTerminalControl; }
+    ITerminalControl* GetControl() const;
 
     // A terminal window's set-up: Configure(parameter), then the fourteen settings of the control in
     // their fixed order (a scroll-back of 20 rows with the scroll bar, 0 without; the font "Fixedsys";
@@ -86,10 +85,10 @@ public:
     // TRUE opens m_strPort with the current back end; FALSE stops the watch thread, lowers DTR, purges
     // and closes. Closing a closed port does nothing.
     BOOL SetPortOpen(BOOL open);
-    BOOL IsOpen() const { return m_shared.m_hComm.load() >= 0; }
+    BOOL IsOpen() const;
 
     // Low 16 bits of the last event code the watch thread recorded (kEvent* of NotifyTarget.h).
-    WORD GetLastEvent() const { return static_cast<WORD>(m_shared.m_nLastEvent.load()); }
+    WORD GetLastEvent() const;
 
     // Bytes waiting in the engine's receive queue, clamped to 65535; 0 while closed.
     WORD GetInputCount();
@@ -102,7 +101,7 @@ public:
     // arrivals (when given) gets when those bytes arrived, while KeepArrivalTimes is on.
     int ReadBytes(char* buffer, int count, ByteArrivals* arrivals = nullptr);
     // Whether the watch thread notes when bytes arrive (for timestamps); off by default.
-    void KeepArrivalTimes(bool keep) { m_shared.m_receive.KeepArrivalTimes(keep); }
+    void KeepArrivalTimes(bool keep);
 
     // Writes one byte. FALSE when closed; a byte that cannot go out in time is given up silently
     // (counted in GetDroppedWriteCount) and TRUE is returned all the same.
@@ -134,54 +133,57 @@ public:
     // except in a device path (a name that begins with "/"), which is always opened as a tty.
     static bool SelectsFtdi(const std::string& connector);
 
-    bool UsesFtdi() const { return m_bUseFtdi; }
-    const CString& GetPort() const { return m_strPort; }
+    bool UsesFtdi() const;
+    const CString& GetPort() const;
     // Device path that the last open used (or tried).
-    const std::string& GetDevicePath() const { return m_strDevicePath; }
+    const std::string& GetDevicePath() const;
     // TRUE from the moment the watch thread saw the device go away until the port is closed.
-    bool IsConnectionLost() const { return m_shared.m_bConnectionLost.load(); }
+    bool IsConnectionLost() const;
     // errno of the last write that failed since the port was opened, 0 when none did; EIO is a device
     // that went away (the watch thread may tell IsConnectionLost a moment later). Any thread.
-    int LastWriteError() const { return m_shared.m_nWriteError.load(); }
+    int LastWriteError() const;
     // Path of the file being sent, or last sent. Window's thread.
-    const CString& SendingFileName() const { return m_transmitter.FileName(); }
+    const CString& SendingFileName() const;
     // Bytes that a write gave up on since the port was opened.
-    std::uint64_t GetDroppedWriteCount() const { return m_shared.m_nDroppedWrites.load(); }
+    std::uint64_t GetDroppedWriteCount() const;
 
     // Tests replace the termios and modem-line calls (a pty has no modem lines). Null restores the
     // system's calls. Set it while the port is closed.
     void SetTermiosControl(ITermiosControl* control);
 
-    // ---- Transmission (typed text, command strings, files): see CCommTransmitter ---------------
-    BOOL OnChar(unsigned c) { return m_transmitter.OnChar(c); }
-    BOOL SendCommand(CString command) { return m_transmitter.SendCommand(std::move(command)); }
-    BOOL StartFileSend(CString path) { return m_transmitter.StartFileSend(std::move(path)); }
-    BOOL OnSendProgress(std::uintptr_t sent, std::intptr_t total)
-    {
-        return m_transmitter.OnSendProgress(sent, total);
-    }
-    BOOL OnEndOfTransmission() { return m_transmitter.OnEndOfTransmission(); }
+    // ---- Transmission (typed text, command strings, files) ---------------------------------------
+    // Typed characters (held back while a file goes out; CR -> CR LF and the local echo as the
+    // terminal record says), command strings with their special commands ("^$F", "^$S", "^$E"), and a
+    // file on a thread of its own with its progress. Window's thread, except IsSendingFile.
+    BOOL OnChar(unsigned c);
+    BOOL SendCommand(CString command);
+    BOOL StartFileSend(CString path);
+    BOOL OnSendProgress(std::uintptr_t sent, std::intptr_t total);
+    BOOL OnEndOfTransmission();
     // Also cuts a close's drain short.
     void StopTransmission();
-    bool IsSendingFile() const { return m_transmitter.IsSendingFile(); }
-    void SetTerminal(const CTerminalParameter* terminal) { m_transmitter.SetTerminal(terminal); }
-    void SetCommandFile(CCommandFile* commandFile) { m_transmitter.SetCommandFile(commandFile); }
-    void SetTransmitStatus(ITransmitStatus* status) { m_transmitter.SetTransmitStatus(status); }
-    void SetSerialNumberSource(ISerialNumberSource* source) { m_transmitter.SetSerialNumberSource(source); }
-    void SetEchoSink(IEchoSink* sink) { m_transmitter.SetEchoSink(sink); }
+    bool IsSendingFile() const;
+    void SetTerminal(const CTerminalParameter* terminal);
+    void SetCommandFile(CCommandFile* commandFile);
+    void SetTransmitStatus(ITransmitStatus* status);
+    void SetSerialNumberSource(ISerialNumberSource* source);
+    void SetEchoSink(IEchoSink* sink);
     // Waits for the file thread to end (after the end of transmission was posted); for the command-line
     // tool and tests. Returns at once when no file thread runs.
-    void JoinFileThread() { m_transmitter.JoinFileThread(); }
+    void JoinFileThread();
 
     // How the last file transmission ended and how much of the file went; null before the first.
     // Window's thread, once the file thread was joined (OnEndOfTransmission or JoinFileThread).
-    const FileSendResult* LastFileResult() const { return m_transmitter.LastFileResult(); }
+    const FileSendResult* LastFileResult() const;
 
-    static constexpr int kWindowWriteBoundMs = CCommTransmitter::kWindowWriteBoundMs;
-    // The engine's one write path (CCommTransmitter::WriteLine); any thread.
-    std::size_t WriteLine(const char* data, std::size_t size) { return m_transmitter.WriteLine(data, size); }
+    // How long a write of the window's thread waits at most for a line that flow control holds.
+    static constexpr int kWindowWriteBoundMs = 250;
+    // The engine's one write path: whole blocks per write() call; any thread. On the file thread it
+    // waits while flow control holds the line; elsewhere at most kWindowWriteBoundMs, counting what it
+    // gave up (GetDroppedWriteCount). Returns the bytes written.
+    std::size_t WriteLine(const char* data, std::size_t size);
     // Makes a writer that waits for the line return at once (the port is closing).
-    void InterruptWrites() { m_transmitter.InterruptWrites(); }
+    void InterruptWrites();
 
     // ---- Closing after the output has gone --------------------------------------------------------
     // SetPortOpen(FALSE) purges at once what the device has not sent. These let it go out first: a
@@ -199,49 +201,15 @@ public:
     // Window's thread: TRUE once the close has finished and the port is closed.
     BOOL PollClose();
     // A drain is under way (BeginClose returned TRUE and PollClose has not finished it). Any thread.
-    bool IsClosing() const { return m_bClosingDrain.load(); }
+    bool IsClosing() const;
     // The latest moment a running drain waits for.
-    CCloseDrain::Clock::time_point CloseDeadline() const { return m_closeDrain.Deadline(); }
+    CCloseDrain::Clock::time_point CloseDeadline() const;
     // Any thread: the drain ends at the next PollClose; the purge follows. Stop Transmission during a
     // drain does the same.
-    void CutCloseShort() { m_closeDrain.CutShort(); }
+    void CutCloseShort();
     // How the last close that began with BeginClose ended.
-    CloseOutcome LastCloseOutcome() const { return m_closeOutcome; }
+    CloseOutcome LastCloseOutcome() const;
     // The blocking form, for the command-line tool and tests: BeginClose, then PollClose every few
     // milliseconds; `cancelFd` (when given) becoming readable cuts the drain short (it is not read).
     CloseOutcome CloseDrained(int cancelFd = -1);
-
-private:
-    bool OpenPort();
-    void ClosePort();
-    bool ResolveDevice(std::string& path);
-    bool ApplySettings(const CCommParameter& parameter);
-    bool StartWatchThread();
-    void StopWatchThread();
-    void SetError(CommError error, const std::string& text);
-    void AddWarning(const std::string& text);
-    ITermiosControl& Control() const;
-    std::string WakeErrorText() const;
-
-    CString m_strPort;
-    std::string m_strDevicePath;
-    std::string m_strDeviceOverride; // opened instead of the connector's device by the next open
-    PortMap m_mapPorts;
-    bool m_bUseFtdi = false;
-    ITermiosControl* m_pControl = nullptr;
-    ITerminalControl* m_pTerminalControl = nullptr;
-    std::unique_ptr<CWatchThread> m_pWatchThread;
-    mutable std::mutex m_errorMutex;
-    CommError m_error = CommError::None;
-    std::string m_strError;
-    std::vector<std::string> m_arrWarnings;
-    // The line's rate and bits per character, for the bound of a close's drain.
-    unsigned m_nLineBaud = 9600;
-    unsigned m_nFrameBits = 10;
-    CCloseDrain m_closeDrain;
-    std::atomic<bool> m_bClosingDrain { false };
-    CloseOutcome m_closeOutcome = CloseOutcome::Drained;
-
-    // Declared last: destroyed first, so the file thread has ended before anything it uses goes away.
-    CCommTransmitter m_transmitter;
 };

@@ -90,104 +90,118 @@ void CWatchThread::Run()
 
 void CWatchThread::Loop()
 {
-    ITermiosControl& control = m_control;
-    CCommReceiveQueue& queue = m_shared.m_receive;
-
-    int modemBits = 0;
-    bool haveModem = control.GetModemBits(m_fd, modemBits) == 0;
+    m_state = LoopState {};
+    m_state.haveModem = m_control.GetModemBits(m_fd, m_state.modemBits) == 0;
     LineCounters counters;
-    bool haveCounters = control.GetCounters(m_fd, counters) == 0;
-    int errorCount = counters.Errors();
-
-    unsigned pending = 0;
-    bool outstanding = false; // a notification was posted and its handshake is not set yet
-    bool watchingPort = true;
+    m_state.haveCounters = m_control.GetCounters(m_fd, counters) == 0;
+    m_state.errorCount = counters.Errors();
     m_shared.m_nLastEvent = 0;
 
-    auto lose = [&] {
-        if (!watchingPort)
-            return;
-        watchingPort = false;
-        m_shared.m_bConnectionLost = true;
-        pending |= kPendingLost;
-        TraceLine("comm", "device gone: " + m_strDevicePath);
-    };
-    auto drain = [&] {
-        std::size_t added = 0;
-        auto result = queue.Pump(m_fd, added);
-        if (added > 0)
-            pending |= kPendingRx;
-        if (result == CCommReceiveQueue::PumpResult::Gone)
-            lose();
-    };
-
     while (m_shared.m_bActive.load()) {
-        if (outstanding && m_shared.m_hHandshake.IsSet())
-            outstanding = false;
-        if (!outstanding && pending != 0) {
-            for (const Notification& n : kOrder) {
-                if (!(pending & n.bit))
-                    continue;
-                pending &= ~n.bit;
-                // Bytes that the window already took with an earlier notification need no second one.
-                if (n.bit == kPendingRx && queue.Size() == 0)
-                    break;
-                m_shared.m_hHandshake.Reset();
-                INotifyTarget* target = m_shared.m_pNotifyTarget.load();
-                if (target) {
-                    m_shared.m_nLastEvent = n.eventCode;
-                    outstanding = true;
-                    target->Post(kComMessage, static_cast<std::uintptr_t>(m_fd), n.lParam);
-                }
-                break;
-            }
+        if (m_state.outstanding && m_shared.m_hHandshake.IsSet())
+            m_state.outstanding = false;
+        if (!m_state.outstanding && m_state.pending != 0) {
+            PostNext();
             continue;
         }
-
         // Woken by a set handshake only when there is something left to post; otherwise the next bytes
         // or modem change wake it, and it finds the handshake set then.
-        bool wantHandshake = outstanding && pending != 0;
+        const bool wantHandshake = m_state.outstanding && m_state.pending != 0;
         m_shared.m_bWakeOnHandshake = wantHandshake;
         if (wantHandshake && m_shared.m_hHandshake.IsSet())
             continue;
-
-        pollfd fds[2] = { { m_shared.m_wake.Fd(), POLLIN, 0 }, { watchingPort ? m_fd : -1, 0, 0 } };
-        // A full queue leaves the rest in the kernel; a hang-up is reported all the same.
-        if (watchingPort && !queue.Full())
-            fds[1].events = POLLIN;
-        int timeout = watchingPort && (haveModem || haveCounters) ? kModemPollMs : -1;
-        int rc = ::poll(fds, 2, timeout);
-        if (rc < 0) {
-            if (errno == EINTR)
-                continue;
-            TraceLine("comm", "watch thread poll failed");
+        if (!WaitForEvents())
             return;
+        if (m_state.watchingPort)
+            CheckLines();
+    }
+}
+
+void CWatchThread::PostNext()
+{
+    for (const Notification& n : kOrder) {
+        if (!(m_state.pending & n.bit))
+            continue;
+        m_state.pending &= ~n.bit;
+        // Bytes that the window already took with an earlier notification need no second one.
+        if (n.bit == kPendingRx && m_shared.m_receive.Size() == 0)
+            return;
+        m_shared.m_hHandshake.Reset();
+        INotifyTarget* target = m_shared.m_pNotifyTarget.load();
+        if (target) {
+            m_shared.m_nLastEvent = n.eventCode;
+            m_state.outstanding = true;
+            target->Post(kComMessage, static_cast<std::uintptr_t>(m_fd), n.lParam);
         }
-        if (fds[0].revents & POLLIN)
-            m_shared.m_wake.Drain();
-        if (fds[1].revents & POLLIN)
-            drain();
-        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            drain(); // what the device sent before it went is still delivered
-            lose();
+        return;
+    }
+}
+
+bool CWatchThread::WaitForEvents()
+{
+    CCommReceiveQueue& queue = m_shared.m_receive;
+    pollfd fds[2] = { { m_shared.m_wake.Fd(), POLLIN, 0 }, { m_state.watchingPort ? m_fd : -1, 0, 0 } };
+    // A full queue leaves the rest in the kernel; a hang-up is reported all the same.
+    if (m_state.watchingPort && !queue.Full())
+        fds[1].events = POLLIN;
+    const int timeout
+        = m_state.watchingPort && (m_state.haveModem || m_state.haveCounters) ? kModemPollMs : -1;
+    const int rc = ::poll(fds, 2, timeout);
+    if (rc < 0) {
+        if (errno == EINTR)
+            return true;
+        TraceLine("comm", "watch thread poll failed");
+        return false;
+    }
+    if (fds[0].revents & POLLIN)
+        m_shared.m_wake.Drain();
+    if (fds[1].revents & POLLIN)
+        Drain();
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        Drain(); // what the device sent before it went is still delivered
+        Lose();
+    }
+    return true;
+}
+
+void CWatchThread::Drain()
+{
+    std::size_t added = 0;
+    const auto result = m_shared.m_receive.Pump(m_fd, added);
+    if (added > 0)
+        m_state.pending |= kPendingRx;
+    if (result == CCommReceiveQueue::PumpResult::Gone)
+        Lose();
+}
+
+void CWatchThread::Lose()
+{
+    if (!m_state.watchingPort)
+        return;
+    m_state.watchingPort = false;
+    m_shared.m_bConnectionLost = true;
+    m_state.pending |= kPendingLost;
+    TraceLine("comm", "device gone: " + m_strDevicePath);
+}
+
+void CWatchThread::CheckLines()
+{
+    if (m_state.haveModem) {
+        int bits = 0;
+        if (m_control.GetModemBits(m_fd, bits) == 0) {
+            if ((bits ^ m_state.modemBits) & TIOCM_CTS)
+                m_state.pending |= kPendingCts;
+            if ((bits ^ m_state.modemBits) & TIOCM_DSR)
+                m_state.pending |= kPendingDsr;
+            m_state.modemBits = bits;
         }
-        if (watchingPort && haveModem) {
-            int bits = 0;
-            if (control.GetModemBits(m_fd, bits) == 0) {
-                if ((bits ^ modemBits) & TIOCM_CTS)
-                    pending |= kPendingCts;
-                if ((bits ^ modemBits) & TIOCM_DSR)
-                    pending |= kPendingDsr;
-                modemBits = bits;
-            }
-        }
-        if (watchingPort && haveCounters) {
-            LineCounters now;
-            if (control.GetCounters(m_fd, now) == 0) {
-                if (now.Errors() != errorCount)
-                    pending |= kPendingError;
-                errorCount = now.Errors();
-            }
+    }
+    if (m_state.haveCounters) {
+        LineCounters now;
+        if (m_control.GetCounters(m_fd, now) == 0) {
+            if (now.Errors() != m_state.errorCount)
+                m_state.pending |= kPendingError;
+            m_state.errorCount = now.Errors();
         }
     }
 }

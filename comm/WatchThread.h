@@ -29,12 +29,36 @@ public:
     void Stop();
 
 private:
+    // What the loop keeps between its rounds; the thread's own.
+    struct LoopState {
+        unsigned pending = 0; // events seen and not told yet (the bits of WatchThread.cpp's Pending)
+        bool outstanding = false; // a notification was posted and its handshake is not set yet
+        bool watchingPort = true; // false once the device went away
+        bool haveModem = false;
+        bool haveCounters = false;
+        int modemBits = 0;
+        int errorCount = 0;
+    };
+
     void Run();
+    // Posts what is pending, one round at a time, until the window stops the thread.
     void Loop();
+    // Tells the first pending event in their fixed order.
+    void PostNext();
+    // Waits in poll() for the port, the wake-up descriptor or the modem lines' time; false when poll()
+    // failed for good.
+    bool WaitForEvents();
+    // Takes what the tty holds into the receive queue.
+    void Drain();
+    // The device went away: told once, and the port is no longer watched.
+    void Lose();
+    // CTS and DSR changes and line errors, on devices that report them.
+    void CheckLines();
 
     CCommShared& m_shared;
     ITermiosControl& m_control;
     int m_fd;
     std::string m_strDevicePath;
+    LoopState m_state;
     std::thread m_thread;
 };

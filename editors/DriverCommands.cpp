@@ -1,83 +1,20 @@
-// The driver commands: records, sheet, and the write with its backup and failure report.
+// The driver commands: records, sheet, and the write (session/DriverWriteBack).
 #include "editors/DriverCommands.h"
 
 #include "editors/CInstrumentSheet.h"
 #include "editors/CTerminalSheet.h"
 #include "records/DriverDirectory.h"
 #include "records/DriverFiles.h"
-
-#include <QApplication>
-#include <QMessageBox>
-
-#include <filesystem>
-
-namespace fs = std::filesystem;
+#include "session/SystemText.h"
 
 namespace {
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
-}
-
-// NAME.bak, or NAME.1.bak and so on when an earlier backup is there: no backup is ever overwritten.
-std::string FreeBackupPath(const std::string& path)
-{
-    std::error_code ec;
-    std::string candidate = path + ".bak";
-    for (int n = 1; fs::exists(candidate, ec); ++n)
-        candidate = path + "." + std::to_string(n) + ".bak";
-    return candidate;
-}
-
-QString Local(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Writes with `write`, keeping a damaged original first; on a failure asks for another path.
-DriverCommandResult SaveWith(QWidget* parent, std::string path, const std::string& damagedOriginal,
-    const SavePathChooser& chooseOther, const std::function<DriverFileResult(const std::string&)>& write)
+DriverCommandResult Confirmed(DriverWriteResult written)
 {
     DriverCommandResult result;
+    static_cast<DriverWriteResult&>(result) = std::move(written);
     result.confirmed = true;
-    for (;;) {
-        DriverFileResult outcome;
-        std::string backup;
-        if (SameFile(path, damagedOriginal)) {
-            std::string bytes;
-            backup = FreeBackupPath(path);
-            outcome = ReadFileBytes(path, bytes);
-            if (outcome)
-                outcome = WriteFileBytes(backup, bytes);
-            if (!outcome)
-                backup.clear();
-        }
-        if (outcome)
-            outcome = write(path);
-        result.path = path;
-        if (outcome) {
-            result.written = true;
-            result.backupPath = backup;
-            result.status = QStringLiteral("Driver written to %1.").arg(Local(path));
-            if (!backup.empty())
-                result.status += QStringLiteral(" The damaged original is kept as %1.").arg(Local(backup));
-            return result;
-        }
-        const QString question
-            = QStringLiteral("%1\n\nChoose another file name?").arg(Local(outcome.message));
-        const auto answer = QMessageBox::warning(parent, QApplication::applicationDisplayName(), question,
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        std::optional<std::string> other;
-        if (answer == QMessageBox::Yes && chooseOther)
-            other = chooseOther(parent, path);
-        if (!other) {
-            result.status = QStringLiteral("Driver not written.");
-            return result;
-        }
-        path = *other;
-    }
+    return result;
 }
 
 } // namespace
@@ -85,18 +22,20 @@ DriverCommandResult SaveWith(QWidget* parent, std::string path, const std::strin
 DriverCommandResult SaveInstrumentDriver(QWidget* parent, const std::string& path,
     const InstrumentRecords& records, const std::string& damagedOriginal, const SavePathChooser& chooseOther)
 {
-    return SaveWith(parent, path, damagedOriginal, chooseOther, [&records](const std::string& target) {
-        return WriteInstrumentDriver(
-            target, records.driver, records.comm, records.terminal, records.keys, records.script);
-    });
+    return Confirmed(
+        WriteDriverFile(parent, path, damagedOriginal, chooseOther, [&records](const std::string& target) {
+            return WriteInstrumentDriver(
+                target, records.driver, records.comm, records.terminal, records.keys, records.script);
+        }));
 }
 
 DriverCommandResult SaveTerminalDriver(QWidget* parent, const std::string& path,
     const TerminalRecords& records, const std::string& damagedOriginal, const SavePathChooser& chooseOther)
 {
-    return SaveWith(parent, path, damagedOriginal, chooseOther, [&records](const std::string& target) {
-        return WriteTerminalDriver(target, records.comm, records.terminal, records.keys);
-    });
+    return Confirmed(
+        WriteDriverFile(parent, path, damagedOriginal, chooseOther, [&records](const std::string& target) {
+            return WriteTerminalDriver(target, records.comm, records.terminal, records.keys);
+        }));
 }
 
 DriverCommandResult AddInstrument(QWidget* parent, const SavePathChooser& chooseOther)
@@ -121,9 +60,9 @@ DriverCommandResult ModifyInstrument(
     // Saved under its recorded file name in the driver directory, wherever it was read from.
     const std::string target = DriverPath(driver.driver.m_strFileName);
     DriverCommandResult result = SaveInstrumentDriver(parent, target, driver.Records(), damaged, chooseOther);
-    if (result.written && !SameFile(result.path, chosenPath))
-        result.status
-            += QStringLiteral(" It was read from %1, which stays as it was.").arg(Local(chosenPath));
+    if (result.written && !IsSameFile(result.path, chosenPath))
+        result.status += QStringLiteral(" It was read from %1, which stays as it was.")
+                             .arg(SystemToQString(chosenPath));
     return result;
 }
 

@@ -13,26 +13,16 @@
 #pragma once
 
 #include "editors/DriverRecords.h"
+#include "session/DriverWriteBack.h"
 
-#include <QString>
-
-#include <functional>
-#include <optional>
 #include <string>
 
 class QWidget;
 
-struct DriverCommandResult {
+// The status is empty when the sheet was cancelled.
+struct DriverCommandResult : DriverWriteResult {
     bool confirmed = false; // the sheet ended with OK
-    bool written = false; // a driver file was written at `path`
-    std::string path;
-    std::string backupPath; // where the damaged original was kept, or empty
-    QString status; // for the status bar; empty when the sheet was cancelled
 };
-
-// Asks for a file name to save under (the main frame's save dialog); nothing for Cancel.
-using SavePathChooser
-    = std::function<std::optional<std::string>(QWidget* parent, const std::string& suggestion)>;
 
 // Fresh records, the sheet at page 0, written to the driver directory under the file name entered.
 DriverCommandResult AddInstrument(QWidget* parent, const SavePathChooser& chooseOther);

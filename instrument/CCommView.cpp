@@ -1,49 +1,26 @@
-// The base instrument view: engine notifications as events, the window's text and the connected state.
+// The base instrument view: its session, the window's text and the connected state.
 #include "instrument/CCommView.h"
 
 #include "records/Cp1252.h"
 #include "script/CParse.h"
 #include "session/CTextPrinter.h"
 #include "session/Cp1252Text.h"
+#include "session/PrintCommand.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPainter>
-#include <QPrinter>
 #include <QScrollBar>
 #include <QTextDocument>
 
-namespace {
-
-// One event type for every engine notification, registered once for the process.
-QEvent::Type NotifyEventType()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
-class CNotifyEvent : public QEvent {
-public:
-    CNotifyEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
-        : QEvent(NotifyEventType())
-        , m_nMessage(message)
-        , m_wParam(wParam)
-        , m_lParam(lParam)
-    {
-    }
-    unsigned m_nMessage;
-    std::uintptr_t m_wParam;
-    std::intptr_t m_lParam;
-};
-
-} // namespace
-
-CCommView::CCommView(QWidget* parent)
+CCommView::CCommView(CSharedAppState& app, IFrameServices& frame, QWidget* parent)
     : QPlainTextEdit(parent)
+    , m_session(app, frame, m_commParameter, m_terminal)
+    , m_comm(m_session.Comm())
     , m_text(*document())
 {
+    m_session.SetFunctionKeys(&m_functionKeys);
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_flushTimer, &QTimer::timeout, this, &CCommView::FlushDisplay);
@@ -52,43 +29,7 @@ CCommView::CCommView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-CCommView::~CCommView()
-{
-    ClosePortForDestroy();
-}
-
-void CCommView::Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
-{
-    // Called from the engine's threads; posting an event is thread-safe, and a window that is closing
-    // takes no more.
-    if (!m_bAcceptPosts.load())
-        return;
-    QCoreApplication::postEvent(this, new CNotifyEvent(message, wParam, lParam));
-}
-
-void CCommView::ClosePortForDestroy()
-{
-    m_comm.StopTransmission();
-    m_comm.SetPortOpen(FALSE);
-    m_comm.JoinFileThread();
-    m_bAcceptPosts.store(false);
-}
-
-bool CCommView::event(QEvent* event)
-{
-    if (event->type() == NotifyEventType()) {
-        auto* notify = static_cast<CNotifyEvent*>(event);
-        // No exception may leave an event handler.
-        try {
-            OnNotify(notify->m_nMessage, notify->m_wParam, notify->m_lParam);
-        } catch (...) {
-            if (notify->m_nMessage == kComMessage)
-                m_comm.m_hHandshake.Set();
-        }
-        return true;
-    }
-    return QPlainTextEdit::event(event);
-}
+CCommView::~CCommView() = default;
 
 // ---- Text ------------------------------------------------------------------------------------------
 
@@ -221,26 +162,12 @@ bool CCommView::LoadText(const QString& path, QString& error)
 bool CCommView::PrintText(QPrinter& printer)
 {
     FlushDisplay();
-    printer.setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
-    // The painter's origin at the paper's corner: the text printer measures the margins itself. The
-    // printer is shared with Print Setup, so it is left as it was found.
-    const bool fullPage = printer.fullPage();
-    printer.setFullPage(true);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        printer.setFullPage(fullPage);
-        return false;
-    }
-    CTextPrinter pages(painter, printer.pageLayout(), printer.resolution(), document()->defaultFont(),
-        [&printer] { return printer.newPage(); });
-    m_text.ForEachPiece([&pages](QStringView piece) {
-        pages.Add(piece);
-        return !pages.Failed();
+    return PrintTextPages(printer, document()->defaultFont(), [this](CTextPrinter& pages) {
+        m_text.ForEachPiece([&pages](QStringView piece) {
+            pages.Add(piece);
+            return !pages.Failed();
+        });
     });
-    pages.Finish();
-    painter.end();
-    printer.setFullPage(fullPage);
-    return !pages.Failed();
 }
 
 // ---- Connected state and typing --------------------------------------------------------------------

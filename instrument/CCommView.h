@@ -1,47 +1,49 @@
-// CCommView: what every instrument view needs: the port engine and its notifications, the driver's
-// records, the text of the window (appending, saving, opening, printing), typed characters, and the
-// connected state in which the window is read-only.
+// CCommView: what every instrument view needs: the driver's records, the port session (the engine, its
+// notifications and what every window on a port does with it), the text of the window (appending,
+// saving, opening, printing), typed characters, and the connected state in which the window is
+// read-only.
 //
 // The window's text is a CWindowText: the widget keeps about the last 50,000 lines, older lines move
 // to a spool file, so a long session keeps the widget fast and its memory flat while saving, printing,
 // copying all and the control-character display still cover every line.
 //
-// Threads: the window's thread, except Post (INotifyTarget), which the engine's threads call.
+// Threads: the window's thread; the engine's threads reach the window only through its session.
 #pragma once
 
 #include "comm/CComm.h"
-#include "comm/NotifyTarget.h"
 #include "instrument/CWindowText.h"
 #include "records/CCommParameter.h"
 #include "records/CDriverParameter.h"
+#include "records/CFunctionKeysParameter.h"
 #include "records/CTerminalParameter.h"
 #include "script/CScript.h"
+#include "session/CPortSession.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
+class CSharedAppState;
+class IFrameServices;
 class QMimeData;
 class QPrinter;
 class QTextCursor;
 
-class CCommView : public QPlainTextEdit, public INotifyTarget {
+class CCommView : public QPlainTextEdit {
     Q_OBJECT
 public:
     // The shortest time between two flushes of a flood into the widget.
     static constexpr std::chrono::milliseconds kFlushInterval { 16 };
 
-    explicit CCommView(QWidget* parent = nullptr);
+    CCommView(CSharedAppState& app, IFrameServices& frame, QWidget* parent = nullptr);
     ~CCommView() override;
 
-    // INotifyTarget: queues the notification as an event of this view.
-    void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) final;
+    CPortSession& Session() { return m_session; }
 
     // Appends text, already in display form, at the very end of the window, without undo. Appends are
     // gathered and inserted together by FlushDisplay: at the end of the turn of the event loop, at most
@@ -71,19 +73,22 @@ public:
     void EnableView(bool enable);
     bool IsViewEnabled() const { return m_bViewEnabled; }
 
-    CComm m_comm;
+    // The driver's records: the window's own copies, read at creation and written back at the close.
     CDriverParameter m_driver;
     CCommParameter m_commParameter;
     CTerminalParameter m_terminal;
     CScript m_script;
+    CFunctionKeysParameter m_functionKeys;
+
+private:
+    // After the records it works on.
+    CPortSession m_session;
+
+public:
+    // The session's engine.
+    CComm& m_comm;
 
 protected:
-    // The notifications of the engine, on the window's thread.
-    virtual void OnNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
-    // Stops the engine's threads and closes the port (the CCommView part of closing the window).
-    void ClosePortForDestroy();
-
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Copying leaves out the marks of continued lines.
     QMimeData* createMimeDataFromSelection() const override;
@@ -91,7 +96,6 @@ protected:
     void OnChar(unsigned c, QKeyEvent* event);
 
 private:
-    std::atomic<bool> m_bAcceptPosts { true };
     bool m_bViewEnabled = true;
     CWindowText m_text;
     QTimer m_flushTimer;

@@ -3,8 +3,7 @@
 
 #include "comm/CComm.h"
 #include "pipeline/CReceivePipeline.h"
-
-#include <QFile>
+#include "session/SystemText.h"
 
 CReceiveLog::CReceiveLog(CComm& comm, CReceivePipeline& pipeline)
     : m_comm(comm)
@@ -28,9 +27,8 @@ void CReceiveLog::Apply(const ReceiveLogSettings& settings, const std::string& d
         m_pRawLog.reset();
         return;
     }
-    const std::string pattern = settings.rawLogFile.isEmpty()
-        ? CRawLog::DefaultPattern(driverName)
-        : QFile::encodeName(settings.rawLogFile).toStdString();
+    const std::string pattern = settings.rawLogFile.isEmpty() ? CRawLog::DefaultPattern(driverName)
+                                                              : QStringToSystem(settings.rawLogFile);
     // The same file goes on; a log that stopped starts again when the user switches it on anew.
     if (!m_pRawLog || m_pRawLog->Pattern() != pattern || m_pRawLog->Stopped())
         m_pRawLog = std::make_unique<CRawLog>(pattern);
@@ -43,12 +41,23 @@ bool CReceiveLog::Write(const CString& bytes)
     return m_pRawLog->Write(bytes.data(), bytes.size());
 }
 
+bool CReceiveLog::Note(const CString& text, CString& stamped)
+{
+    stamped.clear();
+    if (m_settings.timestamps) {
+        m_stamper.AppendPrefix(stamped, CLineStamper::Clock::now());
+        stamped += text;
+        stamped += '\r';
+    }
+    return Write("\r\n" + text + "\r\n");
+}
+
 QString CReceiveLog::Error() const
 {
-    return m_pRawLog ? QFile::decodeName(QByteArray::fromStdString(m_pRawLog->Error())) : QString();
+    return m_pRawLog ? SystemToQString(m_pRawLog->Error()) : QString();
 }
 
 QString CReceiveLog::RawLogPattern() const
 {
-    return m_pRawLog ? QFile::decodeName(QByteArray::fromStdString(m_pRawLog->Pattern())) : QString();
+    return m_pRawLog ? SystemToQString(m_pRawLog->Pattern()) : QString();
 }

@@ -38,6 +38,10 @@ public:
 
     // Appends what the port read to the raw log. False once, when the log has just stopped.
     bool Write(const CString& bytes);
+    // A note of the window's own among the received bytes (a reconnect that nothing confirms): a line of
+    // its own in the raw log, and with timestamps on, the stamped line for the window's text in
+    // `stamped` (left empty when they are off). False once, when the raw log has just stopped.
+    bool Note(const CString& text, CString& stamped);
     bool RawLogRunning() const { return m_pRawLog && !m_pRawLog->Stopped(); }
     // Why the raw log stopped.
     QString Error() const;

@@ -1,6 +1,8 @@
 // The spool file of an instrument window: UTF-8 appended with write(), read back with pread().
 #include "instrument/CTextSpool.h"
 
+#include "session/SystemText.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -74,24 +76,23 @@ bool CTextSpool::OpenFile()
         Fail(QStringLiteral("cannot make the folder %1").arg(folder), 0);
         return false;
     }
-    QByteArray name = QFile::encodeName(folder + QStringLiteral("/spool-XXXXXX"));
+    std::string name = QStringToSystem(folder + QStringLiteral("/spool-XXXXXX"));
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         Fail(QStringLiteral("cannot make a file in %1").arg(folder), errno);
         return false;
     }
     // Removed at once: the open descriptor keeps the file until the spool closes.
-    ::unlink(name.constData());
+    ::unlink(name.c_str());
     m_fd = fd;
-    m_strPath = QFile::decodeName(name);
+    m_strPath = SystemToQString(name);
     return true;
 }
 
 void CTextSpool::Fail(const QString& what, int error)
 {
     m_bFileFailed = true;
-    m_strError
-        = error ? QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))) : what;
+    m_strError = error ? QStringLiteral("%1: %2").arg(what, SystemToQString(std::strerror(error))) : what;
 }
 
 void CTextSpool::CloseFile()
@@ -141,7 +142,7 @@ bool CTextSpool::ForEachPiece(const std::function<bool(QStringView)>& piece) con
             continue;
         if (n <= 0) {
             m_strError = QStringLiteral("cannot read the spool file %1: %2")
-                             .arg(m_strPath, QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO)));
+                             .arg(m_strPath, SystemToQString(std::strerror(n < 0 ? errno : EIO)));
             return false;
         }
         offset += n;

@@ -2,15 +2,15 @@
 // raw print job they go into.
 #include "instrument/CV24PrinterMode.h"
 
-#include "comm/NotifyTarget.h"
 #include "printer/CCommPrinter.h"
 #include "records/DriverDirectory.h"
 #include "records/DriverFiles.h"
 #include "res/Strings.h"
+#include "session/CPortSession.h"
 #include "session/Cp1252Text.h"
 #include "session/IFrameServices.h"
+#include "session/SystemText.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -19,16 +19,6 @@
 
 namespace {
 
-QString PathText(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-QString AppTitle()
-{
-    return Cp1252ToQString(LoadString(strid::kAppTitle));
-}
-
 QString ModeMessage(const QString& text)
 {
     return QStringLiteral("V24 Printer: ") + text;
@@ -36,35 +26,9 @@ QString ModeMessage(const QString& text)
 
 } // namespace
 
-// The printer engine's notification target: queues every notification onto the mode's thread with the
-// number of the switch-on whose engine sent it. The mode outlives the engine, whose destruction joins
-// the threads that call Post.
-class CV24PrinterMode::CPortTarget final : public INotifyTarget {
-public:
-    CPortTarget(CV24PrinterMode& mode, unsigned generation)
-        : m_mode(mode)
-        , m_nGeneration(generation)
-    {
-    }
-    void Post(unsigned message, std::uintptr_t, std::intptr_t lParam) override
-    {
-        // The printer port sends no files, so every notification is a kComMessage.
-        if (message != kComMessage)
-            return;
-        CV24PrinterMode* mode = &m_mode;
-        const unsigned generation = m_nGeneration;
-        QMetaObject::invokeMethod(
-            mode, [mode, generation, lParam] { mode->OnPortNotify(generation, lParam); },
-            Qt::QueuedConnection);
-    }
-
-private:
-    CV24PrinterMode& m_mode;
-    const unsigned m_nGeneration;
-};
-
-CV24PrinterMode::CV24PrinterMode(IFrameServices& frame, QObject* parent)
+CV24PrinterMode::CV24PrinterMode(CSharedAppState& app, IFrameServices& frame, QObject* parent)
     : QObject(parent)
+    , m_app(app)
     , m_frame(frame)
     , m_strMatch(CCommPrinter::kDefaultMatch)
 {
@@ -73,6 +37,11 @@ CV24PrinterMode::CV24PrinterMode(IFrameServices& frame, QObject* parent)
 CV24PrinterMode::~CV24PrinterMode()
 {
     SwitchOff(false);
+}
+
+CComm* CV24PrinterMode::PrinterComm() const
+{
+    return m_pPrinterSession ? &m_pPrinterSession->Comm() : nullptr;
 }
 
 void CV24PrinterMode::LearnAvailability()
@@ -93,20 +62,19 @@ void CV24PrinterMode::OnV24Printer()
 void CV24PrinterMode::SwitchOn()
 {
     m_bV24Printer = TRUE;
-    ++m_nGeneration;
     QStringList problems;
     LoadPrinterDriver(problems);
     OpenPrinterPort(problems);
 
     m_pPrinter = std::make_unique<CCommPrinter>(m_strMatch);
     if (!m_pPrinter->IsJobOpen())
-        problems << QString::fromStdString(m_pPrinter->Reason());
+        problems << SystemToQString(m_pPrinter->Reason());
 
     if (problems.isEmpty()) {
         m_frame.SetPaneText(IFrameServices::kMessagePane,
             ModeMessage(QStringLiteral("what %1 receives goes to the printer \"%2\".")
-                            .arg(PathText(m_pPrinterComm->GetDevicePath()),
-                                QString::fromStdString(m_pPrinter->PrinterName()))));
+                            .arg(SystemToQString(PrinterComm()->GetDevicePath()),
+                                SystemToQString(m_pPrinter->PrinterName()))));
     } else {
         problems << QStringLiteral("The printer data is kept.");
         m_frame.SetPaneText(IFrameServices::kMessagePane, ModeMessage(problems.join(QLatin1Char(' '))));
@@ -119,20 +87,20 @@ void CV24PrinterMode::LoadPrinterDriver(QStringList& problems)
     const DriverFileResult result = ReadPrinterDriver(DriverPath(kDriverFileName), m_printerDriver,
         m_printerCommParameter, m_printerTerminal, m_printerScript);
     if (result.status == DriverFileStatus::Damaged)
-        problems << Cp1252ToQString(result.message);
+        problems << SystemToQString(result.message);
 }
 
 void CV24PrinterMode::OpenPrinterPort(QStringList& problems)
 {
-    m_pPrinterTarget = std::make_unique<CPortTarget>(*this, m_nGeneration);
-    m_pPrinterComm = std::make_unique<CComm>();
-    if (!m_pPrinterComm->Create(m_pPrinterTarget.get())) {
+    m_pPrinterSession
+        = std::make_unique<CPortSession>(m_app, m_frame, m_printerCommParameter, m_printerTerminal);
+    m_pPrinterSession->SetClient(this);
+    if (!m_pPrinterSession->Create()) {
         problems << QStringLiteral("The printer port cannot be watched.");
         return;
     }
-    m_pPrinterComm->SetPortMap(m_mapPorts);
-    if (!m_pPrinterComm->Configure(m_printerCommParameter))
-        problems << QString::fromStdString(m_pPrinterComm->LastErrorText());
+    if (!m_pPrinterSession->Connect())
+        problems << SystemToQString(PrinterComm()->LastErrorText());
 }
 
 void CV24PrinterMode::SwitchOff(bool askToSave)
@@ -140,12 +108,11 @@ void CV24PrinterMode::SwitchOff(bool askToSave)
     if (!m_bV24Printer)
         return;
     m_bV24Printer = FALSE;
-    if (m_pPrinterComm) {
+    if (m_pPrinterSession) {
         // What the watch thread took from the line is still handed on; closing the port purges.
-        ReadPrinterPort(m_pPrinterComm->GetInputCountFull());
-        m_pPrinterComm->SetPortOpen(FALSE);
-        m_pPrinterComm.reset();
-        m_pPrinterTarget.reset();
+        ReadPrinterPort(PrinterComm()->GetInputCountFull());
+        m_pPrinterSession->Shutdown();
+        m_pPrinterSession.reset();
     }
     if (!m_pPrinter)
         return;
@@ -156,28 +123,28 @@ void CV24PrinterMode::SwitchOff(bool askToSave)
             m_frame.SetPaneText(IFrameServices::kMessagePane,
                 ModeMessage(QStringLiteral("%1 bytes went to the printer \"%2\".")
                                 .arg(printer->Collected().size())
-                                .arg(QString::fromStdString(printer->PrinterName()))));
+                                .arg(SystemToQString(printer->PrinterName()))));
         return;
     }
     m_frame.SetPaneText(IFrameServices::kMessagePane,
         ModeMessage(QStringLiteral("%1 bytes did not reach a printer. %2")
                         .arg(printer->Collected().size())
-                        .arg(QString::fromStdString(printer->Reason()))));
+                        .arg(SystemToQString(printer->Reason()))));
     if (askToSave)
         OfferToSave(printer->Collected(), printer->Reason());
 }
 
 void CV24PrinterMode::OfferToSave(const std::vector<BYTE>& data, const CString& reason)
 {
-    const auto answer = QMessageBox::question(m_frame.FrameWidget(), AppTitle(),
+    const auto answer = QMessageBox::question(m_frame.FrameWidget(), StringTableText(strid::kAppTitle),
         QStringLiteral("%1 bytes of serial printer data did not reach a printer.\n%2\n\nSave them to a file?")
             .arg(data.size())
-            .arg(QString::fromStdString(reason)),
+            .arg(SystemToQString(reason)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
     const QString title = QStringLiteral("Save Printer Data");
-    const QString dir = PathText(DriverDirectory());
+    const QString dir = SystemToQString(DriverDirectory());
     const QString filter = QStringLiteral("All Files (*)");
     const QString path = m_chooseFile
         ? m_chooseFile(title, dir, filter)
@@ -186,8 +153,8 @@ void CV24PrinterMode::OfferToSave(const std::vector<BYTE>& data, const CString& 
         return;
     QString error;
     if (!SaveRawFile(path, data, error))
-        QMessageBox::warning(
-            m_frame.FrameWidget(), AppTitle(), QStringLiteral("%1 could not be saved.\n%2").arg(path, error));
+        QMessageBox::warning(m_frame.FrameWidget(), StringTableText(strid::kAppTitle),
+            QStringLiteral("%1 could not be saved.\n%2").arg(path, error));
 }
 
 bool CV24PrinterMode::SaveRawFile(const QString& path, const std::vector<BYTE>& data, QString& error)
@@ -208,11 +175,8 @@ bool CV24PrinterMode::SaveRawFile(const QString& path, const std::vector<BYTE>& 
 
 // ---- Printer port data -----------------------------------------------------------------------------
 
-void CV24PrinterMode::OnPortNotify(unsigned generation, std::intptr_t lParam)
+void CV24PrinterMode::OnComMessage(std::uintptr_t, std::intptr_t lParam)
 {
-    // A notification of an engine that was closed since has nothing to read and no one to acknowledge.
-    if (generation != m_nGeneration || !m_pPrinterComm)
-        return;
     try {
         OnPrinterReceive();
     } catch (...) {
@@ -221,29 +185,14 @@ void CV24PrinterMode::OnPortNotify(unsigned generation, std::intptr_t lParam)
     if (lParam == kComConnectionLost) {
         m_frame.SetPaneText(IFrameServices::kMessagePane,
             ModeMessage(QStringLiteral("the printer port %1 went away; what it sent is kept.")
-                            .arg(PathText(m_pPrinterComm->GetDevicePath()))));
+                            .arg(SystemToQString(PrinterComm()->GetDevicePath()))));
     }
-    m_pPrinterComm->m_hHandshake.Set();
-    ScheduleDrain();
+    PrinterComm()->m_hHandshake.Set();
 }
 
-void CV24PrinterMode::ScheduleDrain()
+std::size_t CV24PrinterMode::WaitingBytes()
 {
-    if (m_bDrainPosted || !m_pPrinterComm || m_pPrinterComm->GetInputCountFull() == 0)
-        return;
-    m_bDrainPosted = true;
-    const unsigned generation = m_nGeneration;
-    // Behind what waits already (the instrument port, paint, input), so the window stays responsive.
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-            m_bDrainPosted = false;
-            if (generation != m_nGeneration || !m_pPrinterComm)
-                return;
-            OnPrinterReceive();
-            ScheduleDrain();
-        },
-        Qt::QueuedConnection);
+    return PrinterComm() ? PrinterComm()->GetInputCountFull() : 0;
 }
 
 void CV24PrinterMode::OnPrinterReceive()
@@ -253,14 +202,14 @@ void CV24PrinterMode::OnPrinterReceive()
 
 void CV24PrinterMode::ReadPrinterPort(std::size_t budget)
 {
-    if (!m_pPrinterComm)
+    CComm* comm = PrinterComm();
+    if (!comm)
         return;
     const bool crLf = m_printerTerminal.m_bReceiveCrLf != 0;
     std::string out;
     char buffer[4096];
     for (std::size_t taken = 0; taken < budget;) {
-        const int count
-            = m_pPrinterComm->ReadBytes(buffer, static_cast<int>(std::min(sizeof buffer, budget - taken)));
+        const int count = comm->ReadBytes(buffer, static_cast<int>(std::min(sizeof buffer, budget - taken)));
         if (count <= 0)
             break;
         taken += static_cast<std::size_t>(count);
@@ -282,5 +231,5 @@ void CV24PrinterMode::ReadPrinterPort(std::size_t budget)
     if (!m_pPrinter->Append(out) && wasOpen)
         m_frame.SetPaneText(IFrameServices::kMessagePane,
             ModeMessage(
-                QString::fromStdString(m_pPrinter->Reason()) + QStringLiteral(" The printer data is kept.")));
+                SystemToQString(m_pPrinter->Reason()) + QStringLiteral(" The printer data is kept.")));
 }

@@ -9,10 +9,10 @@
 // pane 0 when the mode is switched on; the bytes are collected all the same. When the mode is switched
 // off and the printer did not get every byte, the window offers to save them as a raw file.
 //
-// Threads: the window's thread. The printer engine's watch thread posts to a notification target of its
-// own, never to the window's instrument engine target; that target queues each notification onto this
-// object's thread, tagged with the engine it came from, and each one is acknowledged through the printer
-// engine's own handshake, so neither watch thread ever waits for the other's acknowledgement.
+// Threads: the window's thread. The printer port has a port session of its own (without a panel), made
+// anew each time the mode is switched on: its engine's notifications come through its own bridge and are
+// acknowledged through that engine's handshake, so neither watch thread ever waits for the other's
+// acknowledgement, and a notification of a printer port closed since goes with its session.
 #pragma once
 
 #include "comm/CComm.h"
@@ -21,6 +21,7 @@
 #include "records/CTerminalParameter.h"
 #include "records/Types.h"
 #include "script/CScript.h"
+#include "session/PortSessionClient.h"
 
 #include <QObject>
 #include <QString>
@@ -31,9 +32,11 @@
 #include <vector>
 
 class CCommPrinter;
+class CPortSession;
+class CSharedAppState;
 class IFrameServices;
 
-class CV24PrinterMode : public QObject {
+class CV24PrinterMode : public QObject, private IPortSessionClient {
     Q_OBJECT
 public:
     // The file name of the serial-printer driver in the driver directory.
@@ -44,15 +47,13 @@ public:
     using FileChooser
         = std::function<QString(const QString& title, const QString& dir, const QString& filter)>;
 
-    explicit CV24PrinterMode(IFrameServices& frame, QObject* parent = nullptr);
+    CV24PrinterMode(CSharedAppState& app, IFrameServices& frame, QObject* parent = nullptr);
     // Ends the mode without asking anything.
     ~CV24PrinterMode() override;
 
-    // The text a default printer's name must contain (case-sensitive), and the "COMn" map the printer
-    // port is opened with.
+    // The text a default printer's name must contain (case-sensitive).
     void SetMatch(CString match) { m_strMatch = std::move(match); }
     const CString& Match() const { return m_strMatch; }
-    void SetPortMap(PortMap map) { m_mapPorts = std::move(map); }
     // Asks where to save printer data that did not print (default: a file dialog).
     void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
@@ -73,7 +74,7 @@ public:
     // The print job of the mode that is on; null while it is off.
     const CCommPrinter* Printer() const { return m_pPrinter.get(); }
     // The printer port's engine while the mode is on.
-    CComm* PrinterComm() const { return m_pPrinterComm.get(); }
+    CComm* PrinterComm() const;
     // Writes the low byte of every element of data to path; false with a reason.
     static bool SaveRawFile(const QString& path, const std::vector<BYTE>& data, QString& error);
 
@@ -88,27 +89,23 @@ public:
     std::vector<DWORD> m_arrPrinterData;
 
 private:
-    class CPortTarget;
+    // IPortSessionClient: the printer port's bytes into the job; its session takes a flood in slices.
+    void OnComMessage(std::uintptr_t wParam, std::intptr_t lParam) override;
+    std::size_t WaitingBytes() override;
+    void ReceiveWaiting() override { OnPrinterReceive(); }
 
     void SwitchOn();
     void LoadPrinterDriver(QStringList& problems);
     void OpenPrinterPort(QStringList& problems);
-    // A notification of the printer engine of switch-on number generation.
-    void OnPortNotify(unsigned generation, std::intptr_t lParam);
-    void ScheduleDrain();
     // Takes at most budget bytes from the printer port.
     void ReadPrinterPort(std::size_t budget);
     void OfferToSave(const std::vector<BYTE>& data, const CString& reason);
 
+    CSharedAppState& m_app;
     IFrameServices& m_frame;
     CString m_strMatch;
-    PortMap m_mapPorts;
     FileChooser m_chooseFile;
-    // Counts the switch-ons: a notification queued by an engine that is gone is told by its number.
-    unsigned m_nGeneration = 0;
-    bool m_bDrainPosted = false;
-    // Declared before the engine, so it outlives the engine's threads.
-    std::unique_ptr<CPortTarget> m_pPrinterTarget;
-    std::unique_ptr<CComm> m_pPrinterComm;
+    // The printer port's session while the mode is on.
+    std::unique_ptr<CPortSession> m_pPrinterSession;
     std::unique_ptr<CCommPrinter> m_pPrinter;
 };

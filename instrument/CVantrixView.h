@@ -3,35 +3,31 @@
 // function keys, Send File, Stop Transmission, Options, save and print), fills the workbook window's cells
 // when the driver asks for it, and writes the driver back when it closes.
 //
-// Above the text, a connection panel shows the connector, the device, the line settings and the state,
-// and keeps the window's messages: a port that does not open and what to do about it, settings the line
-// does not hold, other programs on the port, a driver that cannot be read, a raw log that stopped. When
-// the device goes away, the window waits for the same device and connects again by itself (profile
-// key Settings/Reconnect, default 1). Disconnect, Options and closing the window let what the line took
-// go out before the port closes, with "Finishing transmission…" in the message bar; the window stays
-// responsive, and a second request or Stop Transmission cuts the wait short.
+// What every window on a port does is its port session's (CPortSession): above the text, the connection
+// panel shows the connector, the device, the line settings and the state, and keeps the window's
+// messages (a port that does not open and what to do about it, settings the line does not hold, other
+// programs on the port, a driver that cannot be read, a raw log that stopped); a device that went away is
+// waited for and connected again when it comes back; Disconnect, Options and closing the window let what
+// the line took go out first. The window adds the receive pipeline, the connected state in which its text
+// is read-only, the debug record, the worksheet, the timestamps and raw log, and the serial-printer mode.
 //
 // Errors: shown in the message bar until the state changes or the user dismisses them; a driver that
 // cannot be written back gets a message box; errors of the script are shown in a message box without
 // holding up the line. No workbook window at creation means no cells, silently; a workbook that the
 // user closed later is reported once in pane 0 and the window goes on without cells.
 //
-// Threads: the window's thread; the engine's threads reach it only through posted notifications.
+// Threads: the window's thread; the engine's threads reach it only through its session.
 #pragma once
 
-#include "comm/SerialNumberSource.h"
-#include "comm/TransmitStatus.h"
 #include "instrument/CCommView.h"
 #include "instrument/CReceiveLog.h"
 #include "instrument/CV24PrinterMode.h"
 #include "instrument/CVantrixDoc.h"
 #include "pipeline/CCommPipelinePort.h"
 #include "pipeline/CReceivePipeline.h"
-#include "records/CFunctionKeysParameter.h"
 #include "session/CConnectionPanel.h"
-#include "session/CPortCloser.h"
-#include "session/CReconnector.h"
 #include "session/IChildView.h"
+#include "session/PortSessionClient.h"
 
 #include <QPointer>
 
@@ -43,11 +39,7 @@ class CSharedAppState;
 class IFrameServices;
 class QMessageBox;
 
-class CVantrixView : public CCommView,
-                     public IChildView,
-                     public IPipelineClient,
-                     public ITransmitStatus,
-                     public ISerialNumberSource {
+class CVantrixView : public CCommView, public IChildView, public IPipelineClient, private IPortSessionClient {
     Q_OBJECT
 public:
     // The window reads and writes back the driver at driverPath (empty: none). connectRequested is the
@@ -64,38 +56,31 @@ public:
     void OnInitialUpdate();
 
     BOOL OnConnectDisconnect();
-    void OnFunctionKey(int key);
-    void OnSendFile();
-    void OnStopTransmission();
     void OnFileSave(bool askName);
-    // The driver's sheet over the window's records, on a closed port that opens again afterwards.
-    void OnOptions();
 
     CVantrixDoc& GetDocument() { return m_document; }
     CReceivePipeline& Pipeline() { return m_pipeline; }
     // The window's worksheet; null when the driver does not feed one or no workbook window could be made.
     CExcel* Excel() const { return m_pExcel.get(); }
     CConnectionPanel& ConnectionPanel() { return *m_pPanel; }
-    // The drained close of the port that Disconnect, Options and closing the window go through.
-    CPortCloser& PortCloser() { return m_closer; }
-    CReconnector& Reconnector() { return m_reconnector; }
+    CReconnector& Reconnector() { return Session().Reconnector(); }
     CReceiveLog& ReceiveLog() { return m_receiveLog; }
     // Extras > Timestamps and Raw Log: the dialog, and what OK applies (kept in the profile's section
     // of the driver).
     void OnReceiveLogSettings();
     void ApplyReceiveLogSettings(const ReceiveLogSettings& settings);
 
-    // Tests and the start-up replace the file dialog of Send File and Save As and the serial number
-    // dialog.
-    using FileChooser
-        = std::function<QString(const QString& title, const QString& dir, const QString& filter)>;
-    void SetFileChooser(FileChooser chooser)
+    // Tests and the start-up replace the file dialogs (Send File, Save As, another name for the driver,
+    // printer data to save) and the serial number dialog.
+    void SetFileChooser(CPortSession::FileChooser chooser)
     {
         m_v24Printer.SetFileChooser(chooser);
-        m_chooseFile = std::move(chooser);
+        Session().SetFileChooser(std::move(chooser));
     }
-    using SerialNumberPrompt = std::function<std::optional<std::uint32_t>()>;
-    void SetSerialNumberPrompt(SerialNumberPrompt prompt) { m_askSerialNumber = std::move(prompt); }
+    void SetSerialNumberPrompt(CPortSession::SerialNumberPrompt prompt)
+    {
+        Session().SetSerialNumberPrompt(std::move(prompt));
+    }
 
     // IChildView
     bool OnCommand(unsigned id) override;
@@ -118,83 +103,53 @@ public:
     void ReportError(const CString& message) override;
     bool StartTimer(unsigned long milliseconds, std::function<void()> callback) override;
 
-    // ITransmitStatus
-    void ShowMessage(const CString& text) override;
-    void ShowProgress() override;
-    void SetProgress(int percent) override;
-    void ShowElapsed(const CString& elapsed) override;
-    void HideProgress() override;
-    void ReportUnwritten(std::uint64_t unwritten, std::uint64_t total, std::uint64_t dropped) override;
-
-    // ISerialNumberSource: the serial number dialog.
-    std::optional<std::uint32_t> AskSerialNumber() override;
-
     // The serial-printer mode (V24 Printer): the printer port, its records, the collected bytes and the
     // print job.
     CV24PrinterMode& V24Printer() { return m_v24Printer; }
 
-    BOOL m_bTransmitting = FALSE;
-    CFunctionKeysParameter m_functionKeys;
-
 protected:
-    void OnNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void LoadDriverFile();
-    void SaveDriverFile();
-    void SaveRepairedDriver();
+    // IPortSessionClient: the receive pipeline takes the bytes; the view, its echo and the Connect item
+    // follow the connection; the receive log hears of connects and reconnects.
+    void OnComMessage(std::uintptr_t wParam, std::intptr_t lParam) override;
+    std::size_t WaitingBytes() override { return m_port.Waiting(); }
+    void ReceiveWaiting() override;
+    bool IsReceiving() const override { return m_pipeline.IsReceiving(); }
+    void OnConnected(bool reconnected, bool confirmed) override;
+    void OnConnectionChanged() override;
+    // Options: the driver's sheet over the window's records.
+    void EditOptions() override;
+    void FocusWindow() override { setFocus(); }
+    bool PrintTo(QPrinter& printer) override { return PrintText(printer); }
+    QString DocumentName() const override { return m_document.GetTitle(); }
+
     // Opens the workbook window (the one running, or a new one) with a new workbook; no window, no cells.
     void StartExcel();
-    BOOL ConfigurePort();
     // The rest of Connect/Disconnect once the port is open or closed.
     void ShowConnectResult();
-    // The driver's sheet itself, on the closed port.
-    void EditOptions();
     void UpdateConnectMenuText();
     void ReplayDebugRecord();
-    void OnConnectionLost();
-    // The device came back at devicePath: the settings again, the state, "Reconnected at ...".
-    bool Reconnect(const std::string& devicePath);
     // The port is open (after a connect or a reconnect) or closed: view, echo and menu to match.
     void ShowPortOpen(bool open);
     void LayoutConnectionPanel();
-    // The profile section of the driver's settings: its file name ("Balance.tbb").
-    QString DriverSection() const;
-    void OnPrint(bool preview);
-    // Bytes that a turn's budget left in the engine are taken in later turns of the event loop.
-    void ScheduleDrain();
-    void OnDrain();
-    QString ChooseFile(const QString& title, const QString& dir, const QString& filter, bool save);
+    void ReportRawLogStop();
 
     CSharedAppState& m_app;
     IFrameServices& m_frame;
     CVantrixDoc m_document;
     CCommPipelinePort m_port;
     CReceivePipeline m_pipeline;
-    FileChooser m_chooseFile;
-    SerialNumberPrompt m_askSerialNumber;
     CV24PrinterMode m_v24Printer;
     QPointer<QMessageBox> m_pErrorBox;
     bool m_bDestroyed = false;
-    // The driver this window was created from, and whether it could be read whole: a damaged driver is
-    // not written back, since the records would put defaults where the unread part of the file was.
-    CString m_strDriverPath;
-    bool m_bDriverDamaged = false;
-    // Options confirmed the records of a damaged driver: it is written back, its original kept beside it.
-    bool m_bDriverRepaired = false;
     std::unique_ptr<CExcel> m_pExcel;
     // The user closed the workbook (or its window): no more cells until Options starts a new one.
     bool m_bCellsLost = false;
     // Above the text; a child of the view.
     CConnectionPanel* m_pPanel;
-    // What the line took goes out before a close purges; "Finishing transmission…" meanwhile.
-    CPortCloser m_closer;
-    CReconnector m_reconnector;
     CReceiveLog m_receiveLog;
     // The window was made by Connect Instrument (or while its request stood).
     bool m_bConnectRequested;
-    bool m_bDrainPosted = false;
-    // The device went away; the port closes once the bytes it sent before are handled.
-    bool m_bConnectionLost = false;
 };

@@ -5,18 +5,9 @@
 #include "comm/LineSettingsText.h"
 #include "records/CCommParameter.h"
 #include "session/Cp1252Text.h"
+#include "session/SystemText.h"
 
-#include <QFile>
 #include <QVBoxLayout>
-
-namespace {
-
-QString SystemText(const std::string& text)
-{
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-} // namespace
 
 CConnectionPanel::CConnectionPanel(QWidget* parent)
     : QWidget(parent)
@@ -41,7 +32,7 @@ void CConnectionPanel::SetState(ConnectionState state)
 
 void CConnectionPanel::ShowConnection(const CCommParameter& parameter, const std::string& devicePath)
 {
-    m_pBar->SetConnection(Cp1252ToQString(parameter.m_strConnector), SystemText(devicePath),
+    m_pBar->SetConnection(Cp1252ToQString(parameter.m_strConnector), SystemToQString(devicePath),
         QString::fromStdString(LineSettingsText(parameter)));
 }
 
@@ -53,12 +44,12 @@ void CConnectionPanel::ShowConfigureResult(const CComm& comm, const CCommParamet
     if (comm.IsOpen()) {
         SetState(ConnectionState::Connected);
         for (const std::string& warning : comm.ConnectWarnings())
-            m_pMessages->AddMessage(CMessageBar::Kind::Warning, SystemText(warning));
+            m_pMessages->AddMessage(CMessageBar::Kind::Warning, SystemToQString(warning));
         return;
     }
     SetState(comm.LastError() == CommError::Settings ? ConnectionState::SettingsRefused
                                                      : ConnectionState::Disconnected);
-    m_pMessages->ShowMessage(CMessageBar::Kind::Error, SystemText(comm.LastErrorText()));
+    m_pMessages->ShowMessage(CMessageBar::Kind::Error, SystemToQString(comm.LastErrorText()));
 }
 
 int CConnectionPanel::HeightFor(int width) const

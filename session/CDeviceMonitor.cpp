@@ -1,5 +1,6 @@
 // The device watcher's descriptor on the event loop, its events fanned out as signals.
 #include "session/CDeviceMonitor.h"
+#include "session/SystemText.h"
 
 #include <QSocketNotifier>
 
@@ -16,7 +17,7 @@ bool CDeviceMonitor::Start()
         return m_bStarted;
     if (!m_watcher.Start()) {
         m_bFailed = true;
-        m_strError = QString::fromStdString(m_watcher.Error());
+        m_strError = SystemToQString(m_watcher.Error());
         return false;
     }
     m_bStarted = true;
@@ -31,8 +32,7 @@ bool CDeviceMonitor::WatchPath(const std::string& path)
         return false;
     if (m_watcher.WatchPath(path))
         return true;
-    m_strError
-        = QStringLiteral("Cannot watch %1 for the device to come back.").arg(QString::fromStdString(path));
+    m_strError = QStringLiteral("Cannot watch %1 for the device to come back.").arg(SystemToQString(path));
     return false;
 }
 

@@ -2,6 +2,7 @@
 #include "session/CReconnector.h"
 
 #include "session/CDeviceMonitor.h"
+#include "session/SystemText.h"
 
 #include <filesystem>
 
@@ -32,7 +33,7 @@ bool CReconnector::Wait()
     if (m_known.pseudoTerminal) {
         m_strError = QStringLiteral("%1 is a pseudo-terminal: the next one opened takes its name, so the "
                                     "window does not wait for it to come back.")
-                         .arg(QString::fromStdString(m_known.devicePath));
+                         .arg(SystemToQString(m_known.devicePath));
         return false;
     }
     // The path itself is watched too: udev knows nothing of links such as a simulator's.

@@ -1,6 +1,7 @@
-// The application's values that instrument windows share: the Connect Instrument request, the command
-// file of "^$E", and the profile values the windows read. The driver path and the request a window is
-// made for are handed to it when it is created (CreateInstrumentWindow); the window keeps its own.
+// The application's values that the windows on a port share: the Connect Instrument request, the command
+// file of "^$E", the profile values the windows read, and the device monitor. The driver path and the
+// request a window is made for are handed to it when it is created (CreateInstrumentWindow); the window
+// keeps its own.
 #pragma once
 
 #include "comm/CComm.h"

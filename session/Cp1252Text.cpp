@@ -2,6 +2,7 @@
 #include "session/Cp1252Text.h"
 
 #include "records/Cp1252.h"
+#include "res/Strings.h"
 
 QString Cp1252ToQString(std::string_view bytes)
 {
@@ -24,4 +25,9 @@ std::string QStringToCp1252(const QString& text)
         bytes.push_back(byte < 0 ? '?' : static_cast<char>(byte));
     }
     return bytes;
+}
+
+QString StringTableText(unsigned id)
+{
+    return Cp1252ToQString(LoadString(id));
 }

@@ -1,4 +1,4 @@
-// The main frame's services that an instrument window uses: the function-key bar, the status-bar panes,
+// The main frame's services that the windows on a port use: the function-key bar, the status-bar panes,
 // the received-bytes count and the text of the Connect menu item.
 //
 // Threads: every call belongs to the user-interface thread, except PostReceivedCount, which only queues.

@@ -1,39 +1,42 @@
 // CTermView: the terminal window, a terminal on one serial line. It reads its terminal driver when it is
-// created, opens the port through its own engine, shows the line in the terminal control (the engine's
-// control, child id 3047), sends what is typed into the control to its own port, and offers the function
-// keys, Options, Send File, Stop Transmission, Close Terminal and printing of the screen. It writes the
-// driver back when it is destroyed.
+// created, opens the port, shows the line in the terminal control (the engine's control, child id 3047),
+// sends what is typed into the control to its own port, and offers the function keys, Options, Send File,
+// Stop Transmission, Close Terminal and printing of the screen. It writes the driver back when it is
+// destroyed.
+//
+// What every window on a port does is its port session's (CPortSession), with the same texts as in the
+// instrument window: the connection panel above the screen shows the state in words, the connector, the
+// device and the line settings, and in its message bar why the port did not open, what the line warns
+// of, that the device went away or came back; a device that went away is waited for and connected again
+// when it comes back; Options and closing the window let what the line took go out first.
 //
 // Receiving: the bytes a notification announces are fed to the control in slices for at most
 // kTurnBudgetMs per turn of the event loop; what is left is taken in the following turns, so a flood of
 // megabytes never holds up painting or the keyboard, and no byte is dropped.
 //
 // Errors: a driver that cannot be read, a port that cannot be opened and a device that went away leave
-// the window open with status pane 0 saying what went wrong; Options opens the port again. A driver that
-// cannot be written back is reported with its reason, and another file name is offered.
+// the window open with the message bar saying what went wrong; Options opens the port again. A driver
+// that cannot be written back is reported with its reason, and another file name is offered.
 //
-// Threads: the window's thread; the engine's threads reach it only through Post, which queues an event.
+// Threads: the window's thread; the engine's threads reach it only through its session.
 #pragma once
 
 #include "comm/CComm.h"
-#include "comm/NotifyTarget.h"
-#include "comm/SerialNumberSource.h"
-#include "comm/TransmitStatus.h"
 #include "records/CCommParameter.h"
 #include "records/CFunctionKeysParameter.h"
 #include "records/CTerminalParameter.h"
-#include "session/CPortCloser.h"
+#include "session/CPortSession.h"
 #include "session/IChildView.h"
+#include "session/PortSessionClient.h"
 #include "terminal/CTermDoc.h"
 #include "terminal/TerminalClient.h"
 
 #include <QFrame>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
+class CConnectionPanel;
 class CPdqcomm;
 class CSharedAppState;
 class IFrameServices;
@@ -44,12 +47,7 @@ class QPrinter;
 // of any terminal window was confirmed.
 inline int g_nTerminalOptionsPage = 0;
 
-class CTermView : public QFrame,
-                  public IChildView,
-                  public INotifyTarget,
-                  public ITerminalClient,
-                  public ITransmitStatus,
-                  public ISerialNumberSource {
+class CTermView : public QFrame, public IChildView, public ITerminalClient, private IPortSessionClient {
     Q_OBJECT
 public:
     // Time a turn of the event loop may spend feeding received bytes to the control, and one read.
@@ -65,21 +63,19 @@ public:
     // view, ApplySettings, function keys padded and their captions set, the bar shown, focus to the
     // control. Call once the view sits in its frame. FALSE when the window cannot be created.
     BOOL OnCreate();
-    // SetupTerminal of the engine, then the frame sized from the control and centred in the workspace.
+    // SetupTerminal of the engine, then the frame sized from the control and the panel and centred in the
+    // workspace.
     void ApplySettings();
 
-    void OnComMessage(std::uintptr_t wParam, std::intptr_t lParam);
     void OnReceive();
     // A character typed into the control: to the engine, which applies the line-end setting and the
     // local echo.
     void OnChar(unsigned c);
-    void OnFunctionKey(int key);
-    void OnOptions();
-    void OnSendFile();
-    void OnStopTransmission();
     void OnCloseTerminal();
 
     CTermDoc& GetDocument() { return m_document; }
+    CPortSession& Session() { return m_session; }
+    CConnectionPanel& ConnectionPanel() { return *m_pPanel; }
     CPdqcomm* Control() const { return m_pControl; }
     // Bytes received and handed to the control since the window was created.
     std::uint64_t ReceivedBytes() const { return m_nReceivedBytes; }
@@ -89,11 +85,11 @@ public:
 
     // Tests replace the file dialogs (Send File, another name for the driver) and the serial number
     // dialog.
-    using FileChooser
-        = std::function<QString(const QString& title, const QString& dir, const QString& filter)>;
-    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
-    using SerialNumberPrompt = std::function<std::optional<std::uint32_t>()>;
-    void SetSerialNumberPrompt(SerialNumberPrompt prompt) { m_askSerialNumber = std::move(prompt); }
+    void SetFileChooser(CPortSession::FileChooser chooser) { m_session.SetFileChooser(std::move(chooser)); }
+    void SetSerialNumberPrompt(CPortSession::SerialNumberPrompt prompt)
+    {
+        m_session.SetSerialNumberPrompt(std::move(prompt));
+    }
 
     // IChildView
     bool OnCommand(unsigned id) override;
@@ -105,76 +101,50 @@ public:
     QString DocumentTitle() const override { return m_document.GetTitle(); }
     unsigned MenuId() const override { return 130; }
 
-    // INotifyTarget: queues the notification as an event of this view.
-    void Post(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
-
     // ITerminalClient: typed characters go through OnChar; key codes and answers of the terminal go to
     // the port as they are.
     void OnTerminalChars(const CString& chars) override;
     void OnTerminalSend(const CString& bytes) override;
 
-    // ITransmitStatus
-    void ShowMessage(const CString& text) override;
-    void ShowProgress() override;
-    void SetProgress(int percent) override;
-    void ShowElapsed(const CString& elapsed) override;
-    void HideProgress() override;
-    void ReportUnwritten(std::uint64_t unwritten, std::uint64_t total, std::uint64_t dropped) override;
-
-    // ISerialNumberSource: the serial number dialog.
-    std::optional<std::uint32_t> AskSerialNumber() override;
-
-private:
-    // Declared before the engine: a post that arrives while the engine is destroyed still finds it.
-    std::atomic<bool> m_bAcceptPosts { true };
-
-public:
-    CComm m_comm;
+    // The driver's records: the window's own copies, read at creation and written back at the close.
     CCommParameter m_commParameter;
     CTerminalParameter m_terminal;
     CFunctionKeysParameter m_functionKeys;
-    BOOL m_bTransmitting = FALSE;
-
-protected:
-    bool event(QEvent* event) override;
 
 private:
-    void LoadDriverFile();
-    void SaveDriverFile();
-    // Opens the port with m_commParameter (Configure); pane 0 says why when it does not open.
-    BOOL ConfigurePort();
-    void ShowPortState(BOOL opened);
-    void ShowKeys();
+    // After the records it works on.
+    CPortSession m_session;
+
+public:
+    // The session's engine.
+    CComm& m_comm;
+
+private:
+    // IPortSessionClient: received bytes go to the control, in slices.
+    void OnComMessage(std::uintptr_t wParam, std::intptr_t lParam) override;
+    std::size_t WaitingBytes() override { return m_comm.GetInputCountFull(); }
+    void ReceiveWaiting() override { ReceiveSlices(); }
+    // Options: the terminal driver's sheet over the window's records.
+    void EditOptions() override;
+    void FocusWindow() override { FocusControl(); }
+    bool PrintTo(QPrinter& printer) override { return PrintScreen(printer); }
+    QString DocumentName() const override { return m_document.GetTitle(); }
+
     void ShowReceived(const char* bytes, std::size_t size);
-    // Feeds the waiting bytes for at most one turn's budget, then leaves the rest to ScheduleDrain.
+    // Feeds the waiting bytes for at most one turn's budget; the session takes the rest in later turns.
     void ReceiveSlices();
-    void ScheduleDrain();
-    void OnConnectionLost();
-    void ClosePortForDestroy();
-    // The driver's sheet itself, on the closed port.
-    void EditOptions();
-    void OnPrint(bool preview);
+    // The frame: the control's client area, the panel, the borders and the room of a vertical scroll bar;
+    // centred in the workspace when asked.
+    void FitFrame(bool centre);
     void FocusControl();
     QMdiSubWindow* Frame() const;
-    QString ChooseFile(const QString& title, const QString& dir, const QString& filter, bool save);
 
     CSharedAppState& m_app;
     IFrameServices& m_frame;
     CTermDoc m_document;
+    CConnectionPanel* m_pPanel;
     CPdqcomm* m_pControl = nullptr;
-    // The driver this window was created from; its records go back there.
-    CString m_strDriverPath;
-    // The driver could not be read to its end: its bytes are kept as NAME.bak when it is written back.
-    bool m_bDriverDamaged = false;
-    QString m_strDriverProblem; // why the driver could not be read, for pane 0
-    FileChooser m_chooseFile;
-    SerialNumberPrompt m_askSerialNumber;
     std::uint64_t m_nReceivedBytes = 0;
     CString m_strDisplay; // the display text of one slice, kept for its buffer
-    bool m_bDrainPosted = false;
-    bool m_bConnectionLost = false;
     bool m_bDestroyed = false;
-    // What the line took goes out before Options or closing the window closes the port, with
-    // "Finishing transmission…" in pane 0.
-    CPortCloser m_closer;
 };

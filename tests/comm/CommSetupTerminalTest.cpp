@@ -1,6 +1,7 @@
 // The terminal set-up of an engine with a control: the fourteen settings in their order and with their
 // values, whether or not the port opened, and the local echo shown on the control.
 #include "comm/CComm.h"
+#include "comm/TerminalControl.h"
 #include "records/CCommParameter.h"
 #include "records/CTerminalParameter.h"
 #include "tests/support/PtyPair.h"

@@ -5,6 +5,7 @@
 #include "instrument/CTextSpool.h"
 #include "session/CTextPrinter.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/WindowServicesStub.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -20,9 +21,24 @@
 
 namespace {
 
+// A text view without a window around it.
 class TextView : public CCommView {
-protected:
-    void OnNotify(unsigned, std::uintptr_t, std::intptr_t) override { }
+public:
+    TextView()
+        : CCommView(Services().app, Services().frame)
+    {
+    }
+
+private:
+    struct WindowServices {
+        vtest::AppStateStub app;
+        vtest::FrameServicesStub frame;
+    };
+    static WindowServices& Services()
+    {
+        static WindowServices services;
+        return services;
+    }
 };
 
 TEST(CommViewTextTest, LineEndsJoinAcrossAppendsAndEveryLineSurvivesTheWidgetBound)

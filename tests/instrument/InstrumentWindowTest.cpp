@@ -282,10 +282,10 @@ TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
     EXPECT_FALSE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
     m_frame->OnCommand(cmd::kSendFile);
     EXPECT_EQ(filter, QStringLiteral("All files (*)"));
-    EXPECT_TRUE(view->m_bTransmitting);
+    EXPECT_TRUE(view->Session().IsTransmitting());
     EXPECT_TRUE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
     EXPECT_EQ(m_pty.ReadMaster(content.size()), content);
-    EXPECT_TRUE(vtest::WaitUntil([&] { return !view->m_bTransmitting; }));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return !view->Session().IsTransmitting(); }));
     EXPECT_FALSE(m_frame->UpdateCommand(cmd::kStopTransmission).enabled);
     EXPECT_FALSE(m_frame->GetPaneText(4).isEmpty()); // the elapsed time
 
@@ -298,20 +298,20 @@ TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
     }
     chosen = large;
     m_frame->OnCommand(cmd::kSendFile);
-    EXPECT_TRUE(view->m_bTransmitting);
+    EXPECT_TRUE(view->Session().IsTransmitting());
     // A second file while the first one goes out is not sent, and says so.
     chosen = small;
     m_frame->OnCommand(cmd::kSendFile);
     EXPECT_TRUE(m_frame->GetPaneText(0).contains(QStringLiteral("was not sent")))
         << m_frame->GetPaneText(0).toStdString();
-    EXPECT_TRUE(view->m_bTransmitting);
+    EXPECT_TRUE(view->Session().IsTransmitting());
     m_frame->OnCommand(cmd::kStopTransmission);
-    EXPECT_TRUE(vtest::WaitUntil([&] { return !view->m_bTransmitting; }, 20s));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return !view->Session().IsTransmitting(); }, 20s));
 
     // Cancelled in its dialog: nothing starts.
     chosen.clear();
     m_frame->OnCommand(cmd::kSendFile);
-    EXPECT_FALSE(view->m_bTransmitting);
+    EXPECT_FALSE(view->Session().IsTransmitting());
     CloseWindow(view);
 }
 
@@ -486,14 +486,60 @@ TEST_F(InstrumentWindowTest, ClosingShowsTotalBytesAndADriverThatCannotBeSaved)
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(m_pty.WriteMaster("0123456789"));
     EXPECT_TRUE(vtest::WaitUntil([&] { return view->Pipeline().m_nTotalBytes == 10; }));
-    // The driver's folder goes away, so the driver cannot be written back.
+    // The driver's folder goes away, so the driver cannot be written back; another name is offered,
+    // and the operator gives up.
     const QString lost = m_driverPath;
     ASSERT_TRUE(QDir(m_drivers.path()).removeRecursively());
+    int offered = 0;
+    view->SetFileChooser([&](const QString&, const QString&, const QString&) {
+        ++offered;
+        return QString();
+    });
     vtest::MessageBoxAnswerer answerer;
     CloseWindow(view);
     ASSERT_EQ(answerer.Texts().size(), 2) << answerer.Texts().join('|').toStdString();
     EXPECT_EQ(answerer.Texts()[0], QStringLiteral("Total Bytes: 10\nTotal Bytes in Array: 0"));
-    EXPECT_TRUE(answerer.Texts()[1].contains(lost)) << answerer.Texts()[1].toStdString();
+    EXPECT_TRUE(answerer.Texts()[1].startsWith(QStringLiteral("The driver %1 could not be saved.").arg(lost)))
+        << answerer.Texts()[1].toStdString();
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(m_frame->GetPaneText(0), QStringLiteral("Driver not written."));
+}
+
+// Paths are system texts (UTF-8 here), not Windows-1252 like the driver's: a folder "Mesures-été" shows
+// as it is in the progress of Send File and in the message of a driver that cannot be written back.
+TEST_F(InstrumentWindowTest, AUtf8PathShowsAsItIsInTheWindowsMessages)
+{
+    const QString folder = m_drivers.filePath(QStringLiteral("Mesures-\u00e9t\u00e9"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_driverPath = folder + QStringLiteral("/Balance.tbb");
+    CVantrixView* view = Connect();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_comm.IsOpen());
+
+    // Far more than the line takes while nobody reads it: the progress stays in pane 0.
+    const QString file = folder + QStringLiteral("/donn\u00e9es.bin");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4 << 20, 'y'));
+    }
+    view->SetFileChooser([&](const QString&, const QString&, const QString&) { return file; });
+    m_frame->OnCommand(cmd::kSendFile);
+    EXPECT_TRUE(
+        vtest::WaitUntil([&] { return m_frame->GetPaneText(0).startsWith(QLatin1String("Sending")); }));
+    EXPECT_EQ(m_frame->GetPaneText(0), QStringLiteral("Sending file ") + file);
+    m_frame->OnCommand(cmd::kStopTransmission);
+    ASSERT_TRUE(vtest::WaitUntil([&] { return !view->Session().IsTransmitting(); }, 20s));
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    view->SetFileChooser([](const QString&, const QString&, const QString&) { return QString(); });
+    vtest::MessageBoxAnswerer answerer;
+    CloseWindow(view);
+    ASSERT_EQ(answerer.Texts().size(), 1) << answerer.Texts().join('|').toStdString();
+    const QString message = answerer.Texts()[0];
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("The driver %1 could not be saved.\n\"%1\": ").arg(m_driverPath)))
+        << message.toStdString();
 }
 
 // A device that still has bytes to send (the seam's output queue, as a UART reports it): Disconnect,

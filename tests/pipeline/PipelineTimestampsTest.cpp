@@ -102,6 +102,25 @@ TEST(PipelineTimestamps, EachLineIsStampedWithTheArrivalOfItsFirstByte)
     EXPECT_EQ(w.m_rec.Joined(), "1.000 ab\r\n2.000 cd\r\n3.000 ef\n4.000 \r4.000 gh\r");
 }
 
+// The search for line ends in an output string takes eight bytes at a time: an LF inside such a word,
+// well before the string's last bytes, ends its line as one among the last bytes does.
+TEST(PipelineTimestamps, AnLfInsideALongOutputStartsTheNextStamp)
+{
+    struct Row {
+        CString received;
+        CString shown;
+    } rows[] = {
+        { "S123456789\n123456789\r", "1.000 123456789\n1.000 123456789\r" },
+        { "S0123456789abcd\nefghijklmnopq\r", "1.000 0123456789abcd\n1.000 efghijklmnopq\r" },
+    };
+    for (const Row& row : rows) {
+        StampedWindow w;
+        w.Register("", { { "S<CR>", { "SkipCharacters(1)" } } });
+        w.Read(row.received, { { 0, 1000 } });
+        EXPECT_EQ(w.m_rec.Joined(), row.shown) << row.received;
+    }
+}
+
 TEST(PipelineTimestamps, TheTextDoesNotDependOnWhereTheReadsEnd)
 {
     const CString capture = "S  1.0 g\r\n\n\rx\r\r\nlast";

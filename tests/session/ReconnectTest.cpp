@@ -4,6 +4,7 @@
 // waiting.
 #include "session/CConnectionPanel.h"
 #include "tests/comm/FakeDeviceTree.h"
+#include "tests/support/FileText.h"
 #include "tests/support/FrameFixture.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/Slowdown.h"
@@ -143,9 +144,114 @@ TEST_F(ReconnectTest, AConverterThatComesBackAsAnotherTtyUsbIsFoundByItsSerialNu
     EXPECT_EQ(QString::fromStdString(view->m_comm.GetDevicePath()), usb1);
     EXPECT_TRUE(view->ConnectionPanel().Bar()->Text().contains(QStringLiteral("QZ000017 \u2192 ") + usb1))
         << view->ConnectionPanel().Bar()->Text().toStdString();
+    // The serial number tells that it is the same instrument: nothing to warn of.
+    EXPECT_EQ(view->ConnectionPanel().Messages()->MessageKind(), CMessageBar::Kind::Information);
+    EXPECT_FALSE(Message(view).contains(QStringLiteral("no serial number"))) << Message(view).toStdString();
     ASSERT_TRUE(back.WriteMaster("S  2.0 g\r\n"));
     EXPECT_TRUE(vtest::WaitUntil([&] { return view->DocumentText() == QStringLiteral("1.0\tg\n2.0\tg\n"); }))
         << view->DocumentText().toStdString();
+    CloseWindow(view);
+}
+
+// A converter without a USB serial number is known by its by-id name alone: another one of the same
+// model plugged in under that name is taken, and the window says that nothing confirms it is the same
+// instrument, in the message bar, in the raw log and in the stamped text.
+TEST_F(ReconnectTest, ADeviceKnownByItsNameAloneIsTakenBackWithAWordThatNothingConfirmsIt)
+{
+    namespace fs = std::filesystem;
+    vtest::PtyPair first;
+    vtest::PtyPair other;
+    ASSERT_TRUE(first.Ok() && other.Ok());
+    vtest::FakeDeviceTree tree;
+    tree.AddUsbTty("usb1/1-3", "067b", "", "1-3:1.0/ttyUSB0/tty/ttyUSB0", "2303"); // no serial
+    tree.AddNode("ttyUSB0", first.SlavePath());
+    const fs::path byId = tree.Dev() / "serial" / "by-id";
+    fs::create_directories(byId);
+    const std::string link = (byId / "usb-Prolific_USB-Serial_Controller-if00-port0").string();
+    fs::create_symlink("../../ttyUSB0", link);
+    ASSERT_TRUE(vtest::WriteBalanceDriver(m_driverPath.toStdString(), link));
+    CVantrixView* view = ConnectDriver(m_driverPath);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_comm.IsOpen()) << Message(view).toStdString();
+    ASSERT_EQ(view->Reconnector().Known().byIdPath, link);
+    ReceiveLogSettings settings;
+    settings.timestamps = true;
+    settings.rawLog = true;
+    settings.rawLogFile = QString::fromStdString((Root() / "raw-YYYYMMDD.log").string());
+    view->ApplyReceiveLogSettings(settings);
+    ASSERT_TRUE(first.WriteMaster("S  1.0 g\r\n"));
+    ASSERT_TRUE(vtest::WaitUntil([&] { return view->DocumentText().endsWith(QStringLiteral("1.0\tg\n")); }));
+
+    tree.RemoveUsbTty("usb1/1-3", "ttyUSB0");
+    fs::remove(link);
+    first.CloseSlave();
+    first.CloseMaster();
+    ASSERT_TRUE(WaitFor(view, ConnectionState::WaitingForDevice)) << Message(view).toStdString();
+
+    // Another converter of the model, under the same name.
+    tree.AddUsbTty("usb1/1-4", "067b", "", "1-4:1.0/ttyUSB1/tty/ttyUSB1", "2303");
+    tree.AddNode("ttyUSB1", other.SlavePath());
+    fs::create_symlink("../../ttyUSB1", link);
+    ASSERT_TRUE(WaitFor(view, ConnectionState::Connected)) << Message(view).toStdString();
+    const QString unconfirmed
+        = QStringLiteral("reconnected to a device with the same name; no serial number confirms it is the "
+                         "same instrument.");
+    EXPECT_TRUE(Message(view).contains(QStringLiteral("Reconnected at "))) << Message(view).toStdString();
+    EXPECT_TRUE(Message(view).contains(unconfirmed)) << Message(view).toStdString();
+    EXPECT_EQ(view->ConnectionPanel().Messages()->MessageKind(), CMessageBar::Kind::Warning);
+
+    ASSERT_TRUE(other.WriteMaster("S  7.0 g\r\n"));
+    ASSERT_TRUE(vtest::WaitUntil([&] { return view->DocumentText().endsWith(QStringLiteral("7.0\tg\n")); }))
+        << view->DocumentText().toStdString();
+    // A stamped line of its own between the two instruments' lines, and a line of its own in the raw log.
+    const QStringList lines = view->DocumentText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << view->DocumentText().toStdString();
+    EXPECT_TRUE(lines[1].contains(unconfirmed)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].at(0).isDigit()) << lines[1].toStdString();
+    const std::string log
+        = vtest::Slurp(CRawLog::PathForDay(settings.rawLogFile.toStdString(), CRawLog::WallClock::now()));
+    const std::size_t note = log.find(unconfirmed.toStdString());
+    ASSERT_NE(note, std::string::npos) << log;
+    EXPECT_EQ(log.substr(0, 10), "S  1.0 g\r\n");
+    EXPECT_EQ(log.substr(log.size() - 10), "S  7.0 g\r\n");
+    CloseWindow(view);
+}
+
+// A two-port converter: the window had port A (interface 0) as ttyUSB0. Plugged in again, port B comes
+// first and takes ttyUSB0, port A follows as ttyUSB1: the serial number is the same for both, so only
+// the interface tells them apart, and the window waits for port A.
+TEST_F(ReconnectTest, TheOtherPortOfATwoPortConverterIsNotTakenForTheOneTheWindowHad)
+{
+    vtest::PtyPair portA;
+    vtest::PtyPair portB;
+    vtest::PtyPair backA;
+    ASSERT_TRUE(portA.Ok() && portB.Ok() && backA.Ok());
+    vtest::FakeDeviceTree tree;
+    tree.AddUsbTty("usb1/1-1", "0403", "FT2PORTS", "1-1:1.0/ttyUSB0/tty/ttyUSB0", "6010");
+    tree.AddNode("ttyUSB0", portA.SlavePath());
+    const std::string usb0 = (tree.Dev() / "ttyUSB0").string();
+    const std::string usb1 = (tree.Dev() / "ttyUSB1").string();
+    ASSERT_TRUE(vtest::WriteBalanceDriver(m_driverPath.toStdString(), usb0));
+    CVantrixView* view = ConnectDriver(m_driverPath);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_comm.IsOpen()) << Message(view).toStdString();
+    ASSERT_EQ(view->Reconnector().Known().usbSerial, "FT2PORTS");
+
+    tree.RemoveUsbTty("usb1/1-1", "ttyUSB0");
+    portA.CloseSlave();
+    portA.CloseMaster();
+    ASSERT_TRUE(WaitFor(view, ConnectionState::WaitingForDevice)) << Message(view).toStdString();
+
+    tree.AddUsbTty("usb1/1-1", "0403", "FT2PORTS", "1-1:1.1/ttyUSB0/tty/ttyUSB0", "6010");
+    tree.AddNode("ttyUSB0", portB.SlavePath());
+    vtest::Spin(500ms * vtest::kSlowdown);
+    EXPECT_EQ(State(view), ConnectionState::WaitingForDevice) << view->m_comm.GetDevicePath();
+    EXPECT_FALSE(view->m_comm.IsOpen());
+
+    tree.AddUsbTty("usb1/1-1", "0403", "FT2PORTS", "1-1:1.0/ttyUSB1/tty/ttyUSB1", "6010");
+    tree.AddNode("ttyUSB1", backA.SlavePath());
+    ASSERT_TRUE(WaitFor(view, ConnectionState::Connected)) << Message(view).toStdString();
+    EXPECT_EQ(view->m_comm.GetDevicePath(), usb1);
     CloseWindow(view);
 }
 

@@ -1,91 +1,32 @@
 // A terminal window on a real pseudo-terminal: a VT100 screen received and keys typed end to end, the
-// line-end setting, notifications without received bytes, function keys, Options (cancelled and
-// confirmed), the driver written back, two windows side by side, and the failures the operator sees.
+// frame around the control and the panel, the line-end setting, notifications without received bytes,
+// function keys, Options (cancelled and confirmed), the driver written back, two windows side by side,
+// and the failures the operator sees in the message bar.
 #include "app/CFunctionKeyBar.h"
-#include "app/CMainFrame.h"
 #include "app/CTerminalFrame.h"
-#include "app/CVantrixApp.h"
 #include "records/DriverFiles.h"
-#include "session/CommandIds.h"
-#include "terminal/CPdqcomm.h"
-#include "terminal/CTermView.h"
 #include "tests/editors/SheetTestSupport.h"
-#include "tests/support/GuiTestSupport.h"
-#include "tests/support/PtyPair.h"
-#include "tests/support/TestDriver.h"
+#include "tests/terminal/TerminalFixture.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
-using namespace std::chrono_literals;
-
 namespace {
 
-class TerminalWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        vtest::GuiApp();
-        ASSERT_TRUE(m_pty.Ok()) << m_pty.Error();
-        qputenv("VANTRIX_DRIVER_DIR", m_drivers.path().toLocal8Bit());
-        ASSERT_TRUE(m_app.InitInstance({}));
-        m_frame = m_app.MainFrame();
-        m_driverPath = m_drivers.filePath("Vt100.drv");
-    }
-    void TearDown() override
-    {
-        m_frame->close();
-        qunsetenv("VANTRIX_DRIVER_DIR");
-    }
-
-    // Terminal Emulation with `path` chosen in its dialog; the window that opened.
-    CTermView* OpenTerminal(const QString& path)
-    {
-        m_frame->SetFileChooser([path](const QString&, const QString&, const QString&) { return path; });
-        m_frame->OnCommand(cmd::kTerminalEmulation);
-        QMdiSubWindow* child = m_frame->MdiArea()->currentSubWindow();
-        return child ? qobject_cast<CTermView*>(child->widget()) : nullptr;
-    }
-    // Writes the demo terminal driver for the pty (changed by `change`) and opens it.
-    CTermView* Open(const std::function<void(vtest::TerminalRecords&)>& change = {})
-    {
-        EXPECT_TRUE(vtest::WriteVt100Driver(m_driverPath.toStdString(), m_pty.SlavePath(), change));
-        return OpenTerminal(m_driverPath);
-    }
-    static std::string Row(CTermView* view, int row) { return view->Control()->Screen().LineText(row); }
-    void CloseAll()
-    {
-        m_frame->MdiArea()->closeAllSubWindows();
-        vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().isEmpty(); });
-    }
-    QString Pane0() const { return m_frame->GetPaneText(IFrameServices::kMessagePane); }
-
-    vtest::ProfileDir m_profile;
-    QTemporaryDir m_drivers;
-    vtest::PtyPair m_pty;
-    CVantrixApp m_app;
-    CMainFrame* m_frame = nullptr;
-    QString m_driverPath;
-};
+using namespace std::chrono_literals;
+using TerminalWindowTest = vtest::TerminalFixture;
 
 // Opening a .drv, receiving a VT100 screen with a query in it, typing keys: all on a real pty.
 TEST_F(TerminalWindowTest, ShowsAVt100ScreenFromTheLineAndSendsTypedKeysToIt)
 {
     CTermView* view = Open();
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->m_comm.IsOpen()) << Pane0().toStdString();
+    EXPECT_TRUE(view->m_comm.IsOpen()) << Message(view).toStdString();
     EXPECT_EQ(m_frame->CurrentMenuId(), CMainFrame::kMenuTerminal);
     EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("Reset"));
     CPdqcomm* control = view->Control();
@@ -94,11 +35,17 @@ TEST_F(TerminalWindowTest, ShowsAVt100ScreenFromTheLineAndSendsTypedKeysToIt)
     EXPECT_EQ(control->GetRows(), 24);
     EXPECT_EQ(control->GetColumns(), 80);
 
-    // The frame: fixed at the control's client size plus borders and a scroll bar's room, centred.
+    // The frame: fixed at the control's client size plus borders, a scroll bar's room and the connection
+    // panel above the screen, centred.
     auto* frame = qobject_cast<CTerminalFrame*>(m_frame->MdiArea()->currentSubWindow());
     ASSERT_NE(frame, nullptr);
     const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const QSize expected(control->ClientSize().width() + 12 + scrollBar, control->ClientSize().height() + 12);
+    ASSERT_TRUE(vtest::WaitUntil(
+        [&] { return view->ConnectionPanel().geometry().bottom() < control->geometry().top(); }));
+    const int panel = view->ConnectionPanel().height();
+    EXPECT_GT(panel, 0);
+    const QSize expected(
+        control->ClientSize().width() + 12 + scrollBar, control->ClientSize().height() + 12 + panel);
     EXPECT_EQ(frame->size(), expected);
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
     // Centred in the workspace as it was before the function-key bar appeared below it.
@@ -155,7 +102,7 @@ TEST_F(TerminalWindowTest, NotificationWithoutReceivedBytesShowsNothingAndSetsTh
     CTermView* view = Open();
     ASSERT_NE(view, nullptr);
     view->m_comm.m_hHandshake.Reset();
-    view->Post(kComMessage, 0, kComCts);
+    view->Session().NotifyTarget().Post(kComMessage, 0, kComCts);
     EXPECT_TRUE(vtest::WaitUntil([&] { return view->m_comm.m_hHandshake.IsSet(); }));
     EXPECT_EQ(view->ReceivedBytes(), 0u);
     EXPECT_EQ(Row(view, 0), "");
@@ -261,16 +208,19 @@ TEST_F(TerminalWindowTest, TwoWindowsKeepTheirKeysAndTheirLinesApart)
     CloseAll();
 }
 
-// A driver that does not open, a port that does not open, a device that goes away: the window stays
-// and pane 0 says what went wrong.
-TEST_F(TerminalWindowTest, FailuresLeaveTheWindowOpenAndPaneZeroSaysWhy)
+// A driver that does not open, a port that does not open, a device that goes away: the window stays and
+// its message bar says what went wrong, in the words of an instrument window's.
+TEST_F(TerminalWindowTest, FailuresLeaveTheWindowOpenAndTheMessageBarSaysWhy)
 {
     const QString missing = m_drivers.filePath("Missing.drv");
     CTermView* view = OpenTerminal(missing);
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->m_comm.IsOpen());
-    EXPECT_TRUE(Pane0().contains(missing)) << Pane0().toStdString();
-    EXPECT_TRUE(Pane0().contains(QStringLiteral("Options opens it again"))) << Pane0().toStdString();
+    EXPECT_EQ(State(view), ConnectionState::Disconnected);
+    EXPECT_TRUE(Message(view).startsWith(QStringLiteral("Missing.drv could not be read: ")))
+        << Message(view).toStdString();
+    EXPECT_TRUE(Message(view).contains(QStringLiteral("No serial port is selected.")))
+        << Message(view).toStdString();
     // The default record reached the control.
     EXPECT_EQ(view->Control()->GetEmulation(), Emulation::Ansi);
     EXPECT_EQ(view->Control()->GetScrollBack(), 20);
@@ -281,8 +231,9 @@ TEST_F(TerminalWindowTest, FailuresLeaveTheWindowOpenAndPaneZeroSaysWhy)
         = Open([](vtest::TerminalRecords& r) { r.comm.m_strConnector = "/dev/vantrix-test-none"; });
     ASSERT_NE(noPort, nullptr);
     EXPECT_FALSE(noPort->m_comm.IsOpen());
-    EXPECT_TRUE(Pane0().startsWith(QStringLiteral("Cannot open /dev/vantrix-test-none")))
-        << Pane0().toStdString();
+    EXPECT_EQ(Message(noPort), QString::fromStdString(noPort->m_comm.LastErrorText()));
+    EXPECT_TRUE(Message(noPort).startsWith(QStringLiteral("Cannot open /dev/vantrix-test-none")))
+        << Message(noPort).toStdString();
     CloseAll();
 
     CTermView* lost = Open();
@@ -291,8 +242,12 @@ TEST_F(TerminalWindowTest, FailuresLeaveTheWindowOpenAndPaneZeroSaysWhy)
     EXPECT_TRUE(vtest::WaitUntil([&] { return lost->ReceivedBytes() == 10; }));
     m_pty.CloseSlave();
     m_pty.CloseMaster();
-    EXPECT_TRUE(vtest::WaitUntil([&] { return !lost->m_comm.IsOpen(); }));
-    EXPECT_TRUE(Pane0().startsWith(QStringLiteral("Connection lost"))) << Pane0().toStdString();
+    EXPECT_TRUE(vtest::WaitUntil([&] { return State(lost) == ConnectionState::ConnectionLost; }))
+        << Message(lost).toStdString();
+    EXPECT_FALSE(lost->m_comm.IsOpen());
+    EXPECT_TRUE(Message(lost).startsWith(QStringLiteral("Connection lost: ")));
+    EXPECT_TRUE(Message(lost).contains(QStringLiteral("Options opens it again.")))
+        << Message(lost).toStdString();
     EXPECT_EQ(Row(lost, 0), "last words");
     CloseAll();
 }

@@ -1,7 +1,7 @@
 // A line that flow control holds: the file waits and loses nothing, Stop and a close still end it, and a
 // send from the window's thread is bounded and reports what it could not write.
-#include "tests/transmit/MasterReader.h"
-#include "tests/transmit/TransmitFixture.h"
+#include "tests/comm/MasterReader.h"
+#include "tests/comm/TransmitFixture.h"
 
 #include <memory>
 #include <poll.h>

@@ -2,8 +2,8 @@
 #include "comm/CCommandFile.h"
 #include "records/CTerminalParameter.h"
 #include "records/DriverDirectory.h"
-#include "tests/transmit/MasterReader.h"
-#include "tests/transmit/TransmitFixture.h"
+#include "tests/comm/MasterReader.h"
+#include "tests/comm/TransmitFixture.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // File sending on a real pty: progress counts and percentages, a missing file, Stop Transmission.
-#include "tests/transmit/MasterReader.h"
-#include "tests/transmit/TransmitFixture.h"
+#include "tests/comm/MasterReader.h"
+#include "tests/comm/TransmitFixture.h"
 
 #include <cstring>
 #include <fcntl.h>

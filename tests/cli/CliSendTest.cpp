@@ -1,9 +1,9 @@
 // vantrix-cli send end to end: command strings with a serial number and a file to a pty, the progress
 // line, driver settings, a file's tail that reaches a reader who paused near its end, stop signals, a
 // lost device, and a port that does not open.
+#include "tests/comm/MasterReader.h"
+#include "tests/comm/TransmitFixture.h"
 #include "tests/support/CliProcess.h"
-#include "tests/transmit/MasterReader.h"
-#include "tests/transmit/TransmitFixture.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // counts and times; the engine on a real pty with a seam that reports a queue that empties over time
 // or never; and on a pty as it is, the bytes written kept through the close.
 #include "comm/CCloseDrain.h"
+#include "tests/comm/TransmitFixture.h"
 #include "tests/support/QueueControl.h"
 #include "tests/support/Slowdown.h"
-#include "tests/transmit/TransmitFixture.h"
 
 #include <future>
 #include <sys/eventfd.h>

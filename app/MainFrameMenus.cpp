@@ -1,0 +1,308 @@
+// The main frame's menus: the three menu sets switched by the active window, their items with prompts
+// and tooltips from the string table, the accelerators, and the items' state when a menu opens.
+#include "app/CMainFrame.h"
+
+#include "res/Strings.h"
+#include "session/CommandIds.h"
+#include "session/Cp1252Text.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace {
+
+// Status-bar prompt and tooltip ("prompt\ntooltip") of the standard commands, which have no entry in the
+// program's string table.
+QString StandardPrompt(unsigned id)
+{
+    switch (id) {
+    case cmd::kFileNew:
+        return QStringLiteral("Create a new document\nNew");
+    case cmd::kFileOpen:
+        return QStringLiteral("Open an existing document\nOpen");
+    case cmd::kFileClose:
+        return QStringLiteral("Close the active document\nClose");
+    case cmd::kFileSave:
+        return QStringLiteral("Save the active document\nSave");
+    case cmd::kFileSaveAs:
+        return QStringLiteral("Save the active document with a new name\nSave As");
+    case cmd::kFilePrintSetup:
+        return QStringLiteral("Change the printer and printing options\nPrint Setup");
+    case cmd::kFilePrint:
+        return QStringLiteral("Print the active document\nPrint");
+    case cmd::kFilePrintPreview:
+        return QStringLiteral("Display full pages\nPrint Preview");
+    case cmd::kAppExit:
+        return QStringLiteral("Quit the application; prompts to save documents\nExit");
+    case cmd::kAppAbout:
+        return QStringLiteral("Display program information, version number and copyright\nAbout");
+    case cmd::kHelpFinder:
+        return QStringLiteral("List Help topics\nHelp Topics");
+    case cmd::kContextHelp:
+        return QStringLiteral("Display help for the window under the pointer\nHelp");
+    case cmd::kHelp:
+        return QStringLiteral("Display help for current task or command\nHelp");
+    case cmd::kEditUndo:
+        return QStringLiteral("Undo the last action\nUndo");
+    case cmd::kEditCut:
+        return QStringLiteral("Cut the selection and put it on the Clipboard\nCut");
+    case cmd::kEditCopy:
+        return QStringLiteral("Copy the selection and put it on the Clipboard\nCopy");
+    case cmd::kEditPaste:
+        return QStringLiteral("Insert Clipboard contents\nPaste");
+    case cmd::kViewToolbar:
+        return QStringLiteral("Show or hide the toolbar\nToggle ToolBar");
+    case cmd::kViewStatusBar:
+        return QStringLiteral("Show or hide the status bar\nToggle StatusBar");
+    case cmd::kWindowCascade:
+        return QStringLiteral("Arrange windows so they overlap\nCascade Windows");
+    case cmd::kWindowTileHorz:
+        return QStringLiteral("Arrange windows as non-overlapping tiles\nTile Windows");
+    case cmd::kWindowArrange:
+        return QStringLiteral("Arrange icons at the bottom of the window\nArrange Icons");
+    default:
+        if (id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + CRecentFileList::kSize)
+            return QStringLiteral("Open this document");
+        return {};
+    }
+}
+
+// The prompt of command id: the program's string table first, then the standard texts.
+QString Prompt(unsigned id)
+{
+    const CString text = LoadString(id);
+    return text.empty() ? StandardPrompt(id) : Cp1252ToQString(text);
+}
+
+} // namespace
+
+QAction* CMainFrame::MakeAction(MenuSet* set, unsigned id, const QString& text, QObject* owner)
+{
+    auto* action = new QAction(text, owner);
+    action->setData(id);
+    const QStringList prompt = Prompt(id).split(QLatin1Char('\n'));
+    action->setStatusTip(prompt.value(0));
+    if (prompt.size() > 1)
+        action->setToolTip(prompt[1]);
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    if (set)
+        set->actions.insert(id, action);
+    return action;
+}
+
+QMenu* CMainFrame::AddMenu(MenuSet& set, const QString& title)
+{
+    auto* menu = new QMenu(title, this);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenuState(menu); });
+    set.menus.append(menu);
+    return menu;
+}
+
+void CMainFrame::AddItem(MenuSet& set, QMenu* menu, unsigned id, const QString& text)
+{
+    menu->addAction(MakeAction(&set, id, text, menu));
+}
+
+void CMainFrame::CreateMenus()
+{
+    CreateFrameMenu(m_menuSets[kMenuFrame]);
+    CreateInstrumentMenu(m_menuSets[kMenuInstrument]);
+    CreateTerminalMenu(m_menuSets[kMenuTerminal]);
+    for (MenuSet& set : m_menuSets) {
+        for (QAction* action :
+            { set.actions.value(cmd::kViewToolbar), set.actions.value(cmd::kViewStatusBar) })
+            action->setCheckable(true);
+    }
+    UpdateRecentFileMenus();
+    SwitchMenu(kMenuFrame);
+}
+
+// Menu 128: no child window active. Terminal and driver entries come with their windows.
+void CMainFrame::CreateFrameMenu(MenuSet& set)
+{
+    QMenu* file = AddMenu(set, QStringLiteral("&File"));
+    AddItem(set, file, cmd::kFileOpen, QStringLiteral("&Open...\tCtrl+O"));
+    AddItem(set, file, cmd::kFilePrintSetup, QStringLiteral("P&rint Setup..."));
+    AddFileMenuEnd(set, file);
+    AddViewMenu(set);
+    QMenu* connectMenu = AddMenu(set, QStringLiteral("&Connect"));
+    AddItem(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Connect Instrument..."));
+    QMenu* terminalMenu = AddMenu(set, QStringLiteral("&Terminal"));
+    AddItem(set, terminalMenu, cmd::kTerminalEmulation, QStringLiteral("&Terminal Emulation..."));
+    AddDriverCommandItems(set, connectMenu, terminalMenu);
+    AddHelpMenu(set);
+}
+
+// Menu 129: an instrument window active.
+void CMainFrame::CreateInstrumentMenu(MenuSet& set)
+{
+    QMenu* file = AddMenu(set, QStringLiteral("&File"));
+    AddItem(set, file, cmd::kFileOpen, QStringLiteral("&Open...\tCtrl+O"));
+    AddItem(set, file, cmd::kFileClose, QStringLiteral("&Close"));
+    AddItem(set, file, cmd::kFileSave, QStringLiteral("&Save\tCtrl+S"));
+    AddItem(set, file, cmd::kFileSaveAs, QStringLiteral("Save &As..."));
+    file->addSeparator();
+    AddItem(set, file, cmd::kFilePrint, QStringLiteral("&Print...\tCtrl+P"));
+    AddItem(set, file, cmd::kFilePrintPreview, QStringLiteral("Print Pre&view"));
+    AddItem(set, file, cmd::kFilePrintSetup, QStringLiteral("P&rint Setup..."));
+    AddFileMenuEnd(set, file);
+    AddEditMenu(set, QStringLiteral("&Copy\tCtrl+C"), QStringLiteral("&Paste\tCtrl+V"));
+    AddViewMenu(set);
+    QMenu* connectMenu = AddMenu(set, QStringLiteral("&Connect"));
+    AddItem(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Disconnect Instrument..."));
+    QMenu* extras = AddExtrasMenu(set);
+    extras->addSeparator();
+    AddItem(set, extras, cmd::kV24Printer, QStringLiteral("V24 &Printer"));
+    AddItem(set, extras, cmd::kReceiveLog, QStringLiteral("Time&stamps and Raw Log..."));
+    QMenu* window = AddMenu(set, QStringLiteral("&Window"));
+    AddItem(set, window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
+    AddItem(set, window, cmd::kWindowTileHorz, QStringLiteral("&Tile"));
+    AddItem(set, window, cmd::kWindowArrange, QStringLiteral("&Arrange Icons"));
+    AddHelpMenu(set);
+}
+
+// Menu 130: a terminal window active. Print and Print Preview print its screen and scroll-back; Copy and
+// Paste take Shift, so that Ctrl+C and Ctrl+V reach the line.
+void CMainFrame::CreateTerminalMenu(MenuSet& set)
+{
+    QMenu* file = AddMenu(set, QStringLiteral("&File"));
+    AddItem(set, file, cmd::kFilePrint, QStringLiteral("&Print...\tCtrl+P"));
+    AddItem(set, file, cmd::kFilePrintPreview, QStringLiteral("Print Pre&view"));
+    file->addSeparator();
+    AddItem(set, file, cmd::kAppExit, QStringLiteral("E&xit"));
+    AddEditMenu(set, QStringLiteral("&Copy\tCtrl+Shift+C"), QStringLiteral("&Paste\tCtrl+Shift+V"));
+    AddViewMenu(set);
+    QMenu* terminal = AddMenu(set, QStringLiteral("&Terminal"));
+    AddItem(set, terminal, cmd::kTerminalEmulation, QStringLiteral("&Close Terminal"));
+    AddExtrasMenu(set);
+    AddHelpMenu(set);
+}
+
+// The recent files and Exit at the end of a File menu.
+void CMainFrame::AddFileMenuEnd(MenuSet& set, QMenu* file)
+{
+    file->addSeparator();
+    AddRecentFileEntries(set, file);
+    file->addSeparator();
+    AddItem(set, file, cmd::kAppExit, QStringLiteral("E&xit"));
+}
+
+void CMainFrame::AddEditMenu(MenuSet& set, const QString& copy, const QString& paste)
+{
+    QMenu* edit = AddMenu(set, QStringLiteral("&Edit"));
+    AddItem(set, edit, cmd::kEditUndo, QStringLiteral("&Undo\tCtrl+Z"));
+    edit->addSeparator();
+    AddItem(set, edit, cmd::kEditCut, QStringLiteral("Cu&t\tCtrl+X"));
+    AddItem(set, edit, cmd::kEditCopy, copy);
+    AddItem(set, edit, cmd::kEditPaste, paste);
+}
+
+void CMainFrame::AddViewMenu(MenuSet& set)
+{
+    QMenu* view = AddMenu(set, QStringLiteral("&View"));
+    AddItem(set, view, cmd::kViewToolbar, QStringLiteral("&Toolbar"));
+    AddItem(set, view, cmd::kViewStatusBar, QStringLiteral("&Status Bar"));
+}
+
+// Extras of the windows on a port: Options, Send File, Stop Transmission.
+QMenu* CMainFrame::AddExtrasMenu(MenuSet& set)
+{
+    QMenu* extras = AddMenu(set, QStringLiteral("&Extras"));
+    AddItem(set, extras, cmd::kOptions, QStringLiteral("&Options..."));
+    extras->addSeparator();
+    AddItem(set, extras, cmd::kSendFile, QStringLiteral("&Send File..."));
+    AddItem(set, extras, cmd::kStopTransmission, QStringLiteral("Stop &Transmission"));
+    return extras;
+}
+
+void CMainFrame::AddHelpMenu(MenuSet& set)
+{
+    auto* help = new QMenu(QStringLiteral("&Help"), this);
+    connect(help, &QMenu::aboutToShow, this, [this, help] { UpdateMenuState(help); });
+    set.menus.append(help);
+    help->addAction(MakeAction(&set, cmd::kHelpFinder, QStringLiteral("&Help Topics"), help));
+    help->addSeparator();
+    help->addAction(MakeAction(&set, cmd::kAppAbout, QStringLiteral("&About Vantrix..."), help));
+}
+
+void CMainFrame::CreateAccelerators()
+{
+    struct Accelerator {
+        unsigned id;
+        QList<QKeySequence> keys;
+    };
+    const Accelerator accelerators[] = {
+        { cmd::kFileNew, { QKeySequence(Qt::CTRL | Qt::Key_N) } },
+        { cmd::kFileOpen, { QKeySequence(Qt::CTRL | Qt::Key_O) } },
+        { cmd::kFileSave, { QKeySequence(Qt::CTRL | Qt::Key_S) } },
+        { cmd::kFilePrint, { QKeySequence(Qt::CTRL | Qt::Key_P) } },
+        { cmd::kHelp, { QKeySequence(Qt::Key_F1) } },
+        { cmd::kContextHelp, { QKeySequence(Qt::SHIFT | Qt::Key_F1) } },
+    };
+    // The text view handles the editing keys (undo, cut, copy, paste) itself while it has the focus.
+    for (const Accelerator& a : accelerators) {
+        auto* action = new QAction(this);
+        action->setShortcuts(a.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        const unsigned id = a.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        addAction(action);
+    }
+}
+
+void CMainFrame::SwitchMenu(unsigned menuId)
+{
+    if (menuId == m_nCurrentMenu)
+        return;
+    m_nCurrentMenu = menuId;
+    QMenuBar* bar = menuBar();
+    for (QAction* action : bar->actions())
+        bar->removeAction(action);
+    for (QMenu* menu : m_menuSets[menuId].menus)
+        bar->addMenu(menu);
+}
+
+QAction* CMainFrame::MenuAction(unsigned menuId, unsigned commandId) const
+{
+    auto it = m_menuSets.find(menuId);
+    return it == m_menuSets.end() ? nullptr : it->actions.value(commandId);
+}
+
+const QList<QMenu*>& CMainFrame::Menus(unsigned menuId) const
+{
+    static const QList<QMenu*> none;
+    auto it = m_menuSets.find(menuId);
+    return it == m_menuSets.end() ? none : it->menus;
+}
+
+void CMainFrame::SetConnectMenuText(unsigned id, const QString& text)
+{
+    // The item in the "&Connect" pop-up of the menu shown now, where the menus keep a trailing "...".
+    if (QAction* action = MenuAction(m_nCurrentMenu, id))
+        action->setText(text);
+}
+
+void CMainFrame::UpdateMenuState(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->data().isValid())
+            continue;
+        const unsigned id = action->data().toUInt();
+        if (id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + CRecentFileList::kSize)
+            continue;
+        const CCmdUI ui = UpdateCommand(id);
+        action->setEnabled(ui.enabled);
+        if (ui.checked) {
+            action->setCheckable(true);
+            action->setChecked(*ui.checked);
+        }
+    }
+}
+
+void CMainFrame::UpdateToolBarState()
+{
+    for (auto it = m_toolActions.begin(); it != m_toolActions.end(); ++it)
+        it.value()->setEnabled(UpdateCommand(it.key()).enabled);
+}

@@ -1,0 +1,141 @@
+// The main frame's commands that open windows: Connect Instrument and Terminal Emulation with their file
+// dialogs, windows made from a template, their place in the workspace, File New and Print Setup.
+#include "app/CChildFrame.h"
+#include "app/CMainFrame.h"
+#include "app/InstrumentTemplate.h"
+#include "records/DriverDirectory.h"
+#include "res/Strings.h"
+#include "session/Cp1252Text.h"
+#include "session/FileDialogFilter.h"
+#include "session/SystemText.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPageSetupDialog>
+#include <QStyle>
+
+#include <algorithm>
+
+QString CMainFrame::ChooseOpenFile(unsigned filterId, const QString& title)
+{
+    // "ext\nDescription (*.ext)|*.ext||": the default extension, then the filter.
+    const QStringList parts = StringTableText(filterId).split(QLatin1Char('\n'));
+    const QStringList filters = FileDialogFilters(parts.value(1));
+    const QString dir = SystemToQString(DriverDirectory());
+    if (m_chooseFile)
+        return m_chooseFile(title, dir, filters.join(QStringLiteral(";;")));
+    QFileDialog dialog(this, title, dir);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(parts.value(0) == QLatin1String("*") ? QString() : parts.value(0));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+void CMainFrame::OnConnectInstrument()
+{
+    m_app.m_bConnectRequested = TRUE;
+    if (!m_app.m_bAutoConnect) {
+        const QString path
+            = ChooseOpenFile(strid::kInstrumentDriverFilter, QStringLiteral("Connect Instrument"));
+        if (path.isEmpty())
+            return;
+        m_app.m_strLastUsedDriver = QStringToSystem(path);
+    }
+    // The window gets the driver and the request it was made for; the application keeps its copy of
+    // the path for the profile and the next Connect Instrument with option D.
+    CreateInstrumentWindow(m_app, *this, m_app.m_strLastUsedDriver, true);
+}
+
+void CMainFrame::OnTerminalEmulation()
+{
+    const QString path = ChooseOpenFile(strid::kTerminalDriverFilter, QStringLiteral("Terminal Emulation"));
+    if (path.isEmpty())
+        return;
+    m_app.m_strLastTerminalDriver = QStringToSystem(path);
+    CreateFromTemplate(CDocTemplate::kTerminal);
+}
+
+CChildFrame* CMainFrame::CreateFromTemplate(unsigned resourceId, const QString& path)
+{
+    auto& templates = m_app.Templates();
+    if (templates.empty())
+        return nullptr;
+    const QString name = DocStringField(LoadString(resourceId), 2);
+    CDocTemplate* chosen = &templates.back();
+    for (CDocTemplate& t : templates) {
+        if (t.FileNewName() == name) {
+            chosen = &t;
+            break;
+        }
+    }
+    return chosen->OpenDocumentFile(*this, path);
+}
+
+void CMainFrame::AddChild(CChildFrame* child)
+{
+    m_pMdiArea->addSubWindow(child);
+    // A new window takes three quarters of the workspace, as the platform's default child size would,
+    // and opens one title bar below and right of the window opened before it; one that would reach
+    // past the workspace starts again at its top left.
+    const QSize area = m_pMdiArea->viewport()->size();
+    const QSize size(std::min(area.width(), std::max(420, area.width() * 3 / 4)),
+        std::min(area.height(), std::max(260, area.height() * 3 / 4)));
+    child->resize(size);
+    const int step = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child);
+    if (m_pMdiArea->subWindowList().size() <= 1)
+        m_ptNextChild = QPoint(0, 0);
+    if (m_ptNextChild.x() + size.width() > area.width() || m_ptNextChild.y() + size.height() > area.height())
+        m_ptNextChild = QPoint(0, 0);
+    // Moved before it shows, so that the workspace's own placement leaves it there.
+    child->move(m_ptNextChild);
+    m_ptNextChild += QPoint(step, step);
+    child->show();
+    // When the last window is gone the frame's own menu comes back, whatever the workspace reports.
+    connect(child, &QObject::destroyed, this, [this] {
+        if (m_pMdiArea->subWindowList().isEmpty())
+            OnSubWindowActivated(nullptr);
+    });
+    // A document saved under a new name shows it in the frame's title too.
+    connect(child, &QWidget::windowTitleChanged, this, [this, child](const QString& title) {
+        if (child == m_pActiveChild)
+            setWindowTitle(StringTableText(strid::kMainFrameTitle) + QStringLiteral(" - ") + title);
+    });
+    m_pMdiArea->setActiveSubWindow(child);
+    // Activation may be reported late on some platforms; make the menus follow at once.
+    OnSubWindowActivated(child);
+}
+
+void CMainFrame::OnFileNew()
+{
+    QStringList names;
+    std::vector<CDocTemplate*> creatable;
+    for (CDocTemplate& t : m_app.Templates()) {
+        if (t.CanCreate()) {
+            names << t.FileNewName();
+            creatable.push_back(&t);
+        }
+    }
+    if (creatable.empty())
+        return;
+    CDocTemplate* chosen = creatable.front();
+    if (creatable.size() > 1) {
+        bool ok = false;
+        const QString name = QInputDialog::getItem(
+            this, QStringLiteral("New"), QStringLiteral("&New"), names, 0, false, &ok);
+        if (!ok)
+            return;
+        chosen = creatable[static_cast<std::size_t>(names.indexOf(name))];
+    }
+    chosen->OpenDocumentFile(*this, QString());
+}
+
+void CMainFrame::OnPrintSetup()
+{
+    QPageSetupDialog dialog(&m_app.SharedPrinter(), this);
+    dialog.exec();
+}

@@ -1,0 +1,106 @@
+// The instrument window's own commands (the session carries out those of every window on a port):
+// routing and enabling, Connect/Disconnect, Options, V24 Printer, the receive log, saving and editing the
+// text.
+#include "instrument/CVantrixView.h"
+
+#include "res/Strings.h"
+#include "session/CSharedAppState.h"
+#include "session/CommandIds.h"
+#include "session/Cp1252Text.h"
+#include "session/IFrameServices.h"
+
+#include <QMessageBox>
+#include <QTextDocument>
+
+void CVantrixView::OnFileSave(bool askName)
+{
+    QString path = m_document.GetPathName();
+    if (askName || path.isEmpty()) {
+        path = Session().ChooseFile(QStringLiteral("Save As"), path.isEmpty() ? m_document.GetTitle() : path,
+            QStringLiteral("All Files (*)"), true);
+        if (path.isEmpty())
+            return;
+    }
+    QString error;
+    if (!m_document.OnSaveDocument(path, error)) {
+        QMessageBox::warning(m_frame.FrameWidget(), StringTableText(strid::kAppTitle),
+            QStringLiteral("%1 could not be saved.\n%2").arg(path, error));
+        return;
+    }
+    m_app.AddToRecentFileList(m_document.GetPathName());
+    if (auto* frame = parentWidget())
+        frame->setWindowTitle(m_document.GetTitle());
+}
+
+bool CVantrixView::OnCommand(unsigned id)
+{
+    if (Session().OnCommand(id))
+        return true;
+    switch (id) {
+    case cmd::kConnectInstrument:
+        OnConnectDisconnect();
+        return true;
+    case cmd::kV24Printer:
+        m_v24Printer.OnV24Printer();
+        return true;
+    case cmd::kReceiveLog:
+        OnReceiveLogSettings();
+        return true;
+    case cmd::kFileSave:
+        OnFileSave(false);
+        return true;
+    case cmd::kFileSaveAs:
+        OnFileSave(true);
+        return true;
+    case cmd::kEditUndo:
+        undo();
+        return true;
+    case cmd::kEditCut:
+        cut();
+        return true;
+    case cmd::kEditCopy:
+        copy();
+        return true;
+    case cmd::kEditPaste:
+        paste();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
+{
+    const bool hasSelection = textCursor().hasSelection();
+    switch (id) {
+    case cmd::kConnectInstrument:
+    case cmd::kSendFile:
+        ui.enabled = m_bConnectRequested;
+        return true;
+    case cmd::kReceiveLog:
+        ui.enabled = !Session().Driver().IsEmpty();
+        return true;
+    case cmd::kV24Printer:
+        // A mode that is on can always be switched off.
+        ui.enabled = m_v24Printer.IsAvailable() || m_v24Printer.IsOn();
+        ui.checked = m_v24Printer.IsOn();
+        return true;
+    case cmd::kFileSave:
+    case cmd::kFileSaveAs:
+        return true;
+    case cmd::kEditUndo:
+        ui.enabled = IsViewEnabled() && document()->isUndoAvailable();
+        return true;
+    case cmd::kEditCut:
+        ui.enabled = IsViewEnabled() && hasSelection;
+        return true;
+    case cmd::kEditCopy:
+        ui.enabled = hasSelection;
+        return true;
+    case cmd::kEditPaste:
+        ui.enabled = IsViewEnabled() && canPaste();
+        return true;
+    default:
+        return Session().OnUpdateCommand(id, ui);
+    }
+}
