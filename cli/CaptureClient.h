@@ -8,6 +8,7 @@
 #include "cli/CaptureCells.h"
 #include "cli/CaptureLoop.h"
 #include "cli/CaptureOutput.h"
+#include "cli/CapturePublish.h"
 #include "comm/CComm.h"
 #include "pipeline/CRawLog.h"
 #include "pipeline/PipelineClient.h"
@@ -37,12 +38,23 @@ public:
     }
     void AppendDisplayText(const CString& text) override { m_output.AppendDisplayText(text); }
     void ReportError(const CString& message) override { m_output.ReportError(message); }
-    bool HasCells() const override { return m_pCells && m_pCells->Active(); }
+    // The broker's rows (--publish); null when not asked for.
+    void SetPublish(CCapturePublish* publish) { m_pPublish = publish; }
+    bool HasCells() const override { return (m_pCells && m_pCells->Active()) || m_pPublish; }
     void SetCell(DWORD row, DWORD column, const CString& text) override
     {
-        m_pCells->SetCell(row, column, text);
+        if (m_pCells)
+            m_pCells->SetCell(row, column, text);
+        if (m_pPublish)
+            m_pPublish->SetCell(row, column, text);
     }
-    void EndRow(DWORD row) override { m_pCells->EndRow(row); }
+    void EndRow(DWORD row) override
+    {
+        if (m_pCells)
+            m_pCells->EndRow(row);
+        if (m_pPublish)
+            m_pPublish->EndRow(row);
+    }
     BOOL SendCommand(CString command) override { return m_comm.SendCommand(std::move(command)); }
     bool StartTimer(unsigned long milliseconds, std::function<void()> callback) override
     {
@@ -56,6 +68,7 @@ private:
     CComm& m_comm;
     CCaptureLoop& m_loop;
     CRawLog* m_pRawLog = nullptr;
+    CCapturePublish* m_pPublish = nullptr;
 };
 
 } // namespace cli

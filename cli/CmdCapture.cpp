@@ -1,6 +1,7 @@
 // vantrix-cli capture: an instrument window without a window. The driver's port is opened, the
 // receive pipeline runs on the engine's notifications, and what the window would show is printed.
 #include "cli/CaptureClient.h"
+#include "cli/CapturePublish.h"
 #include "cli/CommandRegistry.h"
 #include "cli/ExitStatus.h"
 #include "cli/LineOverrides.h"
@@ -35,6 +36,7 @@ struct CaptureArgs {
     std::string timestamps;
     std::string raw;
     cli::LineOverrides line;
+    cli::PublishArgs publish;
 };
 
 int RunCapture(const CaptureArgs& args)
@@ -70,6 +72,9 @@ int RunCapture(const CaptureArgs& args)
         std::cerr << "capture: " << error << "\n";
         return cli::kExitIoFailed;
     }
+    cli::CCapturePublish publish;
+    if (const int opened = publish.Open(args.publish, args.driver, driver, std::cerr); opened != cli::kExitOk)
+        return opened;
     stopSignals.Catch();
     // A reader that goes away ends the capture through a failed write, not through SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
@@ -80,11 +85,16 @@ int RunCapture(const CaptureArgs& args)
     CCommPipelinePort port(comm);
     // The loop's timers serve delayed command lines and the rest of a flood.
     cli::CCaptureClient client(output, cells.Active() ? &cells : nullptr, comm, loop);
+    client.SetPublish(publish.Active() ? &publish : nullptr);
     CReceivePipeline pipeline(script, terminal, driver, port, client, &commandFile);
     // Timestamps and the raw log as the window has them; the stamps count from the connect below.
     CLineStamper stamper(ParseStampFormat(args.timestamps).value_or(StampFormat::TimeOfDay));
     if (!args.timestamps.empty()) {
         pipeline.SetLineStamper(&stamper);
+        comm.KeepArrivalTimes(true);
+    }
+    if (publish.Active()) {
+        publish.Attach(pipeline);
         comm.KeepArrivalTimes(true);
     }
     std::unique_ptr<CRawLog> rawLog;
@@ -96,6 +106,8 @@ int RunCapture(const CaptureArgs& args)
     for (const std::string& file : { args.cells, args.xlsx })
         if (!file.empty() && !driver.m_bExcel)
             std::cerr << "capture: the driver does not use Excel; " << file << " stays empty\n";
+    if (publish.Active() && !driver.m_bExcel)
+        std::cerr << "capture: the driver does not use Excel; it makes no rows to publish\n";
 
     comm.SetTerminal(&terminal);
     comm.SetCommandFile(&commandFile);
@@ -106,6 +118,7 @@ int RunCapture(const CaptureArgs& args)
     }
     cli::PrintConnectWarnings(comm, "capture: ", std::cerr);
     stamper.Anchor();
+    publish.Anchor();
     for (const std::string& text : args.sends)
         comm.SendCommand(cli::DecodeNotation(text));
 
@@ -116,6 +129,7 @@ int RunCapture(const CaptureArgs& args)
     // capture alive.
     const auto afterWork = [&] {
         output.Flush();
+        publish.Flush();
         if (port.BytesRead() != lastRead || comm.IsSendingFile())
             loop.NoteActivity();
         lastRead = port.BytesRead();
@@ -183,6 +197,9 @@ int RunCapture(const CaptureArgs& args)
         status = cli::kExitIoFailed;
     if (rawLog && rawLog->Stopped() && status == cli::kExitOk)
         status = cli::kExitIoFailed;
+    // The broker gets what waits; a second stop signal cuts that wait short.
+    if (const int published = publish.Finish(stopSignals.ReadFd(), std::cerr); status == cli::kExitOk)
+        status = published;
     if (output.ErrorCount() > 0 && status == cli::kExitOk)
         status = cli::kExitScriptError;
     std::cerr << "Total Bytes: " << pipeline.m_nTotalBytes << "\n";
@@ -216,6 +233,7 @@ const bool registered = cli::RegisterCommand(
         },
         RunCapture)
         .With(cli::LineOverrideArgs(&CaptureArgs::line))
+        .With(cli::PublishArgDefs(&CaptureArgs::publish))
         .Footer("Stops on SIGINT or SIGTERM too, then prints the bytes received on standard error and exits "
                 "as when done.\n\n"
             + cli::ExitStatusHelp({ cli::kExitOk, cli::kExitUsage, cli::kExitPortFailed, cli::kExitIoFailed,

@@ -57,19 +57,6 @@ std::uint64_t Fnv1a(const std::string& text)
     return h;
 }
 
-std::string Grouped(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
-}
-
-std::string Rows(std::uint64_t n)
-{
-    return Grouped(n) + (n == 1 ? " row" : " rows");
-}
-
 std::string SizeText(std::uint64_t bytes)
 {
     char text[32];
@@ -145,9 +132,10 @@ std::string CMqttPublisher::ClientId()
             return id;
     }
     const std::string id = "vantrix-" + NewRunId().substr(0, 8) + NewRunId().substr(9, 4);
-    if (FILE* file = std::fopen(path.c_str(), "w")) {
-        std::fprintf(file, "%s\n", id.c_str());
-        std::fclose(file);
+    const std::string line = id + "\n";
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); fd >= 0) {
+        (void)!::write(fd, line.data(), line.size());
+        ::close(fd);
     }
     return id;
 }
@@ -212,14 +200,14 @@ void CMqttPublisher::PublishRow(std::uint64_t row, std::string_view time, const 
         ++m_nNotPublished;
         if (!m_bFull)
             Tell("the outbox " + m_outbox.Dir() + " is full (" + SizeText(m_outbox.LimitBytes()) + ", "
-                + Rows(m_outbox.Waiting()) + " waiting for the broker): rows from row " + Grouped(row)
+                + RowsText(m_outbox.Waiting()) + " waiting for the broker): rows from row " + std::to_string(row)
                 + " on are not published until the broker takes the waiting ones; the worksheet still gets them");
         m_bFull = true;
         return;
     }
     ++m_nSeq;
     if (m_bFull)
-        Tell("the outbox has room again: rows are published again from row " + Grouped(row) + " on");
+        Tell("the outbox has room again: rows are published again from row " + std::to_string(row) + " on");
     m_bFull = false;
     if (m_outbox.HasPending() && m_nSeq % 256 == 0)
         Flush();
@@ -230,9 +218,10 @@ void CMqttPublisher::Flush()
     if (!m_pMosq || !m_outbox.HasPending())
         return;
     std::string error;
+    const std::uint64_t rows = m_outbox.PendingRecords();
     if (!m_outbox.Flush(error)) {
         // The rows of the failed write are lost to the broker only; the worksheet has them.
-        ++m_nNotPublished;
+        m_nLostToWrites += rows;
         if (!m_bWriteFailed)
             Tell(error + "; rows that cannot be written there are not published (the worksheet still gets them)");
         m_bWriteFailed = true;
@@ -249,6 +238,7 @@ PublishStatus CMqttPublisher::Status() const
     status.waiting = m_outbox.Waiting();
     status.acknowledged = m_nAcknowledged.load();
     status.notPublished = m_nNotPublished.load();
+    status.lostToWrites = m_nLostToWrites.load();
     return status;
 }
 
@@ -433,7 +423,7 @@ void CMqttPublisher::OnConnect(mosquitto*, void* self, int rc)
         p->m_backoff = std::chrono::milliseconds(0);
         if (p->m_bAwaySaid || p->m_bRefusedSaid || p->m_bTlsSaid) {
             const std::uint64_t waiting = p->m_outbox.Waiting();
-            p->Tell("connected to " + where + (waiting ? "; " + Rows(waiting) + " waiting go out now" : ""));
+            p->Tell("connected to " + where + (waiting ? "; " + RowsText(waiting) + " waiting go out now" : ""));
         }
         p->m_bAwaySaid = p->m_bRefusedSaid = p->m_bTlsSaid = false;
         p->SetBroker(PublishStatus::Broker::Connected, "");

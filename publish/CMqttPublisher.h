@@ -117,6 +117,7 @@ private:
     bool m_bFull = false;
     bool m_bWriteFailed = false;
     std::atomic<std::uint64_t> m_nNotPublished { 0 };
+    std::atomic<std::uint64_t> m_nLostToWrites { 0 };
 
     // Publisher's thread.
     mosquitto* m_pMosq = nullptr;

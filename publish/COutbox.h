@@ -48,6 +48,7 @@ public:
     // Writes what Add took since the last flush; false (with the reason) when the write failed.
     bool Flush(std::string& error);
     bool HasPending() const { return !m_strPending.empty(); }
+    std::uint64_t PendingRecords() const { return m_nPendingRecords; }
 
     // ---- Reader ----------------------------------------------------------------------------------
     // The next record after the last one read; false when none is written yet.

@@ -22,9 +22,13 @@ struct PublishStatus {
     Broker broker = Broker::Connecting;
     std::uint64_t waiting = 0; // rows in the outbox the broker has not acknowledged
     std::uint64_t acknowledged = 0; // rows acknowledged in this run
-    std::uint64_t notPublished = 0; // rows that never reached the outbox (full, or a failed write)
+    std::uint64_t notPublished = 0; // rows refused by a full outbox
+    std::uint64_t lostToWrites = 0; // rows whose write to the outbox failed
     std::string problem; // why the broker is away, as a sentence; empty when connected
 };
+
+// "1 row", "1,234 rows".
+std::string RowsText(std::uint64_t rows);
 
 // "broker: connected", "broker: away, 312 rows waiting", "broker: login refused, 3 rows waiting", ...
 std::string BrokerStateText(const PublishStatus& status);
