@@ -208,11 +208,14 @@ std::string MosquittoBroker::Log() const
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-MqttSubscriber::MqttSubscriber(int port, std::string topic, std::string id)
+MqttSubscriber::MqttSubscriber(
+    int port, std::string topic, std::string id, const std::string& user, const std::string& password)
     : m_topic(std::move(topic))
 {
     std::call_once(g_init, [] { mosquitto_lib_init(); });
     m_pMosq = mosquitto_new(id.c_str(), false, this);
+    if (!user.empty())
+        mosquitto_username_pw_set(m_pMosq, user.c_str(), password.c_str());
     mosquitto_connect_callback_set(m_pMosq, &MqttSubscriber::OnConnect);
     mosquitto_subscribe_callback_set(m_pMosq, &MqttSubscriber::OnSubscribe);
     mosquitto_message_callback_set(m_pMosq, &MqttSubscriber::OnMessage);

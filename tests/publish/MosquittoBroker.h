@@ -10,6 +10,7 @@
 #include <vector>
 
 struct mosquitto;
+struct mosquitto_message;
 
 namespace vtest {
 
@@ -55,7 +56,8 @@ class MqttSubscriber {
 public:
     // Subscribes to `topic` at QoS 2 with the client id `id`, connecting again whenever the broker
     // went away.
-    MqttSubscriber(int port, std::string topic, std::string id);
+    MqttSubscriber(int port, std::string topic, std::string id, const std::string& user = {},
+        const std::string& password = {});
     ~MqttSubscriber();
     MqttSubscriber(const MqttSubscriber&) = delete;
     MqttSubscriber& operator=(const MqttSubscriber&) = delete;
@@ -70,7 +72,7 @@ public:
 private:
     static void OnConnect(mosquitto* mosq, void* self, int rc);
     static void OnSubscribe(mosquitto* mosq, void* self, int mid, int count, const int* granted);
-    static void OnMessage(mosquitto* mosq, void* self, const struct mosquitto_message* message);
+    static void OnMessage(mosquitto* mosq, void* self, const mosquitto_message* message);
 
     std::string m_topic;
     mosquitto* m_pMosq = nullptr;
