@@ -4,6 +4,7 @@
 #include "pipeline/CReceivePipeline.h"
 #include "publish/BrokerPassword.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -118,25 +119,26 @@ void CCapturePublish::Attach(CReceivePipeline& pipeline)
 
 void CCapturePublish::Anchor()
 {
-    const auto now = CLineStamper::Clock::now();
-    const auto wall = CLineStamper::WallClock::now();
-    m_silentStamper.Anchor(now, wall);
-    m_isoStamper.Anchor(now, wall);
+    m_tSteadyAnchor = CLineStamper::Clock::now();
+    m_tWallAnchor = CLineStamper::WallClock::now();
+    m_silentStamper.Anchor(m_tSteadyAnchor, m_tWallAnchor);
 }
 
 void CCapturePublish::SetCell(DWORD row, DWORD column, const CString& text)
 {
-    if (!m_pPublisher)
+    if (!m_pPublisher || column == 0)
         return;
     if (row != m_nRow) {
-        m_cells.clear();
+        m_strRow.clear();
         m_nRow = row;
+        m_nCells = 0;
     }
-    if (column == 0)
-        return;
-    if (m_cells.size() < column)
-        m_cells.resize(column);
-    m_cells[column - 1] = text;
+    // Columns come in order; one left out is an empty cell between two TABs.
+    const DWORD tabs = m_nCells ? m_nCells - 1 : 0;
+    if (column - 1 > tabs)
+        m_strRow.append(column - 1 - tabs, '\t');
+    m_strRow += text;
+    m_nCells = std::max(m_nCells, column);
 }
 
 void CCapturePublish::EndRow(DWORD row)
@@ -144,10 +146,13 @@ void CCapturePublish::EndRow(DWORD row)
     if (!m_pPublisher || !m_pPipeline)
         return;
     if (row != m_nRow)
-        m_cells.clear();
-    m_pPublisher->PublishRow(row, m_isoStamper.Stamp(m_pPipeline->LineStart()), m_cells);
-    m_cells.clear();
+        m_strRow.clear();
+    const auto firstByte = m_tWallAnchor
+        + std::chrono::duration_cast<CLineStamper::WallClock::duration>(m_pPipeline->LineStart() - m_tSteadyAnchor);
+    m_pPublisher->PublishRow(row, firstByte, m_strRow);
+    m_strRow.clear();
     m_nRow = 0;
+    m_nCells = 0;
 }
 
 void CCapturePublish::Flush()

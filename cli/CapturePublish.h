@@ -1,7 +1,7 @@
 // CCapturePublish: `vantrix-cli capture --publish URL`: every completed worksheet row of the capture
 // goes to an MQTT broker as a JSON message, through the driver's outbox on disk. It holds the options
 // (--publish, --qos, --mqtt-ca, --mqtt-password-file, --outbox-limit), collects each row's cells as the
-// pipeline writes them, stamps the row with the arrival of its first byte, and at the end waits for the
+// pipeline writes them (joined by TAB), stamps the row with the arrival of its first byte, and at the end waits for the
 // broker to take what waits (a second stop signal cuts that short) and says what stays in the outbox.
 //
 // Errors: Open returns the exit code of a bad URL or option (kExitUsage), a password file that is
@@ -68,9 +68,12 @@ private:
     std::string m_strUrl;
     CReceivePipeline* m_pPipeline = nullptr;
     CLineStamper m_silentStamper { StampFormat::None };
-    CLineStamper m_isoStamper { StampFormat::Iso8601 };
-    std::vector<CString> m_cells;
+    // The steady clock's moment that was the wall clock's m_tWallAnchor: the rows' times.
+    CLineStamper::Clock::time_point m_tSteadyAnchor;
+    CLineStamper::WallClock::time_point m_tWallAnchor;
+    CString m_strRow; // the cells of the row being written, joined by TAB
     DWORD m_nRow = 0;
+    DWORD m_nCells = 0;
 };
 
 // The publishing options of capture, filled into the PublishArgs member `member`.

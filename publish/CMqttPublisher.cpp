@@ -29,8 +29,8 @@ constexpr int kInflightAtBroker = 100;
 constexpr int kKeepAliveSeconds = 30;
 constexpr std::chrono::milliseconds kFirstRetry { 250 };
 constexpr std::chrono::milliseconds kLongestRetry { 5000 };
-// The outbox is written once this much waits, even within one notification.
-constexpr std::size_t kFlushAtBytes = 256u << 10;
+// The outbox is written once this many rows wait, even within one notification.
+constexpr std::uint64_t kFlushAtRecords = 4096;
 
 std::once_flag g_libraryInit;
 
@@ -145,6 +145,8 @@ bool CMqttPublisher::Start(std::string& error)
     if (!m_outbox.Open(m_settings.outboxDir, m_settings.outboxLimit, error))
         return false;
     m_nWaitingAtStart = m_outbox.Waiting();
+    m_outbox.SetHeader(
+        EncodeRowHeader({ m_source.run, m_settings.driverName, m_settings.driverFile, m_settings.url.topic }));
     std::call_once(g_libraryInit, [] { mosquitto_lib_init(); });
     const std::string id = ClientId();
     m_pMosq = mosquitto_new(id.c_str(), false, this);
@@ -191,12 +193,15 @@ bool CMqttPublisher::Start(std::string& error)
     return true;
 }
 
-void CMqttPublisher::PublishRow(std::uint64_t row, std::string_view time, const std::vector<CString>& cells)
+void CMqttPublisher::PublishRow(
+    std::uint64_t row, std::chrono::system_clock::time_point firstByte, std::string_view text)
 {
     if (!m_pMosq)
         return;
-    const std::string message = RowMessageJson(m_source, m_nSeq + 1, row, time, cells);
-    if (m_outbox.Add(m_settings.url.topic, message) == COutbox::AddResult::Full) {
+    m_strRecord.clear();
+    AppendRowRecord(m_strRecord, m_nSeq + 1, row,
+        std::chrono::duration_cast<std::chrono::milliseconds>(firstByte.time_since_epoch()).count(), text);
+    if (m_outbox.Add(m_strRecord) == COutbox::AddResult::Full) {
         ++m_nNotPublished;
         if (!m_bFull)
             Tell("the outbox " + m_outbox.Dir() + " is full (" + SizeText(m_outbox.LimitBytes()) + ", "
@@ -209,7 +214,7 @@ void CMqttPublisher::PublishRow(std::uint64_t row, std::string_view time, const 
     if (m_bFull)
         Tell("the outbox has room again: rows are published again from row " + std::to_string(row) + " on");
     m_bFull = false;
-    if (m_outbox.HasPending() && m_nSeq % 256 == 0)
+    if (m_outbox.PendingRecords() >= kFlushAtRecords)
         Flush();
 }
 
@@ -348,6 +353,23 @@ void CMqttPublisher::OnLoopError(int rc)
     m_bAwaySaid = true;
 }
 
+bool CMqttPublisher::Prepare(const COutbox::Record& record, Message& message)
+{
+    if (record.segment != m_nHeaderSegment) {
+        m_nHeaderSegment = record.segment;
+        if (!DecodeRowHeader(m_outbox.SegmentHeader(), m_sendHeader))
+            m_sendHeader = {};
+    }
+    RowRecord row;
+    if (m_sendHeader.topic.empty() || !DecodeRowRecord(record.body, row))
+        return false;
+    message.number = record.number;
+    message.topic = m_sendHeader.topic;
+    message.payload = RowMessageJson({ m_sendHeader.driver, m_sendHeader.file, m_sendHeader.run }, row.seq,
+        row.row, IsoTime(row.unixMs), row.text);
+    return true;
+}
+
 void CMqttPublisher::Feed()
 {
     while (m_bConnected && m_inflight.size() < kWindow) {
@@ -355,16 +377,30 @@ void CMqttPublisher::Feed()
             COutbox::Record record;
             if (!m_outbox.Next(record))
                 return;
-            m_held = std::move(record);
+            Message message;
+            if (!Prepare(record, message)) {
+                // Not a row this program wrote: passed over, so it does not hold up the rest.
+                TraceLine("publish", "an outbox record that is not a row was passed over");
+                m_inflight.push_back({ -1, record.number, true });
+                continue;
+            }
+            m_held = std::move(message);
         }
         int mid = 0;
+        // A QoS 0 message may be written, and its callback made, before mosquitto_publish returns.
+        m_earlyAcks.clear();
+        m_bPublishing = true;
         const int rc = mosquitto_publish(m_pMosq, &mid, m_held->topic.c_str(),
             static_cast<int>(m_held->payload.size()), m_held->payload.data(), m_settings.qos, false);
+        m_bPublishing = false;
         if (rc != MOSQ_ERR_SUCCESS) {
             TraceLine("publish", std::string("publish refused: ") + mosquitto_strerror(rc));
             return;
         }
-        m_inflight.push_back({ mid, m_held->number, false });
+        const bool early = std::find(m_earlyAcks.begin(), m_earlyAcks.end(), mid) != m_earlyAcks.end();
+        m_inflight.push_back({ mid, m_held->number, early });
+        if (early)
+            Acknowledged();
         m_held.reset();
     }
 }
@@ -458,10 +494,17 @@ void CMqttPublisher::OnPublish(mosquitto*, void* self, int mid)
     for (InFlight& entry : p->m_inflight)
         if (entry.mid == mid && !entry.acked) {
             entry.acked = true;
-            ++p->m_nAcknowledged;
-            p->m_nLastAckTicks = Ticks(Clock::now());
-            break;
+            p->Acknowledged();
+            return;
         }
+    if (p->m_bPublishing)
+        p->m_earlyAcks.push_back(mid);
+}
+
+void CMqttPublisher::Acknowledged()
+{
+    ++m_nAcknowledged;
+    m_nLastAckTicks = Ticks(Clock::now());
 }
 
 void CMqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text)

@@ -25,6 +25,7 @@
 #include "publish/COutbox.h"
 #include "publish/RowMessage.h"
 #include "publish/RowPublisher.h"
+#include "publish/RowRecord.h"
 
 #include <atomic>
 #include <chrono>
@@ -35,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct mosquitto;
 struct mosquitto_message;
@@ -69,7 +71,8 @@ public:
 
     bool Start(std::string& error);
 
-    void PublishRow(std::uint64_t row, std::string_view time, const std::vector<CString>& cells) override;
+    void PublishRow(
+        std::uint64_t row, std::chrono::system_clock::time_point firstByte, std::string_view text) override;
     void Flush() override;
     PublishStatus Status() const override;
 
@@ -99,6 +102,7 @@ private:
     void Tell(const std::string& sentence) const;
     std::string ClientId();
     void Ring() const;
+    void Acknowledged();
 
     static void OnConnect(mosquitto* mosq, void* self, int rc);
     static void OnDisconnect(mosquitto* mosq, void* self, int rc);
@@ -114,6 +118,7 @@ private:
 
     // Host's thread.
     std::uint64_t m_nSeq = 0;
+    std::string m_strRecord;
     bool m_bFull = false;
     bool m_bWriteFailed = false;
     std::atomic<std::uint64_t> m_nNotPublished { 0 };
@@ -129,7 +134,18 @@ private:
     std::chrono::steady_clock::time_point m_tNextAttempt;
     std::chrono::milliseconds m_backoff { 0 };
     std::deque<InFlight> m_inflight;
-    std::optional<COutbox::Record> m_held; // read from the outbox, not yet taken by libmosquitto
+    // A message made from an outbox record and not yet taken by libmosquitto.
+    struct Message {
+        std::uint64_t number;
+        std::string topic;
+        std::string payload;
+    };
+    bool Prepare(const COutbox::Record& record, Message& message);
+    std::optional<Message> m_held;
+    std::uint64_t m_nHeaderSegment = UINT64_MAX;
+    RowHeader m_sendHeader; // of the segment being sent
+    bool m_bPublishing = false;
+    std::vector<int> m_earlyAcks; // acknowledged inside mosquitto_publish
     bool m_bRefusedSaid = false;
     bool m_bTlsSaid = false;
     bool m_bAwaySaid = false;

@@ -45,19 +45,23 @@ std::uint64_t GetU64(const char* at)
     return GetU32(at) | static_cast<std::uint64_t>(GetU32(at + 4)) << 32;
 }
 
-const std::array<std::uint32_t, 256>& CrcTable()
+// CRC-32 (IEEE), eight bytes a step: the host's thread frames every row.
+const std::array<std::array<std::uint32_t, 256>, 8>& CrcTables()
 {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t {};
+    static const auto tables = [] {
+        std::array<std::array<std::uint32_t, 256>, 8> t {};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (std::uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
-    return table;
+    return tables;
 }
 
 bool MakeFolders(const std::string& dir)
@@ -122,24 +126,29 @@ void COutbox::Close()
 
 std::uint32_t COutbox::Crc32(std::string_view bytes)
 {
-    const auto& table = CrcTable();
+    const auto& t = CrcTables();
     std::uint32_t c = 0xFFFFFFFFu;
-    for (const char b : bytes)
-        c = table[(c ^ static_cast<unsigned char>(b)) & 0xFF] ^ (c >> 8);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        const std::uint32_t low = c
+            ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
+                | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][p[4]]
+            ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; ++p, --n)
+        c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
-std::string COutbox::Frame(std::string_view topic, std::string_view payload)
+void COutbox::AppendFrame(std::string& out, std::string_view body)
 {
-    std::string frame(kHeaderBytes + 2, '\0');
-    frame[8] = static_cast<char>(topic.size() & 0xFF);
-    frame[9] = static_cast<char>(topic.size() >> 8);
-    frame.append(topic);
-    frame.append(payload);
-    const std::string_view body(frame.data() + kHeaderBytes, frame.size() - kHeaderBytes);
-    PutU32(frame.data(), static_cast<std::uint32_t>(body.size()));
-    PutU32(frame.data() + 4, Crc32(body));
-    return frame;
+    const std::size_t at = out.size();
+    out.resize(at + kHeaderBytes);
+    out.append(body);
+    PutU32(out.data() + at, static_cast<std::uint32_t>(body.size()));
+    PutU32(out.data() + at + 4, Crc32(body));
 }
 
 std::string COutbox::SegmentPath(std::uint64_t first) const
@@ -195,7 +204,7 @@ std::uint64_t COutbox::CountValid(int fd, std::uint64_t size, std::uint64_t& val
         if (ReadAt(fd, header, kHeaderBytes, offset) != static_cast<ssize_t>(kHeaderBytes))
             break;
         const std::uint32_t length = GetU32(header);
-        if (length < 2 || length > kMaxBodyBytes || offset + kHeaderBytes + length > size)
+        if (length > kMaxBodyBytes || offset + kHeaderBytes + length > size)
             break;
         body.resize(length);
         if (ReadAt(fd, body.data(), length, offset + kHeaderBytes) != static_cast<ssize_t>(length)
@@ -205,7 +214,8 @@ std::uint64_t COutbox::CountValid(int fd, std::uint64_t size, std::uint64_t& val
         ++records;
     }
     validBytes = offset;
-    return records;
+    // The first frame is the segment's header.
+    return records > 0 ? records - 1 : 0;
 }
 
 bool COutbox::Recover(std::string& error)
@@ -257,6 +267,11 @@ bool COutbox::Recover(std::string& error)
             ::close(fd);
             bytes = valid;
             written = std::max(written, firsts[i] + records);
+            if (records == 0) {
+                // A header and nothing else (or less): the next run starts its own segment there.
+                ::unlink(path.c_str());
+                continue;
+            }
         }
         m_segments.push_back({ firsts[i], bytes });
         total += bytes;
@@ -279,12 +294,13 @@ bool COutbox::Recover(std::string& error)
     return true;
 }
 
-COutbox::AddResult COutbox::Add(std::string_view topic, std::string_view payload)
+COutbox::AddResult COutbox::Add(std::string_view body)
 {
-    const std::uint64_t frameBytes = kHeaderBytes + 2 + topic.size() + payload.size();
+    const std::uint64_t frameBytes
+        = kHeaderBytes + body.size() + (m_bNeedSegment ? kHeaderBytes + m_strHeader.size() : 0);
     if (m_nBytes.load() + m_strPending.size() + frameBytes > m_nLimit)
         return AddResult::Full;
-    m_strPending += Frame(topic, payload);
+    AppendFrame(m_strPending, body);
     ++m_nPendingRecords;
     return AddResult::Ok;
 }
@@ -294,14 +310,22 @@ bool COutbox::StartSegment(std::uint64_t first, std::string& error)
     if (m_writeFd >= 0)
         ::close(m_writeFd);
     const std::string path = SegmentPath(first);
-    m_writeFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (m_writeFd < 0) {
+    m_writeFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    std::string header;
+    AppendFrame(header, m_strHeader);
+    if (m_writeFd < 0 || !WriteAll(m_writeFd, header.data(), header.size())) {
         error = "cannot create " + path + ": " + std::strerror(errno);
+        if (m_writeFd >= 0) {
+            ::close(m_writeFd);
+            ::unlink(path.c_str());
+        }
+        m_writeFd = -1;
         return false;
     }
+    m_bNeedSegment = false;
     std::lock_guard lock(m_mutex);
-    if (m_segments.empty() || m_segments.back().first != first)
-        m_segments.push_back({ first, 0 });
+    m_segments.push_back({ first, header.size() });
+    m_nBytes += header.size();
     return true;
 }
 
@@ -309,23 +333,18 @@ bool COutbox::Flush(std::string& error)
 {
     if (m_strPending.empty())
         return true;
-    std::uint64_t lastFirst = 0;
     std::uint64_t lastBytes = 0;
-    bool haveLast = false;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_segments.empty()) {
-            haveLast = true;
-            lastFirst = m_segments.back().first;
+        if (!m_segments.empty())
             lastBytes = m_segments.back().bytes;
-        }
     }
+    // A new run, or a full segment: a new segment, with this writer's header.
     bool ok = true;
-    if (!haveLast || lastBytes >= m_nSegmentBytes) {
+    if (m_bNeedSegment || m_writeFd < 0 || lastBytes >= m_nSegmentBytes) {
         ok = StartSegment(m_nWritten.load(), error);
-        lastBytes = 0;
-    } else if (m_writeFd < 0) {
-        ok = StartSegment(lastFirst, error);
+        std::lock_guard lock(m_mutex);
+        lastBytes = m_segments.empty() ? 0 : m_segments.back().bytes;
     }
     if (ok && !WriteAll(m_writeFd, m_strPending.data(), m_strPending.size())) {
         const int err = errno;
@@ -394,6 +413,7 @@ bool COutbox::ReadFrame(Record& record)
             m_nOffsetNumber = segment.first;
             m_strReadBuffer.clear();
             m_nBufferOffset = 0;
+            m_bReadHeader = false;
         }
         // Frames before the wanted one (the acknowledged start of the first segment) are read past.
         bool damaged = m_readFd < 0;
@@ -420,26 +440,24 @@ bool COutbox::ReadFrame(Record& record)
             const char* header = frame(m_nReadOffset, kHeaderBytes);
             const std::uint32_t length = header ? GetU32(header) : 0;
             const std::uint32_t crc = header ? GetU32(header + 4) : 0;
-            const char* body = (length >= 2 && length <= kMaxBodyBytes)
+            const char* body = length <= kMaxBodyBytes
                 ? frame(m_nReadOffset + kHeaderBytes, length)
                 : nullptr;
             if (!body || Crc32(std::string_view(body, length)) != crc) {
                 damaged = true;
                 break;
             }
-            const std::uint64_t number = m_nOffsetNumber;
             m_nReadOffset += kHeaderBytes + length;
-            ++m_nOffsetNumber;
+            if (!m_bReadHeader) {
+                m_strReadHeader.assign(body, length);
+                m_bReadHeader = true;
+                continue;
+            }
+            const std::uint64_t number = m_nOffsetNumber++;
             if (number == m_nReadNumber) {
-                const std::size_t topicLength = static_cast<unsigned char>(body[0])
-                    | static_cast<std::size_t>(static_cast<unsigned char>(body[1])) << 8;
-                if (topicLength + 2 > length) {
-                    damaged = true;
-                    break;
-                }
                 record.number = number;
-                record.topic.assign(body + 2, topicLength);
-                record.payload.assign(body + 2 + topicLength, length - 2 - topicLength);
+                record.segment = segment.first;
+                record.body.assign(body, length);
                 ++m_nReadNumber;
                 return true;
             }

@@ -1,7 +1,9 @@
 // COutbox: the rows a publisher has not yet seen acknowledged, on disk, so that none is lost while the
 // broker is away or when the program is killed. A folder holds numbered segment files that are only
 // ever appended to; each record is framed by its length and a CRC-32, so a tail torn by a crash is found
-// and cut off when the folder is opened again. Records are numbered across runs; the number of the
+// and cut off when the folder is opened again. Each segment begins with a header that the writer gives
+// (what all its records share: the run, the topic), so a record holds only its own part; a writer
+// opened anew starts a segment of its own. Records are numbered across runs; the number of the
 // first record not yet acknowledged sits in the small file "acked", rewritten in place. Acknowledged
 // records go by whole segments: a segment whose records are all acknowledged is deleted, so trimming
 // never rewrites a large file. A lock on the folder keeps a second publisher out.
@@ -28,8 +30,8 @@ class COutbox {
 public:
     struct Record {
         std::uint64_t number = 0;
-        std::string topic;
-        std::string payload;
+        std::uint64_t segment = 0; // number of its segment's first record: same segment, same header
+        std::string body;
     };
     enum class AddResult { Ok, Full };
 
@@ -44,7 +46,9 @@ public:
     const std::string& Dir() const { return m_strDir; }
 
     // ---- Writer ----------------------------------------------------------------------------------
-    AddResult Add(std::string_view topic, std::string_view payload);
+    // The header of the segments this writer starts (before the first Flush).
+    void SetHeader(std::string header) { m_strHeader = std::move(header); }
+    AddResult Add(std::string_view body);
     // Writes what Add took since the last flush; false (with the reason) when the write failed.
     bool Flush(std::string& error);
     bool HasPending() const { return !m_strPending.empty(); }
@@ -53,6 +57,8 @@ public:
     // ---- Reader ----------------------------------------------------------------------------------
     // The next record after the last one read; false when none is written yet.
     bool Next(Record& record);
+    // The header of the segment of the record Next gave last.
+    const std::string& SegmentHeader() const { return m_strReadHeader; }
     // Every record numbered below `number` is acknowledged.
     void Acknowledge(std::uint64_t number);
     // Starts reading again at the first record not acknowledged.
@@ -64,8 +70,6 @@ public:
     std::uint64_t SizeBytes() const;
     std::uint64_t LimitBytes() const { return m_nLimit; }
 
-    // A record's frame as stored: length, CRC-32 and body (for the tests that damage a file).
-    static std::string Frame(std::string_view topic, std::string_view payload);
     static std::uint32_t Crc32(std::string_view bytes);
 
 private:
@@ -76,6 +80,7 @@ private:
     std::string SegmentPath(std::uint64_t first) const;
     bool Recover(std::string& error);
     std::uint64_t CountValid(int fd, std::uint64_t size, std::uint64_t& validBytes) const;
+    static void AppendFrame(std::string& out, std::string_view body);
     bool StartSegment(std::uint64_t first, std::string& error);
     void WriteAcked(std::uint64_t number);
     bool ReadFrame(Record& record);
@@ -96,6 +101,8 @@ private:
 
     // Writer: the open segment and the records waiting for Flush.
     int m_writeFd = -1;
+    bool m_bNeedSegment = true;
+    std::string m_strHeader;
     std::string m_strPending;
     std::uint64_t m_nPendingRecords = 0;
 
@@ -106,5 +113,7 @@ private:
     std::uint64_t m_nReadOffset = 0; // in the segment, of the next frame
     std::uint64_t m_nOffsetNumber = 0; // number of the record at m_nReadOffset
     std::string m_strReadBuffer;
+    std::string m_strReadHeader;
+    bool m_bReadHeader = false;
     std::uint64_t m_nBufferOffset = 0; // of m_strReadBuffer's first byte in the segment
 };

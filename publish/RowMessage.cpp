@@ -4,7 +4,9 @@
 #include "records/Cp1252.h"
 #include "sheet/CellNumber.h"
 
+#include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <cstdio>
 #include <random>
 #include <sys/random.h>
@@ -66,11 +68,11 @@ void AppendJsonString(std::string& out, std::string_view text)
     out += '"';
 }
 
-std::string RowMessageJson(const RowSource& source, std::uint64_t seq, std::uint64_t row, std::string_view time,
-    const std::vector<CString>& cells)
+std::string RowMessageJson(
+    const RowSource& source, std::uint64_t seq, std::uint64_t row, std::string_view time, std::string_view text)
 {
     std::string out;
-    out.reserve(96 + source.driver.size() + source.file.size() + time.size() + cells.size() * 24);
+    out.reserve(112 + source.driver.size() + source.file.size() + time.size() + text.size() * 2);
     out += "{\"driver\":";
     AppendJsonString(out, source.driver);
     out += ",\"file\":";
@@ -84,25 +86,44 @@ std::string RowMessageJson(const RowSource& source, std::uint64_t seq, std::uint
     out += ",\"time\":";
     AppendJsonString(out, time);
     out += ",\"cells\":[";
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0)
+    // The cells are the row's text between TABs; an empty row has none.
+    for (std::size_t at = 0; !text.empty() && at <= text.size();) {
+        const std::size_t tab = std::min(text.find('\t', at), text.size());
+        const std::string_view cell = text.substr(at, tab - at);
+        if (at > 0)
             out += ',';
         double value = 0;
-        if (ParseCellNumber(cells[i], value))
+        if (ParseCellNumber(cell, value))
             AppendDouble(out, value);
         else
-            AppendJsonString(out, cells[i]);
+            AppendJsonString(out, cell);
+        at = tab + 1;
     }
     out += "],\"text\":";
-    std::string text;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0)
-            text += '\t';
-        text += cells[i];
-    }
     AppendJsonString(out, text);
     out += '}';
     return out;
+}
+
+std::string IsoTime(std::int64_t unixMs)
+{
+    std::int64_t second = unixMs / 1000;
+    std::int64_t milli = unixMs % 1000;
+    if (milli < 0) {
+        milli += 1000;
+        --second;
+    }
+    const std::time_t t = static_cast<std::time_t>(second);
+    std::tm local {};
+    localtime_r(&t, &local);
+    char head[32];
+    std::strftime(head, sizeof head, "%Y-%m-%dT%H:%M:%S", &local);
+    const long offset = local.tm_gmtoff / 60;
+    const long magnitude = offset < 0 ? -offset : offset;
+    char text[48];
+    std::snprintf(text, sizeof text, "%s.%03d%c%02ld:%02ld", head, static_cast<int>(milli), offset < 0 ? '-' : '+',
+        magnitude / 60 % 100, magnitude % 60);
+    return text;
 }
 
 std::string NewRunId()

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // What every message of one run shares.
 struct RowSource {
@@ -24,8 +23,12 @@ struct RowSource {
     std::string run; // NewRunId()
 };
 
-std::string RowMessageJson(const RowSource& source, std::uint64_t seq, std::uint64_t row, std::string_view time,
-    const std::vector<CString>& cells);
+// `text` is the row: its cells joined by TAB.
+std::string RowMessageJson(
+    const RowSource& source, std::uint64_t seq, std::uint64_t row, std::string_view time, std::string_view text);
+
+// Milliseconds since 1970 as ISO 8601 local time with the offset: 2025-01-31T14:03:07.123+01:00.
+std::string IsoTime(std::int64_t unixMs);
 
 // A new random id for a run, as a UUID (version 4).
 std::string NewRunId();

@@ -10,12 +10,10 @@
 // called from any thread.
 #pragma once
 
-#include "records/Types.h"
-
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct PublishStatus {
     enum class Broker { Connecting, Connected, Away, LoginRefused, TlsFailed };
@@ -36,9 +34,10 @@ std::string BrokerStateText(const PublishStatus& status);
 class IRowPublisher {
 public:
     virtual ~IRowPublisher() = default;
-    // A completed worksheet row: its number, the arrival of its first byte (ISO 8601 with the offset)
-    // and its cells as the worksheet got them (Windows-1252).
-    virtual void PublishRow(std::uint64_t row, std::string_view time, const std::vector<CString>& cells) = 0;
+    // A completed worksheet row: its number, the arrival of its first byte, and its cells as the
+    // worksheet got them, joined by TAB (Windows-1252).
+    virtual void PublishRow(
+        std::uint64_t row, std::chrono::system_clock::time_point firstByte, std::string_view text) = 0;
     // The rows given so far go to disk now: call it when a notification's work is done, as the capture
     // writes its output then. Rows also go once enough of them wait.
     virtual void Flush() = 0;

@@ -29,11 +29,12 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(box.Open(m_dir.string(), limit, error, segmentBytes)) << error;
+        box.SetHeader("header " + std::to_string(++m_nRuns));
     }
     static void AddAll(COutbox& box, int from, int to)
     {
         for (int i = from; i <= to; ++i)
-            ASSERT_EQ(box.Add("lab/t", "row " + std::to_string(i)), COutbox::AddResult::Ok);
+            ASSERT_EQ(box.Add("row " + std::to_string(i)), COutbox::AddResult::Ok);
         std::string error;
         ASSERT_TRUE(box.Flush(error)) << error;
     }
@@ -43,8 +44,8 @@ protected:
         std::vector<std::string> payloads;
         COutbox::Record record;
         while (box.Next(record)) {
-            EXPECT_EQ(record.topic, "lab/t");
-            payloads.push_back(record.payload);
+            EXPECT_EQ(box.SegmentHeader().rfind("header ", 0), 0u);
+            payloads.push_back(record.body);
         }
         return payloads;
     }
@@ -66,6 +67,7 @@ protected:
     }
 
     fs::path m_dir;
+    int m_nRuns = 0;
 };
 
 TEST_F(Outbox, RecordsComeBackInOrderAcrossSegmentsAndRunsAndAcknowledgedSegmentsGo)
@@ -75,13 +77,14 @@ TEST_F(Outbox, RecordsComeBackInOrderAcrossSegmentsAndRunsAndAcknowledgedSegment
         Open(box, 100); // a few records per segment
         ASSERT_FALSE(box.Next(*std::make_unique<COutbox::Record>()));
         // Nothing is read before it is written.
-        ASSERT_EQ(box.Add("lab/t", "unflushed"), COutbox::AddResult::Ok);
+        ASSERT_EQ(box.Add("unflushed"), COutbox::AddResult::Ok);
         COutbox::Record record;
         EXPECT_FALSE(box.Next(record));
         std::string error;
         ASSERT_TRUE(box.Flush(error));
         ASSERT_TRUE(box.Next(record));
-        EXPECT_EQ(record.payload, "unflushed");
+        EXPECT_EQ(record.body, "unflushed");
+        EXPECT_EQ(box.SegmentHeader(), "header 1");
         box.Acknowledge(record.number + 1);
         for (int batch = 0; batch < 10; ++batch)
             AddAll(box, batch * 3 + 1, batch * 3 + 3);
@@ -97,7 +100,14 @@ TEST_F(Outbox, RecordsComeBackInOrderAcrossSegmentsAndRunsAndAcknowledgedSegment
     Open(again, 100);
     EXPECT_EQ(again.Waiting(), 10u);
     AddAll(again, 31, 32);
-    EXPECT_EQ(ReadAll(again), Rows(21, 32));
+    // Each run's rows keep the header of the run that wrote them.
+    COutbox::Record record;
+    std::vector<std::string> read;
+    while (again.Next(record))
+        read.push_back(again.SegmentHeader() + ": " + record.body);
+    EXPECT_EQ(read.front(), "header 1: row 21");
+    EXPECT_EQ(read.back(), "header 2: row 32");
+    EXPECT_EQ(read.size(), 12u);
     // Read again from the first one not acknowledged, as after a lost connection.
     again.Rewind();
     EXPECT_EQ(ReadAll(again), Rows(21, 32));
@@ -119,8 +129,12 @@ TEST_F(Outbox, ATailTornAtAnyByteLosesOnlyTheTornRecord)
         std::ifstream in(Segments().at(0), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
+    const fs::path segment = Segments().at(0);
     for (std::uintmax_t cut = twoRecords; cut < whole; ++cut) {
-        std::ofstream(Segments().at(0), std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(cut));
+        // The folder as a crash at this byte leaves it: the one segment, cut.
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        std::ofstream(segment, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(cut));
         COutbox box;
         Open(box);
         EXPECT_EQ(box.Waiting(), 2u) << "cut at " << cut;
@@ -160,7 +174,7 @@ TEST_F(Outbox, TheLimitRefusesRecordsUntilAcknowledgedOnesMakeRoom)
     COutbox box;
     Open(box, 256, 1024);
     int added = 0;
-    while (box.Add("lab/t", std::string(40, 'x')) == COutbox::AddResult::Ok) {
+    while (box.Add(std::string(40, 'x')) == COutbox::AddResult::Ok) {
         std::string error;
         ASSERT_TRUE(box.Flush(error));
         ++added;
@@ -172,7 +186,7 @@ TEST_F(Outbox, TheLimitRefusesRecordsUntilAcknowledgedOnesMakeRoom)
     while (box.Next(record))
         last = record.number;
     box.Acknowledge(last + 1);
-    EXPECT_EQ(box.Add("lab/t", std::string(40, 'x')), COutbox::AddResult::Ok);
+    EXPECT_EQ(box.Add(std::string(40, 'x')), COutbox::AddResult::Ok);
 }
 
 TEST_F(Outbox, ASecondOpenOfTheSameFolderIsRefusedWhileTheFirstHoldsIt)

@@ -6,11 +6,14 @@
 #include "publish/RowMessage.h"
 #include "publish/RowPublisher.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -79,9 +82,8 @@ TEST(BrokerUrl, BadFormsSayWhatIsWrong)
 TEST(RowMessage, CellsFollowTheWorksheetsNumberRuleAndTheMessageReadsBackAsJson)
 {
     const RowSource source { "Balance \xB5", "Balance.tbb", "run-1" };
-    const std::vector<CString> cells { "12.5", "12,5", " -3 ", "1.5e-3", "g", "007", "1234567890123456", "",
-        "a\"b\\c\x01", "\xE9t\xE9" };
-    const std::string json = RowMessageJson(source, 7, 42, "2025-01-31T14:03:07.123+01:00", cells);
+    const std::string text = "12.5\t12,5\t -3 \t1.5e-3\tg\t007\t1234567890123456\t\ta\"b\\c\x01\t\xE9t\xE9";
+    const std::string json = RowMessageJson(source, 7, 42, "2025-01-31T14:03:07.123+01:00", text);
     const nlohmann::json m = nlohmann::json::parse(json);
     EXPECT_EQ(m["driver"], "Balance \xC2\xB5");
     EXPECT_EQ(m["file"], "Balance.tbb");
@@ -93,8 +95,36 @@ TEST(RowMessage, CellsFollowTheWorksheetsNumberRuleAndTheMessageReadsBackAsJson)
         "a\"b\\c\x01", "\xC3\xA9t\xC3\xA9" });
     EXPECT_EQ(m["cells"], expected);
     EXPECT_EQ(m["text"], "12.5\t12,5\t -3 \t1.5e-3\tg\t007\t1234567890123456\t\ta\"b\\c\x01\t\xC3\xA9t\xC3\xA9");
-    // A row without cells is still a message.
-    EXPECT_EQ(nlohmann::json::parse(RowMessageJson(source, 1, 1, "t", {}))["cells"], nlohmann::json::array());
+    // A row without cells is still a message; a TAB at the end is an empty last cell.
+    EXPECT_EQ(nlohmann::json::parse(RowMessageJson(source, 1, 1, "t", ""))["cells"], nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(RowMessageJson(source, 1, 1, "t", "5\t"))["cells"],
+        nlohmann::json::array({ 5, "" }));
+}
+
+TEST(RowMessage, TimesAreLocalIsoWithTheirOffset)
+{
+    const char* zone = std::getenv("TZ");
+    const std::string saved = zone ? zone : "";
+    // 2025-01-31 13:03:07.123 UTC, in winter and in summer (summer time) at Berlin, and in India.
+    const std::int64_t winter = 1738328587123;
+    const std::int64_t summer = winter + 180ll * 86400 * 1000;
+    const std::tuple<const char*, std::int64_t, const char*> cases[] = {
+        { "UTC0", winter, "2025-01-31T13:03:07.123+00:00" },
+        { "CET-1CEST,M3.5.0,M10.5.0/3", winter, "2025-01-31T14:03:07.123+01:00" },
+        { "CET-1CEST,M3.5.0,M10.5.0/3", summer, "2025-07-30T15:03:07.123+02:00" },
+        { "IST-5:30", winter, "2025-01-31T18:33:07.123+05:30" },
+        { "UTC0", -1, "1969-12-31T23:59:59.999+00:00" },
+    };
+    for (const auto& [tz, ms, expected] : cases) {
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+        EXPECT_EQ(IsoTime(ms), expected) << tz;
+    }
+    if (zone)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST(RowMessage, RunIdsAreUuidsAndDiffer)

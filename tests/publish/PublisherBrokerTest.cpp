@@ -22,6 +22,8 @@ using vtest::MqttSubscriber;
 
 namespace {
 
+const std::chrono::system_clock::time_point kTime { std::chrono::milliseconds(1738328587123) };
+
 class Publisher : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,8 +64,7 @@ protected:
     static void Rows(IRowPublisher& publisher, int from, int to)
     {
         for (int row = from; row <= to; ++row)
-            publisher.PublishRow(static_cast<std::uint64_t>(row), "2025-01-31T14:03:07.123+01:00",
-                { std::to_string(row) + ".5", "g" });
+            publisher.PublishRow(static_cast<std::uint64_t>(row), kTime, std::to_string(row) + ".5\tg");
         publisher.Flush();
     }
     static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -130,7 +131,7 @@ TEST_F(Publisher, RowsArriveAsJsonWithTheirFields)
     EXPECT_EQ(m["run"], publisher->RunId());
     EXPECT_EQ(m["seq"], 3);
     EXPECT_EQ(m["row"], 3);
-    EXPECT_EQ(m["time"], "2025-01-31T14:03:07.123+01:00");
+    EXPECT_EQ(m["time"], IsoTime(1738328587123));
     EXPECT_EQ(m["cells"], nlohmann::json::array({ 3.5, "g" }));
     EXPECT_EQ(m["text"], "3.5\tg");
     EXPECT_TRUE(publisher->Drain(-1, 5s * kSlowdown));
