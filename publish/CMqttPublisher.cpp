@@ -313,12 +313,6 @@ void CMqttPublisher::OnLoopError(int rc)
     const int err = errno;
     m_bConnected = false;
     m_bSocketOpen = false;
-    if (m_settings.qos == 0) {
-        // libmosquitto forgets QoS 0 messages it had not written: they are read again from the outbox.
-        m_inflight.clear();
-        m_held.reset();
-        m_outbox.Rewind();
-    }
     m_backoff = std::clamp(m_backoff * 2, kFirstRetry, kLongestRetry);
     m_tNextAttempt = Clock::now() + m_backoff;
     const std::string where = "the broker " + m_settings.url.HostPort();
@@ -387,19 +381,16 @@ void CMqttPublisher::Feed()
             m_held = std::move(message);
         }
         int mid = 0;
-        // A QoS 0 message may be written, and its callback made, before mosquitto_publish returns.
-        m_earlyAcks.clear();
-        m_bPublishing = true;
         const int rc = mosquitto_publish(m_pMosq, &mid, m_held->topic.c_str(),
             static_cast<int>(m_held->payload.size()), m_held->payload.data(), m_settings.qos, false);
-        m_bPublishing = false;
         if (rc != MOSQ_ERR_SUCCESS) {
             TraceLine("publish", std::string("publish refused: ") + mosquitto_strerror(rc));
             return;
         }
-        const bool early = std::find(m_earlyAcks.begin(), m_earlyAcks.end(), mid) != m_earlyAcks.end();
-        m_inflight.push_back({ mid, m_held->number, early });
-        if (early)
+        // QoS 0 has no acknowledgement: a message is done once libmosquitto has taken it.
+        const bool done = m_settings.qos == 0;
+        m_inflight.push_back({ mid, m_held->number, done });
+        if (done)
             Acknowledged();
         m_held.reset();
     }
@@ -491,14 +482,14 @@ void CMqttPublisher::OnDisconnect(mosquitto*, void* self, int)
 void CMqttPublisher::OnPublish(mosquitto*, void* self, int mid)
 {
     auto* p = static_cast<CMqttPublisher*>(self);
+    if (p->m_settings.qos == 0)
+        return;
     for (InFlight& entry : p->m_inflight)
         if (entry.mid == mid && !entry.acked) {
             entry.acked = true;
             p->Acknowledged();
             return;
         }
-    if (p->m_bPublishing)
-        p->m_earlyAcks.push_back(mid);
 }
 
 void CMqttPublisher::Acknowledged()

@@ -1,8 +1,9 @@
 // CMqttPublisher: the rows of one window or capture to an MQTT broker (libmosquitto), through an outbox
-// on disk. PublishRow makes the row's JSON message and adds it to the outbox; Flush writes it there. The
-// publisher's own thread reads the outbox in order, keeps up to a window of messages with the broker,
-// and trims the outbox as the broker acknowledges them (QoS 1: PUBACK, QoS 2: PUBCOMP; QoS 0 once
-// written). While the broker is away (down, restarting, the network gone, the login refused) the rows
+// on disk. PublishRow adds the row's own part (seq, row, time, text) to the outbox; Flush writes it
+// there. The publisher's own thread reads the outbox in order, makes each row's JSON message, keeps up
+// to a window of messages with the broker, and trims the outbox as the broker acknowledges them (QoS 1:
+// PUBACK, QoS 2: PUBCOMP; QoS 0, which has none, once libmosquitto has taken the message, so one taken
+// just before the connection drops may be lost, as QoS 0 allows). While the broker is away (down, restarting, the network gone, the login refused) the rows
 // wait in the outbox and the thread tries again, at growing intervals up to a few seconds; rows of an
 // earlier run that never got out go first.
 //
@@ -144,8 +145,6 @@ private:
     std::optional<Message> m_held;
     std::uint64_t m_nHeaderSegment = UINT64_MAX;
     RowHeader m_sendHeader; // of the segment being sent
-    bool m_bPublishing = false;
-    std::vector<int> m_earlyAcks; // acknowledged inside mosquitto_publish
     bool m_bRefusedSaid = false;
     bool m_bTlsSaid = false;
     bool m_bAwaySaid = false;
