@@ -239,7 +239,8 @@ CaptureRun Capture(const fs::path& driver, const std::vector<std::string>& optio
     const auto start = Clock::now();
     std::thread writer([&] {
         for (std::size_t done = 0; done < data.size();) {
-            const ssize_t n = ::write(pty.master, data.data() + done, std::min<std::size_t>(data.size() - done, 1 << 16));
+            const ssize_t n
+                = ::write(pty.master, data.data() + done, std::min<std::size_t>(data.size() - done, 1 << 16));
             if (n > 0)
                 done += static_cast<std::size_t>(n);
         }
@@ -253,7 +254,8 @@ CaptureRun Capture(const fs::path& driver, const std::vector<std::string>& optio
             std::this_thread::sleep_for(10ms);
         }
     }
-    run.seconds = std::chrono::duration<double>(Clock::time_point(Clock::duration(lastShown.load())) - start).count();
+    run.seconds
+        = std::chrono::duration<double>(Clock::time_point(Clock::duration(lastShown.load())) - start).count();
     ::kill(pid, SIGINT);
     std::this_thread::sleep_for(200ms);
     ::kill(pid, SIGINT);
@@ -307,7 +309,13 @@ void BM_CaptureFlood(benchmark::State& state)
 }
 
 BENCHMARK(BM_LibmosquittoLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PublisherRate)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PublisherRate)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_HostThreadCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CaptureFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -336,20 +344,23 @@ int main(int argc, char** argv)
         return it == g_figures.end() ? 0.0 : it->second;
     };
     const double baseline = figure("BM_LibmosquittoLoop/iterations:3/manual_time");
-    std::printf("\nTargets: publishing keeps up with at least 20,000 rows/s; capture --publish at least 0.80 of "
-                "capture without it, to a live and to a frozen broker, memory flat\n");
+    std::printf(
+        "\nTargets: publishing keeps up with at least 20,000 rows/s; capture --publish at least 0.80 of "
+        "capture without it, to a live and to a frozen broker, memory flat\n");
     for (const int qos : { 0, 1, 2 }) {
         const double rate = figure("BM_PublisherRate/" + std::to_string(qos) + "/iterations:3/manual_time");
         if (rate > 0)
-            std::printf("publisher, QoS %d: %.0f rows/s (plain libmosquitto loop, QoS 1: %.0f rows/s, ratio %.2f)\n",
+            std::printf(
+                "publisher, QoS %d: %.0f rows/s (plain libmosquitto loop, QoS 1: %.0f rows/s, ratio %.2f)\n",
                 qos, rate, baseline, baseline > 0 ? rate / baseline : 0.0);
     }
     std::printf("host thread per notification of %d rows: broker reading p99 %.0f us, max %.0f us; broker "
                 "frozen p99 %.0f us, max %.0f us\n",
         kBatch, figure("live_p99"), figure("live_max"), figure("frozen_p99"), figure("frozen_max"));
     if (figure("live_ratio") > 0)
-        std::printf("capture --publish / capture, median of paired runs: live broker %.2f, frozen broker %.2f; "
-                    "peak memory %.0f / %.0f / %.0f MB (without, live, frozen)\n",
+        std::printf(
+            "capture --publish / capture, median of paired runs: live broker %.2f, frozen broker %.2f; "
+            "peak memory %.0f / %.0f / %.0f MB (without, live, frozen)\n",
             figure("live_ratio"), figure("frozen_ratio"), figure("peak_bare"), figure("peak_live"),
             figure("peak_frozen"));
     std::error_code ec;

@@ -34,8 +34,8 @@ void WriteLine(const std::string& text)
 
 } // namespace
 
-int CCapturePublish::Open(
-    const PublishArgs& args, const std::string& driverPath, const CDriverParameter& driver, std::ostream& messages)
+int CCapturePublish::Open(const PublishArgs& args, const std::string& driverPath,
+    const CDriverParameter& driver, std::ostream& messages)
 {
     if (args.url.empty()) {
         for (const char* option : { "--qos", "--mqtt-ca", "--mqtt-password-file", "--outbox-limit" }) {
@@ -65,7 +65,8 @@ int CCapturePublish::Open(
     if (!args.caFile.empty()) {
         const int fd = ::open(args.caFile.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            messages << "capture: cannot open the CA file " << args.caFile << ": " << std::strerror(errno) << "\n";
+            messages << "capture: cannot open the CA file " << args.caFile << ": " << std::strerror(errno)
+                     << "\n";
             return kExitPortFailed;
         }
         ::close(fd);
@@ -87,8 +88,8 @@ int CCapturePublish::Open(
         settings.password = std::move(fromEnvironment);
         settings.passwordOrigin = std::string("taken from ") + kPasswordVariable;
     } else if (!url->user.empty()) {
-        settings.passwordOrigin = std::string("none was given: set ") + kPasswordVariable
-            + " or give --mqtt-password-file";
+        settings.passwordOrigin
+            = std::string("none was given: set ") + kPasswordVariable + " or give --mqtt-password-file";
     }
     settings.qos = args.qos[0] - '0';
     if (args.outboxLimitMb)
@@ -148,7 +149,8 @@ void CCapturePublish::EndRow(DWORD row)
     if (row != m_nRow)
         m_strRow.clear();
     const auto firstByte = m_tWallAnchor
-        + std::chrono::duration_cast<CLineStamper::WallClock::duration>(m_pPipeline->LineStart() - m_tSteadyAnchor);
+        + std::chrono::duration_cast<CLineStamper::WallClock::duration>(
+            m_pPipeline->LineStart() - m_tSteadyAnchor);
     m_pPublisher->PublishRow(row, firstByte, m_strRow);
     m_strRow.clear();
     m_nRow = 0;
@@ -174,7 +176,8 @@ int CCapturePublish::Finish(int cancelFd, std::ostream& messages)
                  << " for the next capture with this driver";
     messages << "\n";
     if (status.notPublished > 0)
-        messages << "capture: " << RowsText(status.notPublished) << " were not published: the outbox was full\n";
+        messages << "capture: " << RowsText(status.notPublished)
+                 << " were not published: the outbox was full\n";
     if (status.lostToWrites > 0)
         messages << "capture: " << RowsText(status.lostToWrites)
                  << " were not published: they could not be written to the outbox\n";

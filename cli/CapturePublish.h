@@ -1,8 +1,9 @@
 // CCapturePublish: `vantrix-cli capture --publish URL`: every completed worksheet row of the capture
 // goes to an MQTT broker as a JSON message, through the driver's outbox on disk. It holds the options
 // (--publish, --qos, --mqtt-ca, --mqtt-password-file, --outbox-limit), collects each row's cells as the
-// pipeline writes them (joined by TAB), stamps the row with the arrival of its first byte, and at the end waits for the
-// broker to take what waits (a second stop signal cuts that short) and says what stays in the outbox.
+// pipeline writes them (joined by TAB), stamps the row with the arrival of its first byte, and at the end
+// waits for the broker to take what waits (a second stop signal cuts that short) and says what stays in the
+// outbox.
 //
 // Errors: Open returns the exit code of a bad URL or option (kExitUsage), a password file that is
 // refused (kExitUsage) or does not open, an outbox that cannot be opened (kExitPortFailed), with the

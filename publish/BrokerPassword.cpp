@@ -33,8 +33,9 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
     }
     if (st.st_uid != ::geteuid()) {
         ::close(fd);
-        error = "the password file " + path + " belongs to another user; it must be your own file that "
-                "only you can read";
+        error = "the password file " + path
+            + " belongs to another user; it must be your own file that "
+              "only you can read";
         return false;
     }
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {

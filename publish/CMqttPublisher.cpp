@@ -145,8 +145,8 @@ bool CMqttPublisher::Start(std::string& error)
     if (!m_outbox.Open(m_settings.outboxDir, m_settings.outboxLimit, error))
         return false;
     m_nWaitingAtStart = m_outbox.Waiting();
-    m_outbox.SetHeader(
-        EncodeRowHeader({ m_source.run, m_settings.driverName, m_settings.driverFile, m_settings.url.topic }));
+    m_outbox.SetHeader(EncodeRowHeader(
+        { m_source.run, m_settings.driverName, m_settings.driverFile, m_settings.url.topic }));
     std::call_once(g_libraryInit, [] { mosquitto_lib_init(); });
     const std::string id = ClientId();
     m_pMosq = mosquitto_new(id.c_str(), false, this);
@@ -170,8 +170,9 @@ bool CMqttPublisher::Start(std::string& error)
             rc = mosquitto_tls_set(m_pMosq, m_settings.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
         }
         if (rc != MOSQ_ERR_SUCCESS) {
-            error = "cannot use the CA file " + (m_settings.caFile.empty() ? "/etc/ssl/certs" : m_settings.caFile)
-                + ": " + mosquitto_strerror(rc);
+            error = "cannot use the CA file "
+                + (m_settings.caFile.empty() ? "/etc/ssl/certs" : m_settings.caFile) + ": "
+                + mosquitto_strerror(rc);
             return false;
         }
     }
@@ -205,8 +206,10 @@ void CMqttPublisher::PublishRow(
         ++m_nNotPublished;
         if (!m_bFull)
             Tell("the outbox " + m_outbox.Dir() + " is full (" + SizeText(m_outbox.LimitBytes()) + ", "
-                + RowsText(m_outbox.Waiting()) + " waiting for the broker): rows from row " + std::to_string(row)
-                + " on are not published until the broker takes the waiting ones; the worksheet still gets them");
+                + RowsText(m_outbox.Waiting()) + " waiting for the broker): rows from row "
+                + std::to_string(row)
+                + " on are not published until the broker takes the waiting ones; the worksheet still gets "
+                  "them");
         m_bFull = true;
         return;
     }
@@ -228,7 +231,8 @@ void CMqttPublisher::Flush()
         // The rows of the failed write are lost to the broker only; the worksheet has them.
         m_nLostToWrites += rows;
         if (!m_bWriteFailed)
-            Tell(error + "; rows that cannot be written there are not published (the worksheet still gets them)");
+            Tell(error
+                + "; rows that cannot be written there are not published (the worksheet still gets them)");
         m_bWriteFailed = true;
     } else {
         m_bWriteFailed = false;
@@ -325,9 +329,11 @@ void CMqttPublisher::OnLoopError(int rc)
         return; // said when the broker refused; it is tried again quietly
     if (rc == MOSQ_ERR_TLS) {
         if (!m_bTlsSaid) {
-            std::string problem = TlsCertificateProblem(m_settings.url.host, m_settings.url.port, m_settings.caFile);
+            std::string problem
+                = TlsCertificateProblem(m_settings.url.host, m_settings.url.port, m_settings.caFile);
             if (problem.empty())
-                problem = "the TLS connection failed" + (m_strLastLog.empty() ? "" : " (" + m_strLastLog + ")");
+                problem
+                    = "the TLS connection failed" + (m_strLastLog.empty() ? "" : " (" + m_strLastLog + ")");
             SetBroker(PublishStatus::Broker::TlsFailed, problem);
             Tell("cannot publish to " + where + ": " + problem + "; the rows wait in the outbox "
                 + m_outbox.Dir());
@@ -413,7 +419,8 @@ void CMqttPublisher::Run()
             if (!m_bConnected)
                 timeout = 50;
         } else {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_tNextAttempt - Clock::now());
+            const auto wait
+                = std::chrono::duration_cast<std::chrono::milliseconds>(m_tNextAttempt - Clock::now());
             timeout = static_cast<int>(std::clamp<long long>(wait.count(), 0, 1000));
         }
         ::poll(fds, 2, timeout);
@@ -450,7 +457,8 @@ void CMqttPublisher::OnConnect(mosquitto*, void* self, int rc)
         p->m_backoff = std::chrono::milliseconds(0);
         if (p->m_bAwaySaid || p->m_bRefusedSaid || p->m_bTlsSaid) {
             const std::uint64_t waiting = p->m_outbox.Waiting();
-            p->Tell("connected to " + where + (waiting ? "; " + RowsText(waiting) + " waiting go out now" : ""));
+            p->Tell(
+                "connected to " + where + (waiting ? "; " + RowsText(waiting) + " waiting go out now" : ""));
         }
         p->m_bAwaySaid = p->m_bRefusedSaid = p->m_bTlsSaid = false;
         p->SetBroker(PublishStatus::Broker::Connected, "");
@@ -470,7 +478,8 @@ void CMqttPublisher::OnConnect(mosquitto*, void* self, int rc)
         p->m_backoff = kLongestRetry / 2;
         return;
     }
-    p->SetBroker(PublishStatus::Broker::Away, where + " refused the connection: " + mosquitto_connack_string(rc));
+    p->SetBroker(
+        PublishStatus::Broker::Away, where + " refused the connection: " + mosquitto_connack_string(rc));
 }
 
 void CMqttPublisher::OnDisconnect(mosquitto*, void* self, int)

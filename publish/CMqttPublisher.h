@@ -3,9 +3,9 @@
 // there. The publisher's own thread reads the outbox in order, makes each row's JSON message, keeps up
 // to a window of messages with the broker, and trims the outbox as the broker acknowledges them (QoS 1:
 // PUBACK, QoS 2: PUBCOMP; QoS 0, which has none, once libmosquitto has taken the message, so one taken
-// just before the connection drops may be lost, as QoS 0 allows). While the broker is away (down, restarting, the network gone, the login refused) the rows
-// wait in the outbox and the thread tries again, at growing intervals up to a few seconds; rows of an
-// earlier run that never got out go first.
+// just before the connection drops may be lost, as QoS 0 allows). While the broker is away (down, restarting,
+// the network gone, the login refused) the rows wait in the outbox and the thread tries again, at growing
+// intervals up to a few seconds; rows of an earlier run that never got out go first.
 //
 // Duplicates: the session is persistent (a client id of its own per outbox, clean session off), so the
 // broker keeps its side across reconnects and libmosquitto sends what was in flight again with the same

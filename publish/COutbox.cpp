@@ -134,8 +134,8 @@ std::uint32_t COutbox::Crc32(std::string_view bytes)
         const std::uint32_t low = c
             ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
                 | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][p[4]]
-            ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24]
+            ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
     }
     for (; n > 0; ++p, --n)
         c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
@@ -158,14 +158,16 @@ std::string COutbox::SegmentPath(std::uint64_t first) const
     return m_strDir + "/" + name;
 }
 
-bool COutbox::Open(const std::string& dir, std::uint64_t limitBytes, std::string& error, std::uint64_t segmentBytes)
+bool COutbox::Open(
+    const std::string& dir, std::uint64_t limitBytes, std::string& error, std::uint64_t segmentBytes)
 {
     Close();
     m_strDir = dir;
     while (m_strDir.size() > 1 && m_strDir.back() == '/')
         m_strDir.pop_back();
     m_nLimit = limitBytes;
-    m_nSegmentBytes = segmentBytes ? segmentBytes : std::clamp<std::uint64_t>(limitBytes / 16, 64u << 10, 8u << 20);
+    m_nSegmentBytes
+        = segmentBytes ? segmentBytes : std::clamp<std::uint64_t>(limitBytes / 16, 64u << 10, 8u << 20);
     if (!MakeFolders(m_strDir)) {
         error = "cannot make the outbox folder " + m_strDir + ": " + std::strerror(errno);
         return false;
@@ -440,9 +442,8 @@ bool COutbox::ReadFrame(Record& record)
             const char* header = frame(m_nReadOffset, kHeaderBytes);
             const std::uint32_t length = header ? GetU32(header) : 0;
             const std::uint32_t crc = header ? GetU32(header + 4) : 0;
-            const char* body = length <= kMaxBodyBytes
-                ? frame(m_nReadOffset + kHeaderBytes, length)
-                : nullptr;
+            const char* body
+                = length <= kMaxBodyBytes ? frame(m_nReadOffset + kHeaderBytes, length) : nullptr;
             if (!body || Crc32(std::string_view(body, length)) != crc) {
                 damaged = true;
                 break;

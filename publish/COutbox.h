@@ -42,7 +42,8 @@ public:
 
     // Opens (and creates) the folder, takes its lock and finds where the records stand. segmentBytes 0
     // picks a size from the limit.
-    bool Open(const std::string& dir, std::uint64_t limitBytes, std::string& error, std::uint64_t segmentBytes = 0);
+    bool Open(
+        const std::string& dir, std::uint64_t limitBytes, std::string& error, std::uint64_t segmentBytes = 0);
     const std::string& Dir() const { return m_strDir; }
 
     // ---- Writer ----------------------------------------------------------------------------------

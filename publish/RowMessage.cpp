@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <sys/random.h>
 
@@ -68,8 +68,8 @@ void AppendJsonString(std::string& out, std::string_view text)
     out += '"';
 }
 
-std::string RowMessageJson(
-    const RowSource& source, std::uint64_t seq, std::uint64_t row, std::string_view time, std::string_view text)
+std::string RowMessageJson(const RowSource& source, std::uint64_t seq, std::uint64_t row,
+    std::string_view time, std::string_view text)
 {
     std::string out;
     out.reserve(112 + source.driver.size() + source.file.size() + time.size() + text.size() * 2);
@@ -121,8 +121,8 @@ std::string IsoTime(std::int64_t unixMs)
     const long offset = local.tm_gmtoff / 60;
     const long magnitude = offset < 0 ? -offset : offset;
     char text[48];
-    std::snprintf(text, sizeof text, "%s.%03d%c%02ld:%02ld", head, static_cast<int>(milli), offset < 0 ? '-' : '+',
-        magnitude / 60 % 100, magnitude % 60);
+    std::snprintf(text, sizeof text, "%s.%03d%c%02ld:%02ld", head, static_cast<int>(milli),
+        offset < 0 ? '-' : '+', magnitude / 60 % 100, magnitude % 60);
     return text;
 }
 

@@ -24,8 +24,8 @@ struct RowSource {
 };
 
 // `text` is the row: its cells joined by TAB.
-std::string RowMessageJson(
-    const RowSource& source, std::uint64_t seq, std::uint64_t row, std::string_view time, std::string_view text);
+std::string RowMessageJson(const RowSource& source, std::uint64_t seq, std::uint64_t row,
+    std::string_view time, std::string_view text);
 
 // Milliseconds since 1970 as ISO 8601 local time with the offset: 2025-01-31T14:03:07.123+01:00.
 std::string IsoTime(std::int64_t unixMs);

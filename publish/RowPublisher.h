@@ -37,7 +37,8 @@ public:
     // A completed worksheet row: its number, the arrival of its first byte, and its cells as the
     // worksheet got them, joined by TAB (Windows-1252).
     virtual void PublishRow(
-        std::uint64_t row, std::chrono::system_clock::time_point firstByte, std::string_view text) = 0;
+        std::uint64_t row, std::chrono::system_clock::time_point firstByte, std::string_view text)
+        = 0;
     // The rows given so far go to disk now: call it when a notification's work is done, as the capture
     // writes its output then. Rows also go once enough of them wait.
     virtual void Flush() = 0;

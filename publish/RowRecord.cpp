@@ -65,7 +65,8 @@ bool DecodeRowHeader(std::string_view in, RowHeader& header)
         && GetText(in, header.topic);
 }
 
-void AppendRowRecord(std::string& out, std::uint64_t seq, std::uint64_t row, std::int64_t unixMs, std::string_view text)
+void AppendRowRecord(
+    std::string& out, std::uint64_t seq, std::uint64_t row, std::int64_t unixMs, std::string_view text)
 {
     out += kRowKind;
     PutVarint(out, seq);

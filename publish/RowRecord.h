@@ -29,5 +29,6 @@ std::string EncodeRowHeader(const RowHeader& header);
 bool DecodeRowHeader(std::string_view body, RowHeader& header);
 
 // Appends the record's body to `out`.
-void AppendRowRecord(std::string& out, std::uint64_t seq, std::uint64_t row, std::int64_t unixMs, std::string_view text);
+void AppendRowRecord(
+    std::string& out, std::uint64_t seq, std::uint64_t row, std::int64_t unixMs, std::string_view text);
 bool DecodeRowRecord(std::string_view body, RowRecord& record);

@@ -103,8 +103,8 @@ std::string TlsCertificateProblem(const std::string& host, int port, const std::
         char text[256] = "no answer";
         if (const unsigned long e = ERR_get_error())
             ERR_error_string_n(e, text, sizeof text);
-        problem = "the broker at " + host + ":" + std::to_string(port) + " does not complete a TLS handshake ("
-            + text + "); is that port the broker's TLS listener?";
+        problem = "the broker at " + host + ":" + std::to_string(port)
+            + " does not complete a TLS handshake (" + text + "); is that port the broker's TLS listener?";
     } else if (const long result = SSL_get_verify_result(ssl.get()); result != X509_V_OK) {
         X509* peer = SSL_get1_peer_certificate(ssl.get());
         const std::string subject = peer ? NameOf(X509_get_subject_name(peer)) : "?";
@@ -115,7 +115,8 @@ std::string TlsCertificateProblem(const std::string& host, int port, const std::
         if (result == X509_V_ERR_HOSTNAME_MISMATCH)
             problem += " (it is not made out to " + host + ")";
         else if (result == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY
-            || result == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN || result == X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT)
+            || result == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN
+            || result == X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT)
             problem += caFile.empty() ? "; give the file of the CA that signed it"
                                       : "; " + caFile + " is not the CA that signed it";
     }

@@ -11,4 +11,5 @@
 #include <string>
 
 // Empty when the handshake and the certificate are fine.
-std::string TlsCertificateProblem(const std::string& host, int port, const std::string& caFile, int timeoutMs = 3000);
+std::string TlsCertificateProblem(
+    const std::string& host, int port, const std::string& caFile, int timeoutMs = 3000);

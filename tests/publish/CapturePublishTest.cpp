@@ -43,7 +43,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    std::unique_ptr<vtest::CliProcess> Capture(std::vector<std::string> args, std::vector<std::string> env = {})
+    std::unique_ptr<vtest::CliProcess> Capture(
+        std::vector<std::string> args, std::vector<std::string> env = {})
     {
         args.insert(args.begin(), { "capture", m_driver.string() });
         env.push_back("XDG_STATE_HOME=" + (m_dir / "state").string());
@@ -103,7 +104,8 @@ TEST_F(CapturePublish, RowsArriveAsJsonWithTheArrivalTimeOfTheirFirstByte)
         EXPECT_EQ(m["row"], i + 1);
         EXPECT_EQ(m["seq"], i + 1);
         EXPECT_EQ(m["run"], messages[0]["run"]);
-        EXPECT_EQ(m["cells"], i % 2 ? nlohmann::json::array({ -3.75, "g" }) : nlohmann::json::array({ 12.5, "g" }));
+        EXPECT_EQ(
+            m["cells"], i % 2 ? nlohmann::json::array({ -3.75, "g" }) : nlohmann::json::array({ 12.5, "g" }));
         EXPECT_EQ(m["text"], i % 2 ? "-3,75\tg" : "12.5\tg");
         const std::string time = m["time"];
         EXPECT_TRUE(std::regex_match(time, iso)) << time;
@@ -146,8 +148,8 @@ TEST_F(CapturePublish, AKilledRunsRowsWaitInTheOutboxAndTheNextRunSendsThemFirst
         EXPECT_EQ(capture->Wait(10s), -1);
     }
     ASSERT_TRUE(broker.Start()) << broker.Log();
-    std::vector<std::string> simArgs = { "--send", "S<SPC><SPC><SPC>7<SPC>g<CR><LF>", "--repeat", "1", "--linger",
-        "300" };
+    std::vector<std::string> simArgs
+        = { "--send", "S<SPC><SPC><SPC>7<SPC>g<CR><LF>", "--repeat", "1", "--linger", "300" };
     vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, simArgs);
     ASSERT_TRUE(sim.Ok());
     auto capture = Capture({ "--port", sim.SlavePath(), "--publish", Url(broker) });
@@ -177,8 +179,8 @@ TEST_F(CapturePublish, APasswordFileOthersCanReadIsRefusedAndAPrivateOneLogsIn)
     std::ofstream(file) << "pw-of-bench1\n";
     ::chmod(file.c_str(), 0644);
     {
-        auto capture = Capture({ "--port", "/dev/null", "--publish", Url(broker, "bench1"), "--mqtt-password-file",
-            file.string() });
+        auto capture = Capture({ "--port", "/dev/null", "--publish", Url(broker, "bench1"),
+            "--mqtt-password-file", file.string() });
         EXPECT_EQ(capture->Wait(10s * kSlowdown), 1);
         EXPECT_NE(capture->Err().find("chmod 600 " + file.string()), std::string::npos) << capture->Err();
         EXPECT_EQ(capture->Err().find("pw-of-bench1"), std::string::npos) << capture->Err();
@@ -189,8 +191,8 @@ TEST_F(CapturePublish, APasswordFileOthersCanReadIsRefusedAndAPrivateOneLogsIn)
     vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, simArgs);
     ASSERT_TRUE(sim.Ok());
     // The variable of the environment does not win over the file that was named.
-    auto capture = Capture({ "--port", sim.SlavePath(), "--publish", Url(broker, "bench1"), "--mqtt-password-file",
-                               file.string() },
+    auto capture = Capture({ "--port", sim.SlavePath(), "--publish", Url(broker, "bench1"),
+                               "--mqtt-password-file", file.string() },
         { "VANTRIX_MQTT_PASSWORD=wrong" });
     ASSERT_EQ(capture->Wait(30s * kSlowdown), 5) << capture->Err();
     EXPECT_EQ(capture->Err().find("refused"), std::string::npos) << capture->Err();

@@ -7,8 +7,8 @@
 
 #include <arpa/inet.h>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -100,16 +100,17 @@ bool MakeTestCertificates(const std::string& dir)
     const std::string log = dir + "/openssl.log";
     const std::string ext = dir + "/server.ext";
     std::ofstream(ext) << "subjectAltName=DNS:localhost,IP:127.0.0.1\n";
-    return RunTool({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                       "-keyout", dir + "/ca.key", "-out", dir + "/ca.crt", "-days", "2", "-subj",
+    return RunTool({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-keyout", dir + "/ca.key", "-out", dir + "/ca.crt", "-days", "2", "-subj",
                        "/CN=Vantrix Test CA" },
                log)
-        && RunTool({ "openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                       "-keyout", dir + "/server.key", "-out", dir + "/server.csr", "-subj", "/CN=localhost" },
+        && RunTool(
+            { "openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                "-keyout", dir + "/server.key", "-out", dir + "/server.csr", "-subj", "/CN=localhost" },
             log)
         && RunTool({ "openssl", "x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.crt", "-CAkey",
-                       dir + "/ca.key", "-CAcreateserial", "-out", dir + "/server.crt", "-days", "2", "-extfile",
-                       ext },
+                       dir + "/ca.key", "-CAcreateserial", "-out", dir + "/server.crt", "-days", "2",
+                       "-extfile", ext },
             log);
 }
 
@@ -256,7 +257,8 @@ void MqttSubscriber::OnMessage(mosquitto*, void* self, const mosquitto_message* 
 {
     auto* s = static_cast<MqttSubscriber*>(self);
     std::lock_guard lock(s->m_mutex);
-    s->m_payloads.emplace_back(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
+    s->m_payloads.emplace_back(
+        static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
 }
 
 bool MqttSubscriber::WaitSubscribed(std::chrono::milliseconds timeout)

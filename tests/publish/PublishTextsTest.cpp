@@ -91,10 +91,11 @@ TEST(RowMessage, CellsFollowTheWorksheetsNumberRuleAndTheMessageReadsBackAsJson)
     EXPECT_EQ(m["seq"], 7);
     EXPECT_EQ(m["row"], 42);
     EXPECT_EQ(m["time"], "2025-01-31T14:03:07.123+01:00");
-    const nlohmann::json expected = nlohmann::json::array({ 12.5, 12.5, -3, 0.0015, "g", 7, "1234567890123456", "",
-        "a\"b\\c\x01", "\xC3\xA9t\xC3\xA9" });
+    const nlohmann::json expected = nlohmann::json::array(
+        { 12.5, 12.5, -3, 0.0015, "g", 7, "1234567890123456", "", "a\"b\\c\x01", "\xC3\xA9t\xC3\xA9" });
     EXPECT_EQ(m["cells"], expected);
-    EXPECT_EQ(m["text"], "12.5\t12,5\t -3 \t1.5e-3\tg\t007\t1234567890123456\t\ta\"b\\c\x01\t\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(
+        m["text"], "12.5\t12,5\t -3 \t1.5e-3\tg\t007\t1234567890123456\t\ta\"b\\c\x01\t\xC3\xA9t\xC3\xA9");
     // A row without cells is still a message; a TAB at the end is an empty last cell.
     EXPECT_EQ(nlohmann::json::parse(RowMessageJson(source, 1, 1, "t", ""))["cells"], nlohmann::json::array());
     EXPECT_EQ(nlohmann::json::parse(RowMessageJson(source, 1, 1, "t", "5\t"))["cells"],

@@ -213,7 +213,6 @@ TEST_F(Publisher, ABrokerRestartedInTheMiddleOfAFloodLosesNoRow)
         ExpectAllInOrder(seqs, kRows);
         if (qos == 2) {
             EXPECT_EQ(seqs.size(), static_cast<std::size_t>(kRows)) << "a row arrived twice";
-
         }
     }
 }
@@ -264,7 +263,8 @@ TEST_F(Publisher, TlsWithTheTestsCaAndAWrongCaNamedAsTheCertificateProblem)
         settings.caFile = other + "/ca.crt";
         auto publisher = Start(settings);
         Rows(*publisher, 1, 2);
-        ASSERT_TRUE(WaitFor([&] { return publisher->Status().broker == PublishStatus::Broker::TlsFailed; }, 10s))
+        ASSERT_TRUE(
+            WaitFor([&] { return publisher->Status().broker == PublishStatus::Broker::TlsFailed; }, 10s))
             << BrokerStateText(publisher->Status());
         const std::string problem = publisher->Status().problem;
         EXPECT_NE(problem.find("subject CN=localhost"), std::string::npos) << problem;
