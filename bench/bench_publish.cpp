@@ -55,9 +55,11 @@ std::string Payload(int row)
         "2025-01-31T14:03:07.123+01:00", std::to_string(row) + ".5\tg");
 }
 
-// The baseline: libmosquitto alone, the same messages, the same number in flight, acknowledged.
+// The baseline: libmosquitto alone, the same messages at the same QoS (state.range(0)), the same number
+// in flight, acknowledged (QoS 0: written).
 void BM_LibmosquittoLoop(benchmark::State& state)
 {
+    const int qos = static_cast<int>(state.range(0));
     vtest::MosquittoBroker broker;
     std::vector<std::string> payloads;
     for (int i = 0; i < kRows; ++i)
@@ -75,7 +77,7 @@ void BM_LibmosquittoLoop(benchmark::State& state)
         while (acked < kRows) {
             while (sent < kRows && sent - acked < 1000) {
                 mosquitto_publish(mosq, nullptr, "bench/t", static_cast<int>(payloads[sent].size()),
-                    payloads[sent].data(), 1, false);
+                    payloads[sent].data(), qos, false);
                 ++sent;
             }
             mosquitto_loop(mosq, 10, 1);
@@ -308,7 +310,13 @@ void BM_CaptureFlood(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_LibmosquittoLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibmosquittoLoop)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_PublisherRate)
     ->Arg(0)
     ->Arg(1)
@@ -343,7 +351,6 @@ int main(int argc, char** argv)
         const auto it = g_figures.find(name);
         return it == g_figures.end() ? 0.0 : it->second;
     };
-    const double baseline = figure("BM_LibmosquittoLoop/iterations:3/manual_time");
     std::printf(
         "\nTargets: publishing keeps up with at least 20,000 rows/s; capture --publish at least 0.80 of "
         "capture without it, to a live and to a frozen broker, memory flat\n");

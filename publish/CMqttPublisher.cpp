@@ -370,9 +370,26 @@ bool CMqttPublisher::Prepare(const COutbox::Record& record, Message& message)
     return true;
 }
 
+void CMqttPublisher::TrimAcknowledged()
+{
+    // The acknowledged front of the window leaves the outbox.
+    std::uint64_t through = 0;
+    while (!m_inflight.empty() && m_inflight.front().acked) {
+        through = m_inflight.front().number + 1;
+        m_inflight.pop_front();
+    }
+    if (through > 0)
+        m_outbox.Acknowledge(through);
+}
+
 void CMqttPublisher::Feed()
 {
-    while (m_bConnected && m_inflight.size() < kWindow) {
+    while (m_bConnected) {
+        if (m_inflight.size() >= kWindow) {
+            TrimAcknowledged();
+            if (m_inflight.size() >= kWindow)
+                return;
+        }
         if (!m_held) {
             COutbox::Record record;
             if (!m_outbox.Next(record))
@@ -431,14 +448,7 @@ void CMqttPublisher::Run()
             if (rc != MOSQ_ERR_SUCCESS)
                 OnLoopError(rc);
         }
-        // The acknowledged front of the window leaves the outbox.
-        std::uint64_t through = 0;
-        while (!m_inflight.empty() && m_inflight.front().acked) {
-            through = m_inflight.front().number + 1;
-            m_inflight.pop_front();
-        }
-        if (through > 0)
-            m_outbox.Acknowledge(through);
+        TrimAcknowledged();
     }
     if (m_bConnected) {
         mosquitto_disconnect(m_pMosq);

@@ -98,6 +98,7 @@ private:
     void Run();
     void Connect(bool first);
     void Feed();
+    void TrimAcknowledged();
     void OnLoopError(int rc);
     void SetBroker(PublishStatus::Broker broker, const std::string& problem);
     void Tell(const std::string& sentence) const;
