@@ -355,10 +355,11 @@ int main(int argc, char** argv)
         "\nTargets: publishing keeps up with at least 20,000 rows/s; capture --publish at least 0.80 of "
         "capture without it, to a live and to a frozen broker, memory flat\n");
     for (const int qos : { 0, 1, 2 }) {
-        const double rate = figure("BM_PublisherRate/" + std::to_string(qos) + "/iterations:3/manual_time");
+        const std::string arg = "/" + std::to_string(qos) + "/iterations:3/manual_time";
+        const double rate = figure("BM_PublisherRate" + arg);
+        const double baseline = figure("BM_LibmosquittoLoop" + arg);
         if (rate > 0)
-            std::printf(
-                "publisher, QoS %d: %.0f rows/s (plain libmosquitto loop, QoS 1: %.0f rows/s, ratio %.2f)\n",
+            std::printf("publisher, QoS %d: %.0f rows/s; plain libmosquitto loop: %.0f rows/s; ratio %.2f\n",
                 qos, rate, baseline, baseline > 0 ? rate / baseline : 0.0);
     }
     std::printf("host thread per notification of %d rows: broker reading p99 %.0f us, max %.0f us; broker "
