@@ -260,7 +260,6 @@ void CMqttPublisher::SetBroker(PublishStatus::Broker broker, const std::string& 
         m_status.broker = broker;
         m_status.problem = problem;
     }
-    m_cv.notify_all();
     if (changed && m_statusChanged)
         m_statusChanged();
 }

@@ -30,7 +30,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -151,8 +150,7 @@ private:
     bool m_bAwaySaid = false;
     std::string m_strLastLog;
 
-    mutable std::mutex m_mutex; // m_status and the drain's condition
-    std::condition_variable m_cv;
+    mutable std::mutex m_mutex; // m_status
     PublishStatus m_status;
     std::atomic<std::uint64_t> m_nAcknowledged { 0 };
     std::atomic<std::int64_t> m_nLastAckTicks { 0 }; // steady clock, of the last acknowledgement

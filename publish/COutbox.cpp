@@ -166,8 +166,10 @@ bool COutbox::Open(
     while (m_strDir.size() > 1 && m_strDir.back() == '/')
         m_strDir.pop_back();
     m_nLimit = limitBytes;
+    // The acknowledged records of the segment being written still count against the limit: segments are
+    // a sixteenth of it.
     m_nSegmentBytes
-        = segmentBytes ? segmentBytes : std::clamp<std::uint64_t>(limitBytes / 16, 64u << 10, 8u << 20);
+        = segmentBytes ? segmentBytes : std::clamp<std::uint64_t>(limitBytes / 16, 1u << 10, 8u << 20);
     if (!MakeFolders(m_strDir)) {
         error = "cannot make the outbox folder " + m_strDir + ": " + std::strerror(errno);
         return false;
@@ -296,11 +298,33 @@ bool COutbox::Recover(std::string& error)
     return true;
 }
 
+bool COutbox::ReclaimAcknowledgedSegment()
+{
+    // Only when every record written is acknowledged: the reader has read them all and is done with it.
+    if (!m_strPending.empty() || m_nAcked.load() < m_nWritten.load())
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (m_segments.empty())
+        return false;
+    ::unlink(SegmentPath(m_segments.back().first).c_str());
+    m_nBytes -= m_segments.back().bytes;
+    m_segments.pop_back();
+    if (m_writeFd >= 0)
+        ::close(m_writeFd);
+    m_writeFd = -1;
+    m_bNeedSegment = true;
+    return true;
+}
+
 COutbox::AddResult COutbox::Add(std::string_view body)
 {
-    const std::uint64_t frameBytes
-        = kHeaderBytes + body.size() + (m_bNeedSegment ? kHeaderBytes + m_strHeader.size() : 0);
-    if (m_nBytes.load() + m_strPending.size() + frameBytes > m_nLimit)
+    const auto fits = [&] {
+        const std::uint64_t frameBytes
+            = kHeaderBytes + body.size() + (m_bNeedSegment ? kHeaderBytes + m_strHeader.size() : 0);
+        return m_nBytes.load() + m_strPending.size() + frameBytes <= m_nLimit;
+    };
+    // The segment being written holds acknowledged records too; once all are, it goes and makes room.
+    if (!fits() && (!ReclaimAcknowledgedSegment() || !fits()))
         return AddResult::Full;
     AppendFrame(m_strPending, body);
     ++m_nPendingRecords;
@@ -326,6 +350,11 @@ bool COutbox::StartSegment(std::uint64_t first, std::string& error)
     }
     m_bNeedSegment = false;
     std::lock_guard lock(m_mutex);
+    // A segment that got no record (its write failed) is made again in its place.
+    if (!m_segments.empty() && m_segments.back().first == first) {
+        m_nBytes -= m_segments.back().bytes;
+        m_segments.pop_back();
+    }
     m_segments.push_back({ first, header.size() });
     m_nBytes += header.size();
     return true;

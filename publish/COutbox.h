@@ -83,6 +83,7 @@ private:
     std::uint64_t CountValid(int fd, std::uint64_t size, std::uint64_t& validBytes) const;
     static void AppendFrame(std::string& out, std::string_view body);
     bool StartSegment(std::uint64_t first, std::string& error);
+    bool ReclaimAcknowledgedSegment();
     void WriteAcked(std::uint64_t number);
     bool ReadFrame(Record& record);
     void Close();

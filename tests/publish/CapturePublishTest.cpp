@@ -93,6 +93,8 @@ TEST_F(CapturePublish, RowsArriveAsJsonWithTheArrivalTimeOfTheirFirstByte)
     ASSERT_EQ(capture->Wait(30s * kSlowdown), 5) << capture->Err(); // the simulator's line goes at its end
     EXPECT_NE(capture->Err().find("4 rows published to " + Url(broker) + "\n"), std::string::npos)
         << capture->Err();
+    // The rows' times are kept without a stamp in the text: it is what a capture without --publish shows.
+    EXPECT_EQ(capture->Out(), "12.5\tg\r\n-3,75\tg\r\n12.5\tg\r\n-3,75\tg\r\n");
     ASSERT_TRUE(subscriber.WaitForCount(4, 10s * kSlowdown));
     const std::vector<nlohmann::json> messages = Messages(subscriber);
     const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");

@@ -217,6 +217,28 @@ TEST_F(Publisher, ABrokerRestartedInTheMiddleOfAFloodLosesNoRow)
     }
 }
 
+TEST_F(Publisher, AFullOutboxIsSaidOnceAndRowsArePublishedAgainWhenTheBrokerMadeRoom)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.Running()) << broker.Log();
+    broker.Stop();
+    MqttSettings settings = Settings(broker);
+    settings.outboxLimit = 4096;
+    auto publisher = Start(settings);
+    Rows(*publisher, 1, 500);
+    const PublishStatus full = publisher->Status();
+    EXPECT_GT(full.notPublished, 0u);
+    EXPECT_EQ(full.waiting + full.notPublished, 500u);
+    ASSERT_EQ(NoticesWith("is full (4 KiB"), 1u);
+    EXPECT_NE(NoticesWith("rows from row " + std::to_string(full.waiting + 1) + " on are not published"), 0u);
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    ASSERT_TRUE(publisher->Drain(-1, 10s * kSlowdown));
+    Rows(*publisher, 501, 510);
+    EXPECT_EQ(NoticesWith("has room again: rows are published again from row 501 on"), 1u);
+    EXPECT_TRUE(publisher->Drain(-1, 10s * kSlowdown));
+    EXPECT_EQ(publisher->Status().acknowledged, full.waiting + 10);
+}
+
 TEST_F(Publisher, ARefusedLoginIsSaidOnceAndTheRowsWaitForTheRightOne)
 {
     MosquittoBroker broker({ "anna", "right", "", "" });
