@@ -94,7 +94,7 @@ template <class Args> std::vector<ArgDef> PublishArgDefs(PublishArgs Args::*memb
         arg("--publish", "mqtt://[USER@]HOST[:PORT]/TOPIC", &PublishArgs::url,
             "Publish every worksheet row as a JSON message to this MQTT broker and topic (mqtts:// for TLS); "
             "rows wait in an outbox on disk while the broker is away"),
-        arg("--qos", "{0,1,2}", &PublishArgs::qos,
+        arg("--qos", "", &PublishArgs::qos,
             "MQTT quality of service of the messages: 0 at most once, 1 at least once (the default), 2 "
             "exactly once")
             .OneOf({ "0", "1", "2" }),
