@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -81,8 +82,8 @@ std::string OutboxDirFor(const std::string& driverPath)
         base = state;
     else if (const char* home = std::getenv("HOME"); home && *home)
         base = std::string(home) + "/.local/state";
-    else
-        base = "/tmp";
+    else if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
+        base = std::string(user->pw_dir) + "/.local/state";
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(key)));
     return base + "/vantrix/outbox/" + Sanitized(std::filesystem::path(key).filename().string()) + "-" + hash;
