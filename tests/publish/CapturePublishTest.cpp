@@ -1,7 +1,8 @@
 // vantrix-cli capture --publish end to end: a simulated balance on a real pty, a private mosquitto, and
 // a consumer: the rows as JSON with the arrival time; a run killed while the broker is away leaves its
 // rows in the outbox and the next run sends them first; a password file others can read is refused and
-// a private one logs in; bad URLs and options are usage errors.
+// a private one logs in; TLS with the CA the test made, and a wrong CA named; bad URLs and options are
+// usage errors.
 #include "tests/publish/MosquittoBroker.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/SimulatorProcess.h"
@@ -199,6 +200,42 @@ TEST_F(CapturePublish, APasswordFileOthersCanReadIsRefusedAndAPrivateOneLogsIn)
     ASSERT_EQ(capture->Wait(30s * kSlowdown), 5) << capture->Err();
     EXPECT_EQ(capture->Err().find("refused"), std::string::npos) << capture->Err();
     ASSERT_TRUE(subscriber.WaitForCount(2, 10s * kSlowdown));
+}
+
+TEST_F(CapturePublish, TlsWithTheRightCaPublishesAndAWrongOneIsNamed)
+{
+    const fs::path certs = m_dir / "certs";
+    const fs::path other = m_dir / "other";
+    fs::create_directories(certs);
+    fs::create_directories(other);
+    ASSERT_TRUE(vtest::MakeTestCertificates(certs.string()));
+    ASSERT_TRUE(vtest::MakeTestCertificates(other.string()));
+    MosquittoBroker broker({ "", "", (certs / "server.crt").string(), (certs / "server.key").string() });
+    ASSERT_TRUE(broker.Running()) << broker.Log();
+    const std::string url = "mqtts://localhost:" + std::to_string(broker.Port()) + "/lab/bench1";
+    std::vector<std::string> simArgs = kBalanceRound;
+    simArgs.insert(simArgs.end(), { "--repeat", "1", "--linger", "300" });
+    {
+        vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, simArgs);
+        ASSERT_TRUE(sim.Ok());
+        auto capture = Capture(
+            { "--port", sim.SlavePath(), "--publish", url, "--mqtt-ca", (other / "ca.crt").string() });
+        ASSERT_EQ(capture->Wait(30s * kSlowdown), 5) << capture->Err();
+        const std::string err = capture->Err();
+        EXPECT_NE(err.find("subject CN=localhost"), std::string::npos) << err;
+        EXPECT_NE(err.find("unable to get local issuer certificate"), std::string::npos) << err;
+        EXPECT_EQ(err.find("unable to get local issuer certificate"),
+            err.rfind("unable to get local issuer certificate"))
+            << "said more than once: " << err;
+        EXPECT_NE(err.find("0 rows published to " + url + "; 2 rows wait in the outbox"), std::string::npos)
+            << err;
+    }
+    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, simArgs);
+    ASSERT_TRUE(sim.Ok());
+    auto capture
+        = Capture({ "--port", sim.SlavePath(), "--publish", url, "--mqtt-ca", (certs / "ca.crt").string() });
+    ASSERT_EQ(capture->Wait(30s * kSlowdown), 5) << capture->Err();
+    EXPECT_NE(capture->Err().find("4 rows published to " + url + "\n"), std::string::npos) << capture->Err();
 }
 
 TEST_F(CapturePublish, BadUrlsAndOptionsAreUsageErrors)
