@@ -1,4 +1,4 @@
-// The capture's rows to the broker: the options, the row's cells and time, the end of the run.
+// The capture's rows to the broker: the options, the row's text and time, the end of the run.
 #include "cli/CapturePublish.h"
 
 #include "pipeline/CReceivePipeline.h"
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace cli {
 
@@ -38,16 +39,14 @@ int CCapturePublish::Open(const PublishArgs& args, const std::string& driverPath
     const CDriverParameter& driver, std::ostream& messages)
 {
     if (args.url.empty()) {
-        for (const char* option : { "--qos", "--mqtt-ca", "--mqtt-password-file", "--outbox-limit" }) {
-            const bool given = (std::string(option) == "--qos" && args.qos != "1")
-                || (std::string(option) == "--mqtt-ca" && !args.caFile.empty())
-                || (std::string(option) == "--mqtt-password-file" && !args.passwordFile.empty())
-                || (std::string(option) == "--outbox-limit" && args.outboxLimitMb);
-            if (given) {
+        const std::pair<const char*, bool> given[] = { { "--qos", args.qos != "1" },
+            { "--mqtt-ca", !args.caFile.empty() }, { "--mqtt-password-file", !args.passwordFile.empty() },
+            { "--outbox-limit", args.outboxLimitMb.has_value() } };
+        for (const auto& [option, isGiven] : given)
+            if (isGiven) {
                 messages << "capture: " << option << " needs --publish URL\n";
                 return kExitUsage;
             }
-        }
         return kExitOk;
     }
     MqttSettings settings;
