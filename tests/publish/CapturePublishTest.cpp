@@ -5,6 +5,7 @@
 // usage errors.
 #include "tests/publish/MosquittoBroker.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/Slowdown.h"
 
@@ -85,13 +86,24 @@ TEST_F(CapturePublish, RowsArriveAsJsonWithTheArrivalTimeOfTheirFirstByte)
     ASSERT_TRUE(broker.Running()) << broker.Log();
     MqttSubscriber subscriber(broker.Port(), "lab/#", "test-capture");
     ASSERT_TRUE(subscriber.WaitSubscribed(10s * kSlowdown));
-    std::vector<std::string> simArgs = kBalanceRound;
-    simArgs.insert(simArgs.end(), { "--interval", "100", "--repeat", "2", "--linger", "300" });
-    vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, simArgs);
-    ASSERT_TRUE(sim.Ok());
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
     const auto before = std::chrono::system_clock::now();
-    auto capture = Capture({ "--port", sim.SlavePath(), "--publish", Url(broker), "--qos", "2" });
-    ASSERT_EQ(capture->Wait(30s * kSlowdown), 5) << capture->Err(); // the simulator's line goes at its end
+    auto capture = Capture({ "--port", pty.SlavePath(), "--publish", Url(broker), "--qos", "2", "--idle-exit",
+        std::to_string(1500 * kSlowdown) });
+    const std::string round = "S   12.5 g\r\nS  -3,75 g\r\n";
+    ASSERT_TRUE(pty.WriteMaster(round));
+    // The second round comes once the capture has shown the first, so its rows arrive later.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string out = capture->Out();
+            return std::count(out.begin(), out.end(), '\n') >= 2;
+        },
+        20s))
+        << capture->Err();
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(pty.WriteMaster(round));
+    ASSERT_EQ(capture->Wait(30s * kSlowdown), 0) << capture->Err();
     EXPECT_NE(capture->Err().find("4 rows published to " + Url(broker) + "\n"), std::string::npos)
         << capture->Err();
     // The rows' times are kept without a stamp in the text: it is what a capture without --publish shows.
@@ -115,8 +127,8 @@ TEST_F(CapturePublish, RowsArriveAsJsonWithTheArrivalTimeOfTheirFirstByte)
         EXPECT_GE(time, lastTime) << "the rows' times go back";
         lastTime = time;
     }
-    // The two rows of a round arrive together, the rounds 100 ms apart: the stamps are the rows' own.
-    EXPECT_NE(messages[0]["time"], messages[2]["time"]);
+    // Each row has the time its own bytes came: the second round's are later than the first's.
+    EXPECT_GT(messages[2]["time"].get<std::string>(), messages[1]["time"].get<std::string>());
     const std::time_t start = std::chrono::system_clock::to_time_t(before);
     char earliest[32];
     std::strftime(earliest, sizeof earliest, "%Y-%m-%dT%H:%M:%S", std::localtime(&start));
@@ -152,7 +164,7 @@ TEST_F(CapturePublish, AKilledRunsRowsWaitInTheOutboxAndTheNextRunSendsThemFirst
     }
     ASSERT_TRUE(broker.Start()) << broker.Log();
     std::vector<std::string> simArgs
-        = { "--send", "S<SPC><SPC><SPC>7<SPC>g<CR><LF>", "--repeat", "1", "--linger", "300" };
+        = { "--send", "S<SPC><SPC><SPC>7<SPC>g<CR><LF>", "--repeat", "1", "--linger", "1000" };
     vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, simArgs);
     ASSERT_TRUE(sim.Ok());
     auto capture = Capture({ "--port", sim.SlavePath(), "--publish", Url(broker) });
@@ -190,7 +202,7 @@ TEST_F(CapturePublish, APasswordFileOthersCanReadIsRefusedAndAPrivateOneLogsIn)
     }
     ::chmod(file.c_str(), 0600);
     std::vector<std::string> simArgs = kBalanceRound;
-    simArgs.insert(simArgs.end(), { "--repeat", "1", "--linger", "300" });
+    simArgs.insert(simArgs.end(), { "--repeat", "1", "--linger", "1000" });
     vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, simArgs);
     ASSERT_TRUE(sim.Ok());
     // The variable of the environment does not win over the file that was named.
@@ -214,7 +226,7 @@ TEST_F(CapturePublish, TlsWithTheRightCaPublishesAndAWrongOneIsNamed)
     ASSERT_TRUE(broker.Running()) << broker.Log();
     const std::string url = "mqtts://localhost:" + std::to_string(broker.Port()) + "/lab/bench1";
     std::vector<std::string> simArgs = kBalanceRound;
-    simArgs.insert(simArgs.end(), { "--repeat", "1", "--linger", "300" });
+    simArgs.insert(simArgs.end(), { "--repeat", "1", "--linger", "1000" });
     {
         vtest::SimulatorProcess sim(VANTRIX_CLI_PATH, simArgs);
         ASSERT_TRUE(sim.Ok());
