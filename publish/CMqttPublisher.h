@@ -10,8 +10,9 @@
 // Duplicates: the session is persistent (a client id of its own per outbox, clean session off), so the
 // broker keeps its side across reconnects and libmosquitto sends what was in flight again with the same
 // packet ids: with QoS 2 and a broker that keeps its state nothing arrives twice. Rows in flight when the
-// program itself ends (or is killed) are sent again by the next run: with QoS 1 a consumer may get them
-// twice, and drops the second by its run and seq.
+// program itself ends (or is killed) are sent again by the next run, whose libmosquitto knows nothing of
+// them: a consumer may get such a row twice (with QoS 2 only one the broker had already released), and
+// drops the second by its run and seq.
 //
 // Errors: Start fails with a message when the outbox cannot be opened (in use, not writable). Whatever
 // happens later is a notice, once per kind of trouble: the broker away, the login refused, the
