@@ -150,7 +150,22 @@ TEST_F(Publisher, ABrokerDownAtTheStartGetsEveryRowInOrderWhenItComesUp)
         ASSERT_TRUE(first.WaitSubscribed(10s * kSlowdown));
     }
     broker.Stop();
-    auto publisher = Start(Settings(broker));
+    // A window shows the state from this callback (on the publisher's thread) and Status().
+    auto publisher = std::make_unique<CMqttPublisher>(Settings(broker));
+    std::mutex statesMutex;
+    std::vector<PublishStatus::Broker> states; // each change of the state, not of its wording
+    publisher->SetStatusChanged([&] {
+        const PublishStatus::Broker state = publisher->Status().broker;
+        std::lock_guard lock(statesMutex);
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
+    });
+    publisher->SetNotice([this](const std::string& sentence) {
+        std::lock_guard lock(m_mutex);
+        m_notices.push_back(sentence);
+    });
+    std::string error;
+    ASSERT_TRUE(publisher->Start(error)) << error;
     Rows(*publisher, 1, 200);
     ASSERT_TRUE(WaitFor([&] { return publisher->Status().broker == PublishStatus::Broker::Away; }, 10s));
     EXPECT_EQ(BrokerStateText(publisher->Status()), "broker: away, 200 rows waiting");
@@ -161,6 +176,10 @@ TEST_F(Publisher, ABrokerDownAtTheStartGetsEveryRowInOrderWhenItComesUp)
     ASSERT_TRUE(subscriber.WaitForCount(200, 10s * kSlowdown));
     ExpectAllInOrder(Seqs(subscriber), 200);
     EXPECT_EQ(NoticesWith("connected to the broker"), 1u);
+    std::lock_guard lock(statesMutex);
+    EXPECT_EQ(states,
+        (std::vector<PublishStatus::Broker> {
+            PublishStatus::Broker::Away, PublishStatus::Broker::Connected }));
 }
 
 // The broker stopped (saving its state, as a service restart does) and started again while rows flood
