@@ -4,7 +4,6 @@
 #include "pipeline/CReceivePipeline.h"
 #include "publish/BrokerPassword.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -126,34 +125,18 @@ void CCapturePublish::Anchor()
 
 void CCapturePublish::SetCell(DWORD row, DWORD column, const CString& text)
 {
-    if (!m_pPublisher || column == 0)
-        return;
-    if (row != m_nRow) {
-        m_strRow.clear();
-        m_nRow = row;
-        m_nCells = 0;
-    }
-    // Columns come in order; one left out is an empty cell between two TABs.
-    const DWORD tabs = m_nCells ? m_nCells - 1 : 0;
-    if (column - 1 > tabs)
-        m_strRow.append(column - 1 - tabs, '\t');
-    m_strRow += text;
-    m_nCells = std::max(m_nCells, column);
+    if (m_pPublisher)
+        m_row.SetCell(row, column, text);
 }
 
 void CCapturePublish::EndRow(DWORD row)
 {
     if (!m_pPublisher || !m_pPipeline)
         return;
-    if (row != m_nRow)
-        m_strRow.clear();
     const auto firstByte = m_tWallAnchor
         + std::chrono::duration_cast<CLineStamper::WallClock::duration>(
             m_pPipeline->LineStart() - m_tSteadyAnchor);
-    m_pPublisher->PublishRow(row, firstByte, m_strRow);
-    m_strRow.clear();
-    m_nRow = 0;
-    m_nCells = 0;
+    m_pPublisher->PublishRow(row, firstByte, m_row.Take(row));
 }
 
 void CCapturePublish::Flush()

@@ -17,6 +17,7 @@
 #include "cli/CommandRegistry.h"
 #include "pipeline/CLineStamper.h"
 #include "publish/CMqttPublisher.h"
+#include "publish/CRowText.h"
 #include "records/CDriverParameter.h"
 
 #include <memory>
@@ -72,9 +73,7 @@ private:
     // The steady clock's moment that was the wall clock's m_tWallAnchor: the rows' times.
     CLineStamper::Clock::time_point m_tSteadyAnchor;
     CLineStamper::WallClock::time_point m_tWallAnchor;
-    CString m_strRow; // the cells of the row being written, joined by TAB
-    DWORD m_nRow = 0;
-    DWORD m_nCells = 0;
+    CRowText m_row;
 };
 
 // The publishing options of capture, filled into the PublishArgs member `member`.

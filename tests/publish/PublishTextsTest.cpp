@@ -1,8 +1,10 @@
 // What the publisher reads and writes as text: the broker URL as a table of good and bad forms, the JSON
 // of a row (numbers by the worksheet's rule, texts escaped, Windows-1252 as UTF-8, read back by a JSON
-// parser), and the password file's rules on real files.
+// parser), ISO times, the row's text from its cells, the state texts, and the password file's rules on
+// real files.
 #include "publish/BrokerPassword.h"
 #include "publish/BrokerUrl.h"
+#include "publish/CRowText.h"
 #include "publish/RowMessage.h"
 #include "publish/RowPublisher.h"
 
@@ -136,6 +138,24 @@ TEST(RowMessage, RunIdsAreUuidsAndDiffer)
     ASSERT_EQ(a.size(), 36u);
     EXPECT_EQ(a[14], '4');
     EXPECT_EQ(a[8], '-');
+}
+
+TEST(RowText, CellsJoinedByTabAsThePipelineWritesThem)
+{
+    CRowText row;
+    row.SetCell(1, 1, "12.5");
+    row.SetCell(1, 2, "g");
+    EXPECT_EQ(row.Take(1), "12.5\tg");
+    // A column left out is an empty cell; a stamp column comes first.
+    row.SetCell(2, 1, "14:03:07.123");
+    row.SetCell(2, 3, "g");
+    EXPECT_EQ(row.Take(2), "14:03:07.123\t\tg");
+    // A row that ends without a cell of its own is empty, whatever an earlier row left.
+    row.SetCell(3, 1, "left over");
+    EXPECT_EQ(row.Take(4), "");
+    row.SetCell(5, 1, "a");
+    row.SetCell(6, 1, "b");
+    EXPECT_EQ(row.Take(6), "b");
 }
 
 TEST(BrokerState, TextsOfTheConnectionBar)
