@@ -10,6 +10,7 @@
 #include "cli/CaptureLoop.h"
 #include "cli/CaptureOutput.h"
 #include "cli/CaptureUnmatched.h"
+#include "cli/CapturePublish.h"
 #include "comm/CComm.h"
 #include "pipeline/CRawLog.h"
 #include "pipeline/PipelineClient.h"
@@ -39,12 +40,23 @@ public:
     }
     void AppendDisplayText(const CString& text) override { m_output.AppendDisplayText(text); }
     void ReportError(const CString& message) override { m_output.ReportError(message); }
-    bool HasCells() const override { return m_pCells && m_pCells->Active(); }
+    // The broker's rows (--publish); null when not asked for.
+    void SetPublish(CCapturePublish* publish) { m_pPublish = publish; }
+    bool HasCells() const override { return (m_pCells && m_pCells->Active()) || m_pPublish; }
     void SetCell(DWORD row, DWORD column, const CString& text) override
     {
-        m_pCells->SetCell(row, column, text);
+        if (m_pCells)
+            m_pCells->SetCell(row, column, text);
+        if (m_pPublish)
+            m_pPublish->SetCell(row, column, text);
     }
-    void EndRow(DWORD row) override { m_pCells->EndRow(row); }
+    void EndRow(DWORD row) override
+    {
+        if (m_pCells)
+            m_pCells->EndRow(row);
+        if (m_pPublish)
+            m_pPublish->EndRow(row);
+    }
     void SetUnmatched(CCaptureUnmatched* unmatched) { m_pUnmatched = unmatched; }
     void OnUnmatchedString(const CString& received, UnmatchedCause cause) override
     {
@@ -65,6 +77,7 @@ private:
     CCaptureLoop& m_loop;
     CRawLog* m_pRawLog = nullptr;
     CCaptureUnmatched* m_pUnmatched = nullptr;
+    CCapturePublish* m_pPublish = nullptr;
 };
 
 } // namespace cli

@@ -6,6 +6,7 @@
 // files that --send names), then the capture itself (CCaptureRun): connect, the loop, what had arrived
 // at the stop, the drained close, and the exit status with what it means said on standard error.
 #include "cli/CaptureClient.h"
+#include "cli/CapturePublish.h"
 #include "cli/CaptureUnmatched.h"
 #include "cli/CommandFiles.h"
 #include "cli/CommandRegistry.h"
@@ -33,6 +34,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,7 @@ struct CaptureArgs {
     std::string raw;
     std::string unmatched;
     cli::LineOverrides line;
+    cli::PublishArgs publish;
 };
 
 // The records of the driver, as the window holds them while it is connected.
@@ -59,6 +64,8 @@ struct CaptureRecords {
     CTerminalParameter terminal;
     CFunctionKeysParameter keys;
     CScript script;
+    // What the run's outbox is named after: the driver file read, or the device of a capture without one.
+    std::string outboxKey;
 };
 
 // The driver's records, or a new driver's for a device without one (plain mode, the default line
@@ -72,11 +79,13 @@ std::optional<int> ReadCaptureDriver(const CaptureArgs& args, CaptureRecords& r)
             return cli::kExitUsage;
         }
         r.comm = cli::DefaultLineSettings();
+        r.outboxKey = args.port;
         return std::nullopt;
     }
-    const DriverFileResult read
-        = cli::ReadInstrumentDriverArgument(args.driver, r.driver, r.comm, r.terminal, r.keys, r.script)
-              .result;
+    const cli::DriverArgumentRead found
+        = cli::ReadInstrumentDriverArgument(args.driver, r.driver, r.comm, r.terminal, r.keys, r.script);
+    const DriverFileResult& read = found.result;
+    r.outboxKey = found.path;
     if (!read) {
         std::cerr << "capture: " << read.message << "\n";
         return read.status == DriverFileStatus::CannotOpen ? cli::kExitPortFailed : cli::kExitIoFailed;
@@ -96,15 +105,19 @@ std::optional<int> ApplyRunSettings(const CaptureArgs& args, CaptureRecords& r)
         std::cerr << "capture: " << *error << "\n";
         return cli::kExitUsage;
     }
-    const bool cells = !args.cells.empty();
-    const bool xlsx = !args.xlsx.empty();
-    if ((cells || xlsx) && !r.driver.m_bExcel) {
-        if (!args.driver.empty())
-            std::cerr << "capture: the driver's worksheet is off (Use Excel OLE Automation); "
-                      << (cells && xlsx  ? "--cells and --xlsx turn"
-                                 : cells ? "--cells turns"
-                                         : "--xlsx turns")
-                      << " it on for this run\n";
+    std::vector<std::string> asked;
+    for (const auto& [given, option] :
+        { std::pair { !args.cells.empty(), "--cells" }, std::pair { !args.xlsx.empty(), "--xlsx" },
+            std::pair { !args.publish.url.empty(), "--publish" } })
+        if (given)
+            asked.emplace_back(option);
+    if (!asked.empty() && !r.driver.m_bExcel) {
+        if (!args.driver.empty()) {
+            std::cerr << "capture: the driver's worksheet is off (Use Excel OLE Automation); ";
+            for (std::size_t i = 0; i < asked.size(); ++i)
+                std::cerr << (i == 0 ? "" : i + 1 == asked.size() ? " and " : ", ") << asked[i];
+            std::cerr << (asked.size() == 1 ? " turns" : " turn") << " it on for this run\n";
+        }
         r.driver.m_bExcel = TRUE;
     }
     return std::nullopt;
@@ -209,12 +222,22 @@ private:
             std::cerr << "capture: " << error << "\n";
             return cli::kExitIoFailed;
         }
+        if (const int opened = m_publish.Open(m_args.publish, m_r.outboxKey, m_r.driver, std::cerr);
+            opened != cli::kExitOk)
+            return opened;
         m_stopSignals.Catch();
         // A reader that goes away ends the capture through a failed write, not through SIGPIPE.
         std::signal(SIGPIPE, SIG_IGN);
         // Timestamps and the raw log as the window has them; the stamps count from the connect.
         if (!m_args.timestamps.empty()) {
             m_pipeline.SetLineStamper(&m_stamper);
+            m_comm.KeepArrivalTimes(true);
+        }
+        // The rows' times are the arrival of their first byte, which the pipeline keeps only with a
+        // stamper: the capture's own when it shows stamps, else one that shows none.
+        if (m_publish.Active()) {
+            m_client.SetPublish(&m_publish);
+            m_publish.Attach(m_pipeline);
             m_comm.KeepArrivalTimes(true);
         }
         if (!m_args.raw.empty()) {
@@ -236,6 +259,7 @@ private:
         }
         cli::PrintConnectWarnings(m_comm, "capture: ", std::cerr);
         m_stamper.Anchor();
+        m_publish.Anchor();
         for (const std::string& text : m_args.sends)
             m_comm.SendCommand(cli::DecodeNotation(text));
         return std::nullopt;
@@ -247,6 +271,7 @@ private:
     void AfterWork()
     {
         m_output.Flush();
+        m_publish.Flush();
         if (m_port.BytesRead() != m_nLastRead || m_comm.IsSendingFile())
             m_loop.NoteActivity();
         m_nLastRead = m_port.BytesRead();
@@ -331,6 +356,9 @@ private:
         unlessWorse(outputLost, cli::kExitIoFailed);
         unlessWorse(m_pRawLog && m_pRawLog->Stopped(), cli::kExitIoFailed);
         unlessWorse(m_unmatched.Failed(), cli::kExitIoFailed);
+        // The broker gets what waits; a second stop signal cuts that wait short.
+        const int published = m_publish.Finish(m_stopSignals.ReadFd(), std::cerr);
+        unlessWorse(published != cli::kExitOk, published);
         unlessWorse(m_output.ErrorCount() > 0, cli::kExitScriptError);
         unlessWorse(m_status.m_bFileNotSent, cli::kExitPortFailed);
         cli::CCaptureUnmatched::PrintSummary(std::cerr, m_pipeline.m_unmatched,
@@ -365,6 +393,7 @@ private:
     CCommPipelinePort m_port;
     // The loop's timers serve delayed command lines and the rest of a flood.
     cli::CCaptureUnmatched m_unmatched;
+    cli::CCapturePublish m_publish;
     cli::CCaptureClient m_client;
     CReceivePipeline m_pipeline;
     CLineStamper m_stamper;
@@ -426,6 +455,7 @@ const bool registered = cli::RegisterCommand(
         },
         RunCapture)
         .With(cli::LineOverrideArgs(&CaptureArgs::line))
+        .With(cli::PublishArgDefs(&CaptureArgs::publish))
         .Footer("Stops on SIGINT or SIGTERM too, or when standard output is closed by its reader, then "
                 "prints the bytes received on standard error and exits as when done. A string still waiting "
                 "for its end character then counts as unmatched; the number of received strings that matched "

@@ -23,6 +23,8 @@ const char* StampFormatName(StampFormat format)
         return "iso";
     case StampFormat::SinceConnect:
         return "elapsed";
+    case StampFormat::None:
+        return "none";
     case StampFormat::TimeOfDay:
         break;
     }
@@ -59,9 +61,11 @@ CString CLineStamper::Stamp(Clock::time_point at)
 void CLineStamper::FormatLast(Clock::time_point at)
 {
     m_strLast.clear();
+    m_tLast = at;
+    if (m_format == StampFormat::None)
+        return;
     AppendStamp(m_strLast, at);
     m_strLast.push_back(' ');
-    m_tLast = at;
 }
 
 namespace {
@@ -80,6 +84,8 @@ void CLineStamper::AppendStamp(CString& out, Clock::time_point at)
     // Made by hand rather than by printf: with a stamp on every line, formatting would cost a flood
     // more than all the rest of the stamping.
     using namespace std::chrono;
+    if (m_format == StampFormat::None)
+        return;
     if (m_format == StampFormat::SinceConnect) {
         const auto ms
             = duration_cast<milliseconds>(at > m_start ? at - m_start : Clock::duration::zero()).count();

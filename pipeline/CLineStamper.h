@@ -17,7 +17,9 @@
 #include <optional>
 #include <string_view>
 
-enum class StampFormat { TimeOfDay, Iso8601, SinceConnect };
+// None puts no stamp into the text; a pipeline with such a stamper still keeps when each line began
+// (LineStart), for a host that sends its rows elsewhere with their time.
+enum class StampFormat { TimeOfDay, Iso8601, SinceConnect, None };
 
 // The names the profile and the command line use: "time", "iso", "elapsed".
 std::optional<StampFormat> ParseStampFormat(std::string_view name);

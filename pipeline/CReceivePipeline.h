@@ -79,6 +79,9 @@ public:
     // Timestamps on (a stamper that outlives the pipeline, or its use ends with null) or off (null).
     void SetLineStamper(CLineStamper* stamper) { m_pStamper = stamper; }
     CLineStamper* LineStamper() const { return m_pStamper; }
+    // While a stamper is set: the arrival of the first byte of the line that the last row came from
+    // (what a stamp column shows), valid from the row's cells to its EndRow.
+    CLineStamper::Clock::time_point LineStart() const { return m_tLineStart; }
 
     // The form in which a text reaches the window: control characters encoded as names when they are
     // shown; otherwise the text as it is, without code 0 (a script may put one into an output string).

@@ -1,0 +1,222 @@
+// The outbox on disk: records read back in order across segments and runs, trimming by whole segments,
+// a tail torn at every byte of the last record, a damaged record in an earlier segment, the size limit
+// and the folder's lock.
+#include "publish/COutbox.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kLimit = 1u << 20;
+
+class Outbox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("vantrix-outbox-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    void Open(COutbox& box, std::uint64_t segmentBytes = 0, std::uint64_t limit = kLimit)
+    {
+        std::string error;
+        ASSERT_TRUE(box.Open(m_dir.string(), limit, error, segmentBytes)) << error;
+        box.SetHeader("header " + std::to_string(++m_nRuns));
+    }
+    static void AddAll(COutbox& box, int from, int to)
+    {
+        for (int i = from; i <= to; ++i)
+            ASSERT_EQ(box.Add("row " + std::to_string(i)), COutbox::AddResult::Ok);
+        std::string error;
+        ASSERT_TRUE(box.Flush(error)) << error;
+    }
+    // The payloads that can be read now.
+    static std::vector<std::string> ReadAll(COutbox& box)
+    {
+        std::vector<std::string> payloads;
+        COutbox::Record record;
+        while (box.Next(record)) {
+            EXPECT_EQ(box.SegmentHeader().rfind("header ", 0), 0u);
+            payloads.push_back(record.body);
+        }
+        return payloads;
+    }
+    static std::vector<std::string> Rows(int from, int to)
+    {
+        std::vector<std::string> rows;
+        for (int i = from; i <= to; ++i)
+            rows.push_back("row " + std::to_string(i));
+        return rows;
+    }
+    std::vector<fs::path> Segments() const
+    {
+        std::vector<fs::path> segments;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            if (entry.path().extension() == ".seg")
+                segments.push_back(entry.path());
+        std::sort(segments.begin(), segments.end());
+        return segments;
+    }
+
+    fs::path m_dir;
+    int m_nRuns = 0;
+};
+
+TEST_F(Outbox, RecordsComeBackInOrderAcrossSegmentsAndRunsAndAcknowledgedSegmentsGo)
+{
+    {
+        COutbox box;
+        Open(box, 100); // a few records per segment
+        ASSERT_FALSE(box.Next(*std::make_unique<COutbox::Record>()));
+        // Nothing is read before it is written.
+        ASSERT_EQ(box.Add("unflushed"), COutbox::AddResult::Ok);
+        COutbox::Record record;
+        EXPECT_FALSE(box.Next(record));
+        std::string error;
+        ASSERT_TRUE(box.Flush(error));
+        ASSERT_TRUE(box.Next(record));
+        EXPECT_EQ(record.body, "unflushed");
+        EXPECT_EQ(box.SegmentHeader(), "header 1");
+        box.Acknowledge(record.number + 1);
+        for (int batch = 0; batch < 10; ++batch)
+            AddAll(box, batch * 3 + 1, batch * 3 + 3);
+        EXPECT_EQ(ReadAll(box), Rows(1, 30));
+        EXPECT_EQ(box.Waiting(), 30u);
+        EXPECT_GT(Segments().size(), 3u);
+        // Rows 1 to 20 acknowledged: the segments that held only those are deleted.
+        box.Acknowledge(record.number + 21);
+        EXPECT_EQ(box.Waiting(), 10u);
+        EXPECT_LE(Segments().size(), 5u);
+    }
+    COutbox again;
+    Open(again, 100);
+    EXPECT_EQ(again.Waiting(), 10u);
+    AddAll(again, 31, 32);
+    // Each run's rows keep the header of the run that wrote them.
+    COutbox::Record record;
+    std::vector<std::string> read;
+    while (again.Next(record))
+        read.push_back(again.SegmentHeader() + ": " + record.body);
+    EXPECT_EQ(read.front(), "header 1: row 21");
+    EXPECT_EQ(read.back(), "header 2: row 32");
+    EXPECT_EQ(read.size(), 12u);
+    // Read again from the first one not acknowledged, as after a lost connection.
+    again.Rewind();
+    EXPECT_EQ(ReadAll(again), Rows(21, 32));
+}
+
+TEST_F(Outbox, ATailTornAtAnyByteLosesOnlyTheTornRecord)
+{
+    std::uintmax_t whole = 0;
+    std::uintmax_t twoRecords = 0;
+    {
+        COutbox box;
+        Open(box);
+        AddAll(box, 1, 2);
+        twoRecords = fs::file_size(Segments().at(0));
+        AddAll(box, 3, 3);
+        whole = fs::file_size(Segments().at(0));
+    }
+    const std::string bytes = [&] {
+        std::ifstream in(Segments().at(0), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const fs::path segment = Segments().at(0);
+    for (std::uintmax_t cut = twoRecords; cut < whole; ++cut) {
+        // The folder as a crash at this byte leaves it: the one segment, cut.
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        std::ofstream(segment, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(cut));
+        COutbox box;
+        Open(box);
+        EXPECT_EQ(box.Waiting(), 2u) << "cut at " << cut;
+        // A record written after the torn one follows the two whole ones directly.
+        AddAll(box, 4, 4);
+        EXPECT_EQ(ReadAll(box), (std::vector<std::string> { "row 1", "row 2", "row 4" })) << "cut at " << cut;
+    }
+}
+
+TEST_F(Outbox, ADamagedRecordCostsTheRestOfItsSegmentOnly)
+{
+    {
+        COutbox box;
+        Open(box, 60);
+        for (int i = 1; i <= 9; ++i)
+            AddAll(box, i, i);
+    }
+    const std::vector<fs::path> segments = Segments();
+    ASSERT_GE(segments.size(), 3u);
+    // A byte of the first segment's first body changes: its CRC no longer matches.
+    {
+        std::fstream file(segments[0], std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(12);
+        file.put('X');
+    }
+    COutbox box;
+    Open(box, 60);
+    const std::vector<std::string> read = ReadAll(box);
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.back(), "row 9");
+    EXPECT_EQ(read.size() + box.Damaged(), 9u);
+    EXPECT_GT(box.Damaged(), 0u);
+}
+
+TEST_F(Outbox, TheLimitRefusesRecordsUntilAcknowledgedOnesMakeRoom)
+{
+    COutbox box;
+    Open(box, 256, 1024);
+    int added = 0;
+    while (box.Add(std::string(40, 'x')) == COutbox::AddResult::Ok) {
+        std::string error;
+        ASSERT_TRUE(box.Flush(error));
+        ++added;
+    }
+    EXPECT_GT(added, 10);
+    EXPECT_LE(box.SizeBytes(), 1024u);
+    COutbox::Record record;
+    std::uint64_t last = 0;
+    while (box.Next(record))
+        last = record.number;
+    box.Acknowledge(last + 1);
+    EXPECT_EQ(box.Add(std::string(40, 'x')), COutbox::AddResult::Ok);
+}
+
+TEST_F(Outbox, ASecondOpenOfTheSameFolderIsRefusedWhileTheFirstHoldsIt)
+{
+    COutbox first;
+    Open(first);
+    COutbox second;
+    std::string error;
+    EXPECT_FALSE(second.Open(m_dir.string(), kLimit, error));
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+}
+
+TEST_F(Outbox, ADamagedAcknowledgementSendsEverythingAgainRatherThanLosingIt)
+{
+    {
+        COutbox box;
+        Open(box);
+        AddAll(box, 1, 5);
+        COutbox::Record record;
+        while (box.Next(record))
+            box.Acknowledge(record.number + 1 - 2); // all but the last two
+    }
+    {
+        std::fstream file(m_dir / "acked", std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(3);
+        file.put('\x7f');
+    }
+    COutbox box;
+    Open(box);
+    EXPECT_EQ(ReadAll(box), Rows(1, 5));
+}
+
+} // namespace
