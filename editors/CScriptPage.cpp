@@ -409,13 +409,16 @@ void CScriptPage::ShowPreview(bool reportError)
     const bool fromLine = trial.inputIndex == index && !trial.received.empty();
     CString output = fromLine ? trial.received : CParse::Decode(input);
     if (const Sequence sequence = ShownSequence()) {
+        // The bound of the string the sequence starts from, as the pipeline applies it.
+        const std::size_t limit = CScript::OutputLimit(output.size());
         for (const CString& command : *sequence) {
             try {
-                m_evaluator.ExecuteCommand(command, output, &output);
+                m_evaluator.ExecuteCommand(command, output, &output, limit);
             } catch (const CInvalidArgException& e) {
                 SetOutput(CParse::Encode(output));
                 if (reportError) {
-                    QString text = QString::fromLocal8Bit(e.what());
+                    // The error quotes the driver's command, a Windows-1252 text.
+                    QString text = Cp1252ToQString(e.what());
                     if (!fromLine)
                         text += QStringLiteral(
                             "\n\nThe preview runs on the input string %1 alone; a line typed "

@@ -130,10 +130,10 @@ void CScriptTryGroup::Show()
         addRow(QStringLiteral("(received)"), Notation(t.received));
         for (const ScriptTrialStep& step : t.steps)
             addRow(Cp1252ToQString(step.command),
-                step.error.empty() ? Notation(step.output) : QString::fromStdString(step.error));
+                step.error.empty() ? Notation(step.output) : Cp1252ToQString(step.error));
         // An error that no step shows (no sequence, an empty result) gets a row of its own.
         if (!t.error.empty() && (t.steps.empty() || t.steps.back().error.empty()))
-            addRow(QString(), QString::fromStdString(t.error));
+            addRow(QString(), Cp1252ToQString(t.error));
     }
     m_pCells->setColumnCount(static_cast<int>(t.cells.size()));
     for (std::size_t i = 0; i < t.cells.size(); ++i)
