@@ -127,7 +127,10 @@ TEST_F(PublishWindowTest, RowsArriveAsJsonAndTheBarFollowsTheBrokerAwayAndBack)
     ASSERT_TRUE(broker.Start());
     MqttSubscriber subscriber(broker.Port(), kTopic, "consumer-window");
     ASSERT_TRUE(subscriber.WaitSubscribed(10s * kSlowdown));
-    Settings(broker).Save(m_app, QStringLiteral("Balance.tbb"));
+    // QoS 2: across the broker's restart no row arrives twice (QoS 1 may send one again).
+    PublishSettings settings = Settings(broker);
+    settings.qos = 2;
+    settings.Save(m_app, QStringLiteral("Balance.tbb"));
     CVantrixView* view = ConnectWithCells();
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->Excel(), nullptr);
