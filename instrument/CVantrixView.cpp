@@ -146,7 +146,8 @@ void CVantrixView::OnDestroy()
     const std::string outbox = m_publish.OutboxDir();
     if (const std::uint64_t waiting = m_publish.Stop()) {
         m_frame.SetPaneText(IFrameServices::kMessagePane,
-            QStringLiteral("%1 of %2 wait in the outbox %3 for the driver's next window.")
+            QStringLiteral("Not yet published: %1 of %2, kept in the outbox %3 for the driver's next window "
+                           "or capture.")
                 .arg(QString::fromStdString(RowsText(waiting)), m_document.GetTitle(),
                     SystemToQString(outbox)));
     }

@@ -2,7 +2,8 @@
 // arrive as JSON; the connection bar says connected, away with the rows waiting while the broker is
 // stopped, and connected again, and every row arrives; Extras > Publish Readings kept per driver, the
 // password asked for at connect, asked again after a refused login and never written down; a full
-// outbox said while the worksheet keeps every row; the dialog's checks.
+// outbox said while the worksheet keeps every row, and one that another publisher holds; the dialog's
+// checks.
 #include "instrument/CBrokerPasswordDlg.h"
 #include "instrument/CExcel.h"
 #include "instrument/CPublishDlg.h"
@@ -312,6 +313,31 @@ TEST_F(PublishWindowTest, AFullOutboxIsSaidAndTheWorksheetKeepsEveryRow)
     EXPECT_GT(status.notPublished, 0u);
     EXPECT_EQ(status.waiting + status.notPublished, static_cast<std::uint64_t>(kRows));
     EXPECT_TRUE(Broker(view).startsWith(QStringLiteral("broker: away, "))) << Broker(view).toStdString();
+    CloseWindow(view);
+}
+
+// Another publisher of the driver (a capture) holds its outbox: the window says so once it has connected,
+// and goes on with its line.
+TEST_F(PublishWindowTest, AnOutboxInUseIsSaidAndTheWindowGoesOn)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start());
+    Settings(broker).Save(m_app, QStringLiteral("Balance.tbb"));
+    COutbox capture;
+    std::string error;
+    ASSERT_TRUE(capture.Open(OutboxDirFor(m_driverPath.toStdString()), 1 << 20, error)) << error;
+    CVantrixView* view = ConnectWithCells();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(vtest::WaitUntil([&] { return Message(view).contains(QStringLiteral("is in use")); }))
+        << Message(view).toStdString();
+    EXPECT_TRUE(Message(view).startsWith(QStringLiteral("Readings are not published: The outbox ")))
+        << Message(view).toStdString();
+    EXPECT_EQ(view->ConnectionPanel().Messages()->MessageKind(), CMessageBar::Kind::Error);
+    EXPECT_FALSE(view->Publish().Active());
+    EXPECT_TRUE(Broker(view).isEmpty());
+    ASSERT_TRUE(m_pty.WriteMaster("S  4.5 g\r\n"));
+    ASSERT_TRUE(
+        vtest::WaitUntil([&] { return Cell(view->Excel()->Workbook(), 1, 1) == QStringLiteral("4.5"); }));
     CloseWindow(view);
 }
 
