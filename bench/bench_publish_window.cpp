@@ -1,10 +1,11 @@
 // An instrument window (offscreen) with its worksheet on, flooded through a pty with balance lines in
 // registered mode, once without publishing (the baseline), once publishing to a private mosquitto that
 // reads, and once to one that is frozen (SIGSTOP) after the window connected: the longest stall of the
-// event loop and the throughput of each, the median of three rounds taken in turn, and how long closing
-// the window takes with the broker frozen. The rows reach the outbox on the window's thread; the
-// network is the publisher's thread's: the stall with a frozen broker stays that of the baseline.
-// Target: the longest stall with a frozen broker <= 50 ms and <= 2x the baseline's.
+// event loop and the throughput of each, the median of three rounds taken in turn, how long opening and
+// closing the window take, and how long a window takes to open on the outbox the frozen run left. The rows
+// reach the outbox on the window's thread; the network is the publisher's thread's: the stall with a frozen
+// broker stays that of the baseline. Target: the longest stall with a frozen broker <= 50 ms and <= 2x the
+// baseline's.
 //
 // bench_publish_window [--rows N]: rows per flood (default 500000).
 #include "app/AllocatorPolicy.h"
@@ -44,6 +45,7 @@ struct Run {
     bool ok = false;
     double stallMs = 0;
     double rowsPerSecond = 0;
+    double openMs = 0; // Connect Instrument until the window is there, its outbox opened
     double closeMs = 0;
     std::uint64_t waiting = 0; // rows in the outbox when the window closed
     std::string failure;
@@ -87,7 +89,10 @@ Run Flood(CVantrixApp& app, const QString& driver, vtest::PtyPair& pty, std::siz
 
     CMainFrame* frame = app.MainFrame();
     frame->SetFileChooser([&](const QString&, const QString&, const QString&) { return driver; });
+    QElapsedTimer opening;
+    opening.start();
     frame->OnCommand(cmd::kConnectInstrument);
+    run.openMs = static_cast<double>(opening.nsecsElapsed()) / 1e6;
     QMdiSubWindow* sub = frame->MdiArea()->currentSubWindow();
     auto* view = sub ? qobject_cast<CVantrixView*>(sub->widget()) : nullptr;
     if (!view || !view->m_comm.IsOpen()) {
@@ -200,7 +205,9 @@ int main(int argc, char** argv)
     std::vector<double> stalls[3];
     std::vector<double> rates[3];
     std::vector<double> closes[3];
+    std::vector<double> opens[3];
     std::uint64_t frozenWaiting = 0;
+    QString frozenDir;
     int run = 0;
     for (int round = 0; round < kRounds; ++round) {
         for (int mode = 0; mode < 3; ++mode) {
@@ -213,10 +220,14 @@ int main(int argc, char** argv)
             stalls[mode].push_back(result.stallMs);
             rates[mode].push_back(result.rowsPerSecond);
             closes[mode].push_back(result.closeMs);
-            if (mode == 2)
+            opens[mode].push_back(result.openMs);
+            if (mode == 2) {
                 frozenWaiting = result.waiting;
-            std::printf("round %d, %-28s longest stall %6.1f ms, %9.0f rows/s, close %6.1f ms\n", round + 1,
-                names[mode], result.stallMs, result.rowsPerSecond, result.closeMs);
+                frozenDir = dir;
+            }
+            std::printf(
+                "round %d, %-28s longest stall %6.1f ms, %9.0f rows/s, open %6.1f ms, close %6.1f ms\n",
+                round + 1, names[mode], result.stallMs, result.rowsPerSecond, result.openMs, result.closeMs);
         }
     }
     const double baseStall = Median(stalls[0]);
@@ -231,6 +242,13 @@ int main(int argc, char** argv)
     }
     std::printf("rows waiting in the outbox when the frozen broker's window closed: %llu\n",
         static_cast<unsigned long long>(frozenWaiting));
+    // The next window of the driver opens that outbox (finding where its records stand) and sends them.
+    const Run reopened = Flood(app, driver, pty, 1000, Broker::Live, broker, frozenDir);
+    if (reopened.ok)
+        std::printf(
+            "a window opened on those rows: open %.1f ms (%.1f ms with an empty outbox), longest stall "
+            "%.1f ms while they go out\n",
+            reopened.openMs, Median(opens[1]), reopened.stallMs);
     std::printf("target: longest stall with the broker frozen <= 50 ms and <= 2x the baseline's\n");
 
     app.MainFrame()->close();
