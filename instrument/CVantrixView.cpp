@@ -33,6 +33,7 @@ CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QS
     , m_v24Printer(app, frame)
     , m_pPanel(new CConnectionPanel(this))
     , m_receiveLog(m_comm, m_pipeline)
+    , m_publish(m_comm, m_pipeline)
     , m_bConnectRequested(connectRequested)
 {
     // The window keeps the path it was created from: its records go back there, whatever later windows
@@ -53,6 +54,9 @@ CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QS
     Session().AttachPanel(m_pPanel, QStringLiteral("Connect Instrument opens it again."));
     m_pipeline.m_bDebugConnection = m_app.GetProfileInt("Settings", "DebugConnection", 0) != 0 ? TRUE : FALSE;
     connect(m_pPanel, &CConnectionPanel::heightChanged, this, [this] { LayoutConnectionPanel(); });
+    connect(&m_publish, &CInstrumentPublish::stateChanged, this, [this] { ShowBrokerState(); });
+    connect(&m_publish, &CInstrumentPublish::notice, this,
+        [this](CMessageBar::Kind kind, const QString& text) { m_pPanel->AddMessage(kind, text); });
     LayoutConnectionPanel();
 }
 
@@ -80,6 +84,10 @@ BOOL CVantrixView::OnCreate()
 
     // A driver that could not be read would connect with defaults where its unread part was.
     const bool damaged = Session().Driver().IsDamaged();
+    // Before the port opens, so that the first row is published too; only by the window that connects,
+    // since the driver's outbox takes one publisher at a time.
+    if (!damaged && m_bConnectRequested && !Session().Driver().IsEmpty())
+        StartPublishing(PublishSettings::Load(m_app, Session().Driver().FileName()));
     if (!damaged)
         Session().Connect();
 
@@ -135,6 +143,14 @@ void CVantrixView::OnDestroy()
     m_pExcel.reset();
     Session().Shutdown();
     m_pipeline.ReleaseHeldString(); // a string without its end is counted (and shown), not dropped
+    const std::string outbox = m_publish.OutboxDir();
+    if (const std::uint64_t waiting = m_publish.Stop()) {
+        m_frame.SetPaneText(IFrameServices::kMessagePane,
+            QStringLiteral("Not yet published: %1 of %2, kept in the outbox %3 for the driver's next window "
+                           "or capture.")
+                .arg(QString::fromStdString(RowsText(waiting)), m_document.GetTitle(),
+                    SystemToQString(outbox)));
+    }
     // Ends the print job; printer data that did not print is offered for saving.
     m_v24Printer.SwitchOff(true);
     Session().WriteBackDriver(strid::kInstrumentDriverFilter, QStringLiteral("Save Driver As"));
@@ -286,12 +302,14 @@ void CVantrixView::OnComMessage(std::uintptr_t wParam, std::intptr_t lParam)
     // The pipeline sets the handshake whatever happens, so the watch thread always goes on.
     m_port.NewTurn();
     m_pipeline.OnComMessage(wParam, lParam);
+    m_publish.Flush();
 }
 
 void CVantrixView::ReceiveWaiting()
 {
     m_port.NewTurn();
     m_pipeline.ReceiveWaiting();
+    m_publish.Flush();
 }
 
 void CVantrixView::ReceivedRaw(const CString& bytes)
@@ -355,4 +373,6 @@ void CVantrixView::ApplyReceiveLogSettings(const ReceiveLogSettings& settings)
         return;
     settings.Save(m_app, Session().Driver().FileName());
     m_receiveLog.Apply(settings, Cp1252ToUtf8(m_driver.m_strName));
+    // Timestamps switched off take the pipeline's stamper away: publishing needs one for the rows' time.
+    m_publish.Attach();
 }

@@ -9,7 +9,8 @@
 // programs on the port, a driver that cannot be read, a raw log that stopped); a device that went away is
 // waited for and connected again when it comes back; Disconnect, Options and closing the window let what
 // the line took go out first. The window adds the receive pipeline, the connected state in which its text
-// is read-only, the debug record, the worksheet, the timestamps and raw log, and the serial-printer mode.
+// is read-only, the debug record, the worksheet, the timestamps and raw log, the rows published to the
+// lab network's broker (its state in the connection bar), and the serial-printer mode.
 //
 // Errors: shown in the message bar until the state changes or the user dismisses them; a driver that
 // cannot be written back gets a message box; errors of the script are shown in a message box without
@@ -20,6 +21,7 @@
 #pragma once
 
 #include "instrument/CCommView.h"
+#include "instrument/CInstrumentPublish.h"
 #include "instrument/CReceiveLog.h"
 #include "instrument/CV24PrinterMode.h"
 #include "instrument/CVantrixDoc.h"
@@ -33,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CExcel;
 class CSharedAppState;
@@ -69,6 +72,12 @@ public:
     // of the driver).
     void OnReceiveLogSettings();
     void ApplyReceiveLogSettings(const ReceiveLogSettings& settings);
+    // Extras > Publish Readings: the dialog, and what OK applies (kept in the profile's section of the
+    // driver; publishing starts again with the new settings, asking for the password when they name a
+    // user and the window holds none for that login).
+    void OnPublishSettings();
+    void ApplyPublishSettings(const PublishSettings& settings);
+    CInstrumentPublish& Publish() { return m_publish; }
 
     // Tests and the start-up replace the file dialogs (Send File, Save As, another name for the driver,
     // printer data to save) and the serial number dialog.
@@ -98,6 +107,7 @@ public:
     void ShowReceivedCount(std::uint64_t totalBytes) override;
     bool HasCells() const override;
     void SetCell(DWORD row, DWORD column, const CString& text) override;
+    void EndRow(DWORD row) override { m_publish.EndRow(row, m_pipeline.LineStart()); }
     BOOL SendCommand(CString command) override { return m_comm.SendCommand(std::move(command)); }
     void SetModifiedFlag(BOOL modified) override { m_document.SetModifiedFlag(modified); }
     void ReportError(const CString& message) override;
@@ -135,6 +145,12 @@ private:
     void ShowPortOpen(bool open);
     void LayoutConnectionPanel();
     void ReportRawLogStop();
+    // Publishing as `settings` say: stopped, and started again when they are on.
+    void StartPublishing(const PublishSettings& settings);
+    std::optional<std::string> BrokerPassword(const BrokerUrl& broker, std::string& origin);
+    void ShowBrokerState();
+    // A word in the message bar once the window's connect has set the panel's state.
+    void ShowPublishMessage(CMessageBar::Kind kind, const QString& text);
 
     CSharedAppState& m_app;
     IFrameServices& m_frame;
@@ -150,6 +166,8 @@ private:
     // Above the text; a child of the view.
     CConnectionPanel* m_pPanel;
     CReceiveLog m_receiveLog;
+    // After the pipeline and the receive log: its silent stamper is let go before them.
+    CInstrumentPublish m_publish;
     // The window was made by Connect Instrument (or while its request stood).
     bool m_bConnectRequested;
 };

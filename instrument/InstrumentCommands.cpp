@@ -1,6 +1,6 @@
 // The instrument window's own commands (the session carries out those of every window on a port):
-// routing and enabling, Connect/Disconnect, Options, V24 Printer, the receive log, saving and editing the
-// text.
+// routing and enabling, Connect/Disconnect, Options, V24 Printer, the receive log, publishing, saving and
+// editing the text.
 #include "instrument/CVantrixView.h"
 
 #include "res/Strings.h"
@@ -46,6 +46,9 @@ bool CVantrixView::OnCommand(unsigned id)
     case cmd::kReceiveLog:
         OnReceiveLogSettings();
         return true;
+    case cmd::kPublish:
+        OnPublishSettings();
+        return true;
     case cmd::kFileSave:
         OnFileSave(false);
         return true;
@@ -78,6 +81,7 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         ui.enabled = m_bConnectRequested;
         return true;
     case cmd::kReceiveLog:
+    case cmd::kPublish:
         ui.enabled = !Session().Driver().IsEmpty();
         return true;
     case cmd::kV24Printer:

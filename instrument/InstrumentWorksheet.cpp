@@ -1,5 +1,5 @@
 // The instrument window's worksheet: the workbook window opened at creation or by Options, and the
-// cells of the receive pipeline written into it.
+// cells of the receive pipeline written into it and handed to the publisher.
 #include "instrument/CExcel.h"
 #include "instrument/CVantrixView.h"
 #include "session/IFrameServices.h"
@@ -22,14 +22,16 @@ void CVantrixView::StartExcel()
     m_bCellsLost = false;
 }
 
+// Rows are made for the workbook and for the broker: publishing goes on without a workbook window.
 bool CVantrixView::HasCells() const
 {
-    return m_pExcel && !m_bCellsLost;
+    return (m_pExcel && !m_bCellsLost) || m_publish.Active();
 }
 
 void CVantrixView::SetCell(DWORD row, DWORD column, const CString& text)
 {
-    if (!HasCells())
+    m_publish.SetCell(row, column, text);
+    if (!m_pExcel || m_bCellsLost)
         return;
     try {
         m_pExcel->SetCell(row, column, text);

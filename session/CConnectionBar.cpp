@@ -57,6 +57,7 @@ CConnectionBar::CConnectionBar(QWidget* parent)
     , m_pState(new QLabel(this))
     , m_pConnector(new QLabel(this))
     , m_pSettings(new QLabel(this))
+    , m_pBroker(new QLabel(this))
 {
     setObjectName(QStringLiteral("ConnectionBar"));
     setFrameShape(QFrame::NoFrame);
@@ -64,7 +65,9 @@ CConnectionBar::CConnectionBar(QWidget* parent)
     m_pState->setObjectName(QStringLiteral("ConnectionState"));
     m_pConnector->setObjectName(QStringLiteral("ConnectionDevice"));
     m_pSettings->setObjectName(QStringLiteral("ConnectionSettings"));
-    for (QLabel* label : { m_pConnector, m_pSettings })
+    m_pBroker->setObjectName(QStringLiteral("ConnectionBroker"));
+    m_pBroker->hide();
+    for (QLabel* label : { m_pConnector, m_pSettings, m_pBroker })
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
@@ -72,6 +75,7 @@ CConnectionBar::CConnectionBar(QWidget* parent)
     layout->addWidget(m_pState);
     layout->addWidget(m_pConnector);
     layout->addWidget(m_pSettings);
+    layout->addWidget(m_pBroker);
     layout->addStretch(1);
     SetState(ConnectionState::Disconnected);
 }
@@ -100,10 +104,20 @@ void CConnectionBar::SetState(ConnectionState state)
     UpdateAccessibleName();
 }
 
+void CConnectionBar::SetBroker(const QString& text, const QString& detail)
+{
+    if (text == m_pBroker->text() && detail == m_pBroker->toolTip())
+        return;
+    m_pBroker->setText(text);
+    m_pBroker->setToolTip(detail);
+    m_pBroker->setVisible(!text.isEmpty());
+    UpdateAccessibleName();
+}
+
 QString CConnectionBar::Text() const
 {
     QStringList parts { m_pState->text() };
-    for (QLabel* label : { m_pConnector, m_pSettings })
+    for (QLabel* label : { m_pConnector, m_pSettings, m_pBroker })
         if (!label->text().isEmpty())
             parts << label->text();
     return parts.join(QStringLiteral(" \u00b7 "));

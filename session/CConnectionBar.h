@@ -1,6 +1,7 @@
 // CConnectionBar: the slim bar above a window's text that says where the window is connected and how:
 // the state in words on a colour of its own, the connector and the device it resolved to when they
-// differ ("COM1 → /dev/ttyS0", "QZ000017 → /dev/ttyUSB0"), and the line settings ("9600 8N1 RTS/CTS").
+// differ ("COM1 → /dev/ttyS0", "QZ000017 → /dev/ttyUSB0"), and the line settings ("9600 8N1 RTS/CTS");
+// a window that publishes its rows adds the broker's state ("broker: away, 312 rows waiting").
 // The words carry the state; the colour only helps to see it at a glance.
 //
 // Threads: the user-interface thread.
@@ -20,6 +21,8 @@ public:
     // The device is shown only when it is known and differs from the connector.
     void SetConnection(const QString& connector, const QString& device, const QString& settings);
     void SetState(ConnectionState state);
+    // The broker's state in words, with why it is away as the tool tip; an empty text hides it.
+    void SetBroker(const QString& text, const QString& detail = {});
 
     ConnectionState State() const { return m_state; }
     // What the bar shows, in one line: "connected · COM1 → /dev/ttyS0 · 9600 8N1 RTS/CTS".
@@ -35,4 +38,5 @@ private:
     QLabel* m_pState;
     QLabel* m_pConnector;
     QLabel* m_pSettings;
+    QLabel* m_pBroker;
 };
