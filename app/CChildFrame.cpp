@@ -17,7 +17,7 @@ CChildFrame::CChildFrame(QWidget* viewWidget, IChildView* view, QWidget* parent)
 
 void CChildFrame::UpdateTitle()
 {
-    setWindowTitle(m_pView->DocumentTitle());
+    setWindowTitle(ChildWindowTitle(*m_pView));
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

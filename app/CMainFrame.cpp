@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 #include <algorithm>
 
@@ -313,7 +313,9 @@ bool CMainFrame::OnFrameUpdate(unsigned id, CCmdUI& ui)
 {
     switch (id) {
     case cmd::kConnectInstrument:
+    case cmd::kConnectAnother:
     case cmd::kTerminalEmulation:
+    case cmd::kOpenTerminal:
     case cmd::kAddInstrument:
     case cmd::kModifyInstrument:
     case cmd::kAddTerminal:
@@ -340,6 +342,9 @@ bool CMainFrame::OnFrameUpdate(unsigned id, CCmdUI& ui)
     case cmd::kWindowArrange:
         ui.enabled = m_pActiveChild != nullptr;
         return true;
+    case cmd::kWindowNew:
+        ui.enabled = CanOpenNewWindow();
+        return true;
     default:
         if (id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + CRecentFileList::kSize)
             return true;
@@ -353,7 +358,11 @@ bool CMainFrame::OnFrameCommand(unsigned id)
     case cmd::kConnectInstrument:
         OnConnectInstrument();
         return true;
+    case cmd::kConnectAnother:
+        OnConnectInstrument(true);
+        return true;
     case cmd::kTerminalEmulation:
+    case cmd::kOpenTerminal:
         OnTerminalEmulation();
         return true;
     case cmd::kAddInstrument:
@@ -387,7 +396,8 @@ bool CMainFrame::OnFrameCommand(unsigned id)
         CHelpManual::Open(CHelpManual::PageFor(m_pActiveChild), this);
         return true;
     case cmd::kContextHelp:
-        CHelpManual::Open(CHelpManual::PageFor(QApplication::widgetAt(QCursor::pos())), this);
+        // The pointer becomes a question mark; the next click shows the text of what it clicks on.
+        QWhatsThis::enterWhatsThisMode();
         return true;
     case cmd::kViewToolbar:
         m_pToolBar->setVisible(!m_pToolBar->isVisible());
@@ -398,6 +408,9 @@ bool CMainFrame::OnFrameCommand(unsigned id)
     case cmd::kFileClose:
         if (m_pActiveChild)
             m_pActiveChild->close();
+        return true;
+    case cmd::kWindowNew:
+        OnWindowNew();
         return true;
     case cmd::kWindowCascade:
         m_pMdiArea->cascadeSubWindows();
@@ -439,7 +452,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
     if (IChildView* view = ActiveView()) {
         SwitchMenu(view->MenuId());
         view->OnActivateView(true);
-        setWindowTitle(title + QStringLiteral(" - ") + view->DocumentTitle());
+        setWindowTitle(title + QStringLiteral(" - ") + ChildWindowTitle(*view));
     } else {
         SwitchMenu(kMenuFrame);
         setWindowTitle(title);

@@ -7,10 +7,12 @@
 #include "session/IFrameServices.h"
 
 #include <QHash>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
 
+#include <utility>
 #include <vector>
 
 class CChildFrame;
@@ -31,6 +33,10 @@ public:
     static constexpr unsigned kMenuFrame = 128;
     static constexpr unsigned kMenuInstrument = 129;
     static constexpr unsigned kMenuTerminal = 130;
+    // A window that shows a text file and touches no port.
+    static constexpr unsigned kMenuText = 131;
+    // The Window menu lists at most this many windows.
+    static constexpr int kWindowListSize = 9;
     static constexpr int kCountPaneWidth = 300;
 
     explicit CMainFrame(CVantrixApp& app, QWidget* parent = nullptr);
@@ -57,8 +63,12 @@ public:
     // Commands: routed to the active window first, then to the frame. Disabled commands do nothing.
     void OnCommand(unsigned id);
     CCmdUI UpdateCommand(unsigned id);
-    void OnConnectInstrument();
+    // Connect Instrument: the driver chosen in its dialog (the one of option D, without a dialog, at
+    // start-up), in a new connected window. `ask`: the dialog whatever the start options said.
+    void OnConnectInstrument(bool ask = false);
     void OnTerminalEmulation();
+    // A connected instrument window on the driver at `driverPath` (empty: a window without a driver).
+    CChildFrame* ConnectDriver(const CString& driverPath);
 
     // Creates a window from the template whose file-new name equals that of resource `resourceId`
     // (the last template when none does); with a path, the window opens that file.
@@ -95,6 +105,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A frame key, and the one it moves to while a terminal window is active (none: the line's there).
+    struct Accelerator {
+        unsigned id;
+        QKeySequence key;
+        QKeySequence terminalKey;
+    };
     struct MenuSet {
         QList<QMenu*> menus;
         QHash<unsigned, QAction*> actions;
@@ -113,12 +129,17 @@ private:
     void CreateFrameMenu(MenuSet& set);
     void CreateInstrumentMenu(MenuSet& set);
     void CreateTerminalMenu(MenuSet& set);
+    void CreateTextMenu(MenuSet& set);
     QMenu* AddMenu(MenuSet& set, const QString& title);
     void AddItem(MenuSet& set, QMenu* menu, unsigned id, const QString& text);
+    void AddDocumentFileItems(MenuSet& set, QMenu* file);
     void AddFileMenuEnd(MenuSet& set, QMenu* file);
-    void AddEditMenu(MenuSet& set, const QString& copy, const QString& paste);
+    QMenu* AddEditMenu(MenuSet& set, const QString& copy, const QString& paste);
     void AddViewMenu(MenuSet& set);
     QMenu* AddExtrasMenu(MenuSet& set);
+    void AddWindowMenu(MenuSet& set);
+    void FillWindowList(QMenu* menu);
+    void AddOtherWindowItems(MenuSet& set, QMenu* connectMenu, QMenu* terminalMenu);
     void AddDriverCommandItems(MenuSet& set, QMenu* connectMenu, QMenu* terminalMenu);
     void CreateAccelerators();
     void AddHelpMenu(MenuSet& set);
@@ -131,6 +152,9 @@ private:
     bool OnFrameCommand(unsigned id);
     bool OnFrameUpdate(unsigned id, CCmdUI& ui);
     void OnFileNew();
+    // Window > New Window: another window on the active instrument window's text.
+    bool CanOpenNewWindow() const;
+    void OnWindowNew();
     void OnFileOpen();
     void OpenDocument(const QString& path);
     void OnPrintSetup();
@@ -151,6 +175,7 @@ private:
     bool m_bExitPending = false; // an exit waits for windows that finish their transmission
     bool m_bPaneBorrowed[3] = {}; // a window's text (the elapsed time) holds the pane
     QHash<unsigned, MenuSet> m_menuSets;
+    std::vector<std::pair<QAction*, Accelerator>> m_accelerators;
     QHash<unsigned, QAction*> m_toolActions;
     unsigned m_nCurrentMenu = 0;
     QPointer<QMdiSubWindow> m_pActiveChild;

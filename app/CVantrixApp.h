@@ -78,9 +78,15 @@ public:
     BOOL m_bAutoConnect = FALSE;
     // A terminal driver was given by its path: start-up opens it in a terminal window.
     bool m_bOpenTerminal = false;
+    // Option D named a file (not "-D" alone).
+    bool m_bStartDriverNamed = true;
     ShowState m_nCmdShow = ShowState::Normal;
 
 private:
+    // The start-up's connect of option D (or of a driver given by its path), and what the window says of
+    // a driver that is not there.
+    void ConnectStartDriver();
+
     std::unique_ptr<QSettings> m_pProfile;
     std::vector<CDocTemplate> m_templates;
     CRecentFileList m_recentFiles;

@@ -36,19 +36,25 @@ QString CMainFrame::ChooseOpenFile(unsigned filterId, const QString& title)
     return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
 }
 
-void CMainFrame::OnConnectInstrument()
+void CMainFrame::OnConnectInstrument(bool ask)
 {
     m_app.m_bConnectRequested = TRUE;
-    if (!m_app.m_bAutoConnect) {
+    if (ask || !m_app.m_bAutoConnect) {
         const QString path
             = ChooseOpenFile(strid::kInstrumentDriverFilter, QStringLiteral("Connect Instrument"));
         if (path.isEmpty())
             return;
         m_app.m_strLastUsedDriver = QStringToSystem(path);
     }
+    ConnectDriver(m_app.m_strLastUsedDriver);
+}
+
+CChildFrame* CMainFrame::ConnectDriver(const CString& driverPath)
+{
     // The window gets the driver and the request it was made for; the application keeps its copy of
-    // the path for the profile and the next Connect Instrument with option D.
-    CreateInstrumentWindow(m_app, *this, m_app.m_strLastUsedDriver, true);
+    // the path for the profile.
+    m_app.m_bConnectRequested = TRUE;
+    return CreateInstrumentWindow(m_app, *this, driverPath, true);
 }
 
 void CMainFrame::OnTerminalEmulation()
@@ -139,3 +145,10 @@ void CMainFrame::OnPrintSetup()
     QPageSetupDialog dialog(&m_app.SharedPrinter(), this);
     dialog.exec();
 }
+
+bool CMainFrame::CanOpenNewWindow() const
+{
+    return false;
+}
+
+void CMainFrame::OnWindowNew() { }

@@ -9,6 +9,7 @@
 #include "terminal/CPdqcomm.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -65,6 +66,7 @@ BOOL CTermView::OnCreate()
 {
     // The window opens all the same, with what could be read and defaults for the rest.
     m_session.ReadDriver();
+    m_strDriverName = QFileInfo(m_session.Driver().FileName()).completeBaseName();
 
     // The engine's control: a child of this view with id 3047.
     m_pControl = new CPdqcomm(this, CPdqcomm::kControlId);

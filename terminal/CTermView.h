@@ -100,6 +100,8 @@ public:
     void OnDestroy() override;
     QString DocumentTitle() const override { return m_document.GetTitle(); }
     unsigned MenuId() const override { return 130; }
+    // The driver's file name without its extension ("Vt100"): a terminal driver holds no name.
+    QString DriverName() const override { return m_strDriverName; }
 
     // ITerminalClient: typed characters go through OnChar; key codes and answers of the terminal go to
     // the port as they are.
@@ -146,5 +148,6 @@ private:
     CPdqcomm* m_pControl = nullptr;
     std::uint64_t m_nReceivedBytes = 0;
     CString m_strDisplay; // the display text of one slice, kept for its buffer
+    QString m_strDriverName;
     bool m_bDestroyed = false;
 };
