@@ -50,6 +50,8 @@ QString CMainFrame::ChooseSaveFile(unsigned filterId, const QString& title, cons
         return m_chooseFile(title, dir, filters.join(QStringLiteral(";;")));
     QFileDialog dialog(this, title, dir);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The driver commands ask before a driver is replaced, saying where its old bytes are kept.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(parts.value(0) == QLatin1String("*") ? QString() : parts.value(0));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
