@@ -20,6 +20,20 @@ void CChildFrame::UpdateTitle()
     setWindowTitle(ChildWindowTitle(*m_pView));
 }
 
+bool CChildFrame::AgreeToClose(bool ask)
+{
+    if (!m_bCloseAgreed && ask && !m_pView->CanCloseFrame())
+        return false;
+    m_bCloseAgreed = true;
+    return true;
+}
+
+void CChildFrame::WithdrawAgreement()
+{
+    if (!m_bDestroyed)
+        m_bCloseAgreed = false;
+}
+
 void CChildFrame::closeEvent(QCloseEvent* event)
 {
     if (m_bDestroyed) {

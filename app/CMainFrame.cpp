@@ -13,7 +13,6 @@
 #include "session/IChildView.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -470,53 +469,4 @@ bool CMainFrame::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
-}
-
-void CMainFrame::ResumeExit()
-{
-    if (!m_bExitPending)
-        return;
-    // Another close now would cut a window's wait short.
-    for (QMdiSubWindow* window : m_pMdiArea->subWindowList()) {
-        auto* child = qobject_cast<CChildFrame*>(window);
-        if (child && child->IsFinishingTransmission())
-            return;
-    }
-    m_bExitPending = false;
-    close();
-}
-
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
-    // The placement first: the restored rectangle, and the show state of the moment.
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    m_app.m_rectWindow = CRect { normal.left(), normal.top(), normal.left() + normal.width(),
-        normal.top() + normal.height() };
-    m_app.m_nCmdShow = isMinimized() ? CVantrixApp::ShowState::Minimized
-        : isMaximized()              ? CVantrixApp::ShowState::Maximized
-                                     : CVantrixApp::ShowState::Normal;
-    m_pMdiArea->closeAllSubWindows();
-    const QList<QMdiSubWindow*> left = m_pMdiArea->subWindowList();
-    if (!left.isEmpty()) {
-        // Windows whose port still sends what it took close by themselves, and the exit goes on after the
-        // last of them; a window that refused to close (the save question) ends the exit here.
-        m_bExitPending = std::all_of(left.begin(), left.end(), [](QMdiSubWindow* window) {
-            auto* child = qobject_cast<CChildFrame*>(window);
-            return child && child->IsFinishingTransmission();
-        });
-        if (m_bExitPending) {
-            for (QMdiSubWindow* window : left)
-                connect(window, &QObject::destroyed, this,
-                    [this] { QTimer::singleShot(0, this, [this] { ResumeExit(); }); });
-        }
-        event->ignore();
-        return;
-    }
-    m_bExitPending = false;
-    // After the instrument windows, so that no cell arrives after a workbook's save question.
-    if (!CloseWorkbookWindows()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
 }

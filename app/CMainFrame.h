@@ -18,6 +18,8 @@
 class CChildFrame;
 class CFunctionKeyBar;
 class CLockIndicators;
+class CWorkbookTab;
+class CWorkbookWindow;
 struct KeyboardLockStates;
 class QLabel;
 class QMdiArea;
@@ -86,6 +88,11 @@ public:
     void OnDriverCommand(unsigned id);
     // Closes every workbook window, each asking about its modified workbooks; false when one stays.
     static bool CloseWorkbookWindows();
+    // SIGINT: the exit with its questions. SIGTERM, or SIGINT a second time: the exit without them, what
+    // is unsaved kept in the recovery folder first.
+    void OnTerminationSignal(int signal);
+    // A file of the recovery folder: a workbook into the workbook window, a text into a text window.
+    void OpenRecoveredFile(const QString& path);
 
     unsigned CurrentMenuId() const { return m_nCurrentMenu; }
     QMdiArea* MdiArea() const { return m_pMdiArea; }
@@ -118,9 +125,23 @@ private:
         std::vector<QAction*> recentActions;
     };
 
+    // What the exit does with a workbook once the windows have closed.
+    struct WorkbookAnswer {
+        enum Answer { Unasked, Save, Discard };
+        QPointer<CWorkbookWindow> window;
+        QPointer<CWorkbookTab> workbook;
+        Answer answer;
+    };
+
     // The exit waits for windows that finish their transmission: after each one's end, the exit goes on
     // once none is left waiting.
     void ResumeExit();
+    // Every window's question, then every modified workbook's (none when `ask` is false); false when one
+    // was cancelled, and then nothing is agreed.
+    bool AskExitQuestions(bool ask);
+    bool CloseWorkbooksAsAnswered();
+    // The unsaved window texts and workbooks into the recovery folder.
+    void KeepUnsavedWork();
 
     void CreateStatusBar();
     void ShowLockStates(const KeyboardLockStates& states);
@@ -173,6 +194,10 @@ private:
     CLockIndicators* m_pLockIndicators = nullptr;
     QString m_strLockText[3]; // "CAP", "NUM", "SCRL" while the lock is on
     bool m_bExitPending = false; // an exit waits for windows that finish their transmission
+    bool m_bExitAgreed = false; // the exit's questions were answered
+    bool m_bUnattendedExit = false; // nobody can be asked (SIGTERM)
+    int m_nInterrupts = 0; // SIGINTs since the last cancelled exit
+    std::vector<WorkbookAnswer> m_workbookAnswers;
     bool m_bPaneBorrowed[3] = {}; // a window's text (the elapsed time) holds the pane
     QHash<unsigned, MenuSet> m_menuSets;
     std::vector<std::pair<QAction*, Accelerator>> m_accelerators;

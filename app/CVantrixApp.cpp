@@ -6,6 +6,7 @@
 #include "app/CMainFrame.h"
 #include "app/InstrumentTemplate.h"
 #include "app/ProfileFormat.h"
+#include "app/RecoveryFiles.h"
 #include "app/TerminalTemplate.h"
 #include "instrument/CVantrixView.h"
 #include "records/DriverDirectory.h"
@@ -101,6 +102,7 @@ bool CVantrixApp::InitInstance(const QStringList& arguments)
     m_bAutoConnect = FALSE;
     if (m_bOpenTerminal)
         m_pMainWnd->CreateFromTemplate(CDocTemplate::kTerminal);
+    ReopenRecoveredFiles();
     return true;
 }
 
@@ -142,6 +144,28 @@ void CVantrixApp::ParseStartOptions(const QStringList& arguments)
         }
         // Anything else would go to the automation server switches, which this build leaves out.
     }
+}
+
+void CVantrixApp::ReopenRecoveredFiles()
+{
+    const QStringList files = m_pProfile->value(Key("RecoveredFiles")).toStringList();
+    if (files.isEmpty())
+        return;
+    m_pProfile->remove(Key("RecoveredFiles"));
+    m_pProfile->sync();
+    QStringList names;
+    for (const QString& path : files) {
+        if (!QFileInfo::exists(path))
+            continue;
+        names << QFileInfo(path).fileName();
+        m_pMainWnd->OpenRecoveredFile(path);
+    }
+    if (!names.isEmpty())
+        m_pMainWnd->SetPaneText(IFrameServices::kMessagePane,
+            QStringLiteral(
+                "Vantrix was ended last time with work nobody could be asked to save. It was kept in %1 "
+                "and is open again: %2.")
+                .arg(RecoveryFolder(), names.join(QStringLiteral(", "))));
 }
 
 void CVantrixApp::ConnectStartDriver()
@@ -195,6 +219,8 @@ void CVantrixApp::ExitInstance()
     m_pProfile->setValue(Key("Window"), FormatWindowRect(m_rectWindow));
     m_pProfile->setValue(Key("LastUsedDriver"), FromPath(m_strLastUsedDriver));
     m_pProfile->setValue(Key("LastTerminalDriver"), FromPath(m_strLastTerminalDriver));
+    if (!m_recoveredFiles.isEmpty())
+        m_pProfile->setValue(Key("RecoveredFiles"), m_recoveredFiles);
     m_recentFiles.WriteList(*m_pProfile);
     m_pProfile->sync();
 }

@@ -99,27 +99,6 @@ TEST(DriverCommandsTest, AddInstrumentSavesUnderTheNameEnteredAndPadsTheKeys)
     EXPECT_EQ(back.keys.m_arrCommands.size(), 8u);
 }
 
-// Answers each question box with `button` and keeps its text.
-class QuestionAnswerer {
-public:
-    explicit QuestionAnswerer(QMessageBox::StandardButton button)
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, button] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                m_texts << box->text();
-                box->button(button)->click();
-            }
-        });
-        m_timer.start();
-    }
-    const QStringList& Texts() const { return m_texts; }
-
-private:
-    QTimer m_timer;
-    QStringList m_texts;
-};
-
 // Add Instrument and Add Terminal replace a driver of the same name only when the user agrees, and keep
 // its bytes as NAME.bak then; No asks for another name. Before, the driver was overwritten unasked.
 TEST(DriverCommandsTest, AddAsksBeforeReplacingADriverAndKeepsItAsBackup)
@@ -141,7 +120,7 @@ TEST(DriverCommandsTest, AddAsksBeforeReplacingADriverAndKeepsItAsBackup)
         sheet.OkButton()->click();
     };
     {
-        QuestionAnswerer no(QMessageBox::No);
+        vtest::QuestionAnswerer no(QMessageBox::No);
         etest::ModalSheet act(enterScale);
         const DriverCommandResult kept = AddInstrument(nullptr, choose);
         ASSERT_EQ(no.Texts().size(), 1);
@@ -154,7 +133,7 @@ TEST(DriverCommandsTest, AddAsksBeforeReplacingADriverAndKeepsItAsBackup)
         EXPECT_FALSE(fs::exists(existing.string() + ".bak"));
     }
     {
-        QuestionAnswerer yes(QMessageBox::Yes);
+        vtest::QuestionAnswerer yes(QMessageBox::Yes);
         etest::ModalSheet act(enterScale);
         const DriverCommandResult replaced = AddInstrument(nullptr, NoChoice());
         EXPECT_EQ(yes.Texts().size(), 1);
@@ -176,7 +155,7 @@ TEST(DriverCommandsTest, AddAsksBeforeReplacingADriverAndKeepsItAsBackup)
     const SavePathChooser chooseTerminal = [&](QWidget*, const std::string&) {
         return std::optional<std::string>(answers[static_cast<std::size_t>(asked++)]);
     };
-    QuestionAnswerer no(QMessageBox::No);
+    vtest::QuestionAnswerer no(QMessageBox::No);
     etest::ModalSheet act([](CPropSheet& sheet) { sheet.OkButton()->click(); });
     const DriverCommandResult result = AddTerminal(nullptr, chooseTerminal);
     EXPECT_EQ(asked, 2);
