@@ -198,7 +198,8 @@ TEST_F(InstrumentWorksheetTest, ExitAsksAboutTheModifiedWorkbook)
         m_frame->close();
         EXPECT_EQ(asked, QStringList { QStringLiteral("Save the changes to Book1?") });
         EXPECT_EQ(m_frame->isVisible(), answer == QMessageBox::Cancel);
-        EXPECT_TRUE(m_frame->MdiArea()->subWindowList().isEmpty());
+        // Cancel leaves the instrument window open and connected.
+        EXPECT_EQ(m_frame->MdiArea()->subWindowList().isEmpty(), answer != QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel) {
             EXPECT_EQ(WorkbookWindows().size(), 1);
         }
