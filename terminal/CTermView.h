@@ -63,8 +63,8 @@ public:
     // view, ApplySettings, function keys padded and their captions set, the bar shown, focus to the
     // control. Call once the view sits in its frame. FALSE when the window cannot be created.
     BOOL OnCreate();
-    // SetupTerminal of the engine, then the frame sized from the control and the panel and centred in the
-    // workspace.
+    // SetupTerminal of the engine (a screen size out of range taken as the default, and said), then the
+    // frame sized from the control and the panel.
     void ApplySettings();
 
     void OnReceive();
@@ -138,6 +138,9 @@ private:
     // The frame: the control's client area, the panel, the borders and the room of a vertical scroll bar;
     // centred in the workspace when asked.
     void FitFrame(bool centre);
+    // Centred in the workspace when it is the only window there, else where the workspace's cascade put it.
+    void PlaceFrame();
+    void KeepScreenSizeInRange();
     void FocusControl();
     QMdiSubWindow* Frame() const;
 
