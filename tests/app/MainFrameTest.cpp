@@ -284,6 +284,37 @@ TEST_F(MainFrameTest, ConnectInstrumentAsksAgainAfterTheStartUpDriver)
     frame->close();
 }
 
+// Before, a driver that is not there opened on default settings without a word.
+TEST_F(MainFrameTest, StartUpDriverThatIsNotThereIsSaidInTheMessageBar)
+{
+    m_frame->close();
+    const struct {
+        const char* argument;
+        const char* message;
+    } cases[] = {
+        { "-DTypo.tbb",
+            "Typo.tbb does not exist: this window uses default settings and saves them as Typo.tbb when it "
+            "closes." },
+        { "/D",
+            "-D names no driver file: this window uses default settings and writes no driver when it "
+            "closes." },
+    };
+    for (const auto& c : cases) {
+        CVantrixApp app;
+        ASSERT_TRUE(app.InitInstance({ QLatin1String(c.argument) }));
+        ASSERT_EQ(app.MainFrame()->MdiArea()->subWindowList().size(), 1) << c.argument;
+        auto* view = qobject_cast<CVantrixView*>(app.MainFrame()->MdiArea()->subWindowList()[0]->widget());
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->ConnectionPanel().Messages()->Text().contains(QLatin1String(c.message)))
+            << view->ConnectionPanel().Messages()->Text().toStdString();
+        app.MainFrame()->MdiArea()->closeAllSubWindows();
+        ASSERT_TRUE(vtest::WaitUntil([&] { return app.MainFrame()->MdiArea()->subWindowList().isEmpty(); }));
+        app.MainFrame()->close();
+    }
+    // The missing driver is made at the close, as the message said.
+    EXPECT_TRUE(QFileInfo::exists(m_drivers.filePath("Typo.tbb")));
+}
+
 // Alt+letter opens one menu of the menu bar and one item of a menu: no two share a letter.
 TEST_F(MainFrameTest, MnemonicsAreUniqueInEveryMenuBarAndMenu)
 {
