@@ -55,6 +55,19 @@ CMainFrame::CMainFrame(CVantrixApp& app, QWidget* parent)
     CreateStatusBar();
     CreateMenus();
     CreateAccelerators();
+    // Shift+F1 (What's This?) and a click name what a control is for.
+    m_pMdiArea->setWhatsThis(QStringLiteral(
+        "The workspace: one window per instrument (its received text), terminal (its screen) or text file. "
+        "Connect Instrument and Terminal Emulation open them."));
+    m_pKeyBar->setWhatsThis(
+        QStringLiteral("The function keys F1 to F8 of the active window's driver: each sends "
+                       "its command to the line. Extras > Options sets them."));
+    m_pMessagePane->setWhatsThis(QStringLiteral("Prompts, and what a command just did or could not do."));
+    m_pCountPane->setWhatsThis(QStringLiteral(
+        "The bytes received, when the profile asks for them, or the progress of a file being sent."));
+    for (QLabel* indicator : m_pIndicator)
+        indicator->setWhatsThis(QStringLiteral(
+            "Caps Lock, Num Lock and Scroll Lock; while a file is sent, its elapsed time in the last pane."));
 
     ShowFunctionKeyBar(FALSE);
     SetPaneText(kCountPane, QString());
@@ -341,9 +354,7 @@ bool CMainFrame::OnFrameUpdate(unsigned id, CCmdUI& ui)
     case cmd::kWindowArrange:
         ui.enabled = m_pActiveChild != nullptr;
         return true;
-    case cmd::kWindowNew:
-        ui.enabled = CanOpenNewWindow();
-        return true;
+
     default:
         if (id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + CRecentFileList::kSize)
             return true;
@@ -407,9 +418,6 @@ bool CMainFrame::OnFrameCommand(unsigned id)
     case cmd::kFileClose:
         if (m_pActiveChild)
             m_pActiveChild->close();
-        return true;
-    case cmd::kWindowNew:
-        OnWindowNew();
         return true;
     case cmd::kWindowCascade:
         m_pMdiArea->cascadeSubWindows();

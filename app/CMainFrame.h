@@ -173,9 +173,6 @@ private:
     bool OnFrameCommand(unsigned id);
     bool OnFrameUpdate(unsigned id, CCmdUI& ui);
     void OnFileNew();
-    // Window > New Window: another window on the active instrument window's text.
-    bool CanOpenNewWindow() const;
-    void OnWindowNew();
     void OnFileOpen();
     void OpenDocument(const QString& path);
     void OnPrintSetup();

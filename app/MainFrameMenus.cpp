@@ -65,8 +65,6 @@ QString StandardPrompt(unsigned id)
         return QStringLiteral("Arrange windows as non-overlapping tiles\nTile Windows");
     case cmd::kWindowArrange:
         return QStringLiteral("Arrange icons at the bottom of the window\nArrange Icons");
-    case cmd::kWindowNew:
-        return QStringLiteral("Open another window for the active document\nNew Window");
     case cmd::kEditSelectAll:
         return QStringLiteral("Select the entire document\nSelect All");
     case cmd::kConnectAnother:
@@ -95,6 +93,7 @@ QAction* CMainFrame::MakeAction(MenuSet* set, unsigned id, const QString& text, 
     action->setData(id);
     const QStringList prompt = Prompt(id).split(QLatin1Char('\n'));
     action->setStatusTip(prompt.value(0));
+    action->setWhatsThis(prompt.value(0));
     if (prompt.size() > 1)
         action->setToolTip(prompt[1]);
     connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -274,12 +273,11 @@ QMenu* CMainFrame::AddExtrasMenu(MenuSet& set)
     return extras;
 }
 
-// New Window, the arrangement of the windows, and below them one entry per open window ("&1 Vantri1 –
+// The arrangement of the windows, and below them one entry per open window ("&1 Vantri1 –
 // Balance"), filled when the menu opens.
 void CMainFrame::AddWindowMenu(MenuSet& set)
 {
     QMenu* window = AddMenu(set, QStringLiteral("&Window"));
-    AddItem(set, window, cmd::kWindowNew, QStringLiteral("&New Window"));
     AddItem(set, window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
     AddItem(set, window, cmd::kWindowTileHorz, QStringLiteral("&Tile"));
     AddItem(set, window, cmd::kWindowArrange, QStringLiteral("&Arrange Icons"));

@@ -87,6 +87,10 @@ BOOL CTermView::OnCreate()
     connect(m_pControl, &CPdqcomm::ScreenResized, this, [this] { FitFrame(false); });
     // Whatever in the frame is given the focus, typed keys go to the line.
     setFocusProxy(m_pControl);
+    m_pControl->setWhatsThis(
+        QStringLiteral("The terminal screen: what the device sends, as the driver's emulation "
+                       "shows it. Typed keys go to the line; Ctrl+Shift+C and Ctrl+Shift+V "
+                       "copy and paste."));
 
     ApplySettings();
 

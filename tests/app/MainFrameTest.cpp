@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QWhatsThis>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,20 @@ TEST_F(MainFrameTest, StartUpDriverThatIsNotThereIsSaidInTheMessageBar)
     }
     // The missing driver is made at the close, as the message said.
     EXPECT_TRUE(QFileInfo::exists(m_drivers.filePath("Typo.tbb")));
+}
+
+// Shift+F1 enters What's This mode, and the main controls have a text to show in it.
+TEST_F(MainFrameTest, ContextHelpShowsWhatTheMainControlsAreFor)
+{
+    m_frame->OnCommand(cmd::kContextHelp);
+    EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
+    QWhatsThis::leaveWhatsThisMode();
+    for (QWidget* control : { static_cast<QWidget*>(m_frame->MdiArea()),
+             static_cast<QWidget*>(m_frame->KeyBar()), m_frame->findChild<QWidget*>(QStringLiteral("pane0")),
+             m_frame->findChild<QWidget*>(QStringLiteral("pane1")) })
+        EXPECT_FALSE(control->whatsThis().isEmpty()) << control->objectName().toStdString();
+    EXPECT_EQ(m_frame->MenuAction(CMainFrame::kMenuFrame, cmd::kConnectInstrument)->whatsThis(),
+        QStringLiteral("Connect / Disconnect Instrument"));
 }
 
 // Alt+letter opens one menu of the menu bar and one item of a menu: no two share a letter.
