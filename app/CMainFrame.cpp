@@ -7,6 +7,7 @@
 #include "app/CFunctionKeyBar.h"
 #include "app/CHelpManual.h"
 #include "app/CLockIndicators.h"
+#include "app/CWorkbookPlacer.h"
 #include "res/Strings.h"
 #include "session/CommandIds.h"
 #include "session/Cp1252Text.h"
@@ -71,6 +72,9 @@ CMainFrame::CMainFrame(CVantrixApp& app, QWidget* parent)
 
     ShowFunctionKeyBar(FALSE);
     SetPaneText(kCountPane, QString());
+
+    // The workbook window opens beside this one and leaves the focus where it was.
+    new CWorkbookPlacer(this);
 
     // The toolbar follows the state of the commands, as the menus do when they open.
     auto* idle = new QTimer(this);

@@ -4,11 +4,14 @@
 #include "app/CFunctionKeyBar.h"
 #include "app/CMainFrame.h"
 #include "app/CVantrixApp.h"
+#include "app/CWorkbookPlacer.h"
 #include "instrument/CVantrixView.h"
 #include "session/CommandIds.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TestDriver.h"
+#include "workbook/CWorkbookTab.h"
+#include "workbook/CWorkbookWindow.h"
 
 #include <QInputDialog>
 #include <QMdiArea>
@@ -314,6 +317,43 @@ TEST_F(MainFrameTest, StartUpDriverThatIsNotThereIsSaidInTheMessageBar)
     }
     // The missing driver is made at the close, as the message said.
     EXPECT_TRUE(QFileInfo::exists(m_drivers.filePath("Typo.tbb")));
+}
+
+// Before, the workbook window opened over the main window and took the focus from the instrument window.
+TEST_F(MainFrameTest, WorkbookWindowOpensBesideWithoutTakingTheFocus)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    EXPECT_EQ(
+        CWorkbookPlacer::Beside(QRect(0, 0, 1000, 800), QSize(820, 520), screen), QRect(1000, 0, 820, 520));
+    EXPECT_EQ(CWorkbookPlacer::Beside(QRect(1200, 100, 700, 800), QSize(820, 520), screen),
+        QRect(380, 100, 820, 520));
+    EXPECT_EQ(
+        CWorkbookPlacer::Beside(QRect(0, 0, 1600, 800), QSize(820, 520), screen), QRect(1100, 0, 820, 520));
+    EXPECT_EQ(CWorkbookPlacer::Beside(QRect(100, 900, 1720, 100), QSize(820, 520), screen),
+        QRect(1100, 560, 820, 520));
+
+    vtest::PtyPair pty;
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    const QString driver = m_drivers.filePath("Scale.tbb");
+    ASSERT_TRUE(vtest::WriteBalanceDriver(driver.toStdString(), pty.SlavePath(),
+        [](vtest::InstrumentRecords& r) { r.driver.m_bExcel = TRUE; }));
+    m_frame->setGeometry(0, 0, 380, 500);
+    m_frame->activateWindow();
+    ASSERT_TRUE(vtest::WaitUntil([&] { return m_frame->isActiveWindow(); }));
+    m_frame->SetFileChooser([&](const QString&, const QString&, const QString&) { return driver; });
+    m_frame->OnCommand(cmd::kConnectInstrument);
+    CWorkbookWindow* workbook = CWorkbookWindow::Running();
+    ASSERT_NE(workbook, nullptr);
+    ASSERT_TRUE(vtest::WaitUntil([&] { return workbook->isVisible(); }));
+    vtest::Spin(std::chrono::milliseconds(50));
+    EXPECT_FALSE(workbook->frameGeometry().intersects(m_frame->frameGeometry()))
+        << workbook->frameGeometry().x() << " " << m_frame->frameGeometry().right();
+    EXPECT_TRUE(vtest::WaitUntil([&] { return QApplication::activeWindow() == m_frame; }));
+    m_frame->MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().isEmpty(); }));
+    for (int i = 0; i < workbook->WorkbookCount(); ++i)
+        workbook->Workbook(i)->SetModified(false);
+    workbook->close();
 }
 
 // Shift+F1 enters What's This mode, and the main controls have a text to show in it.
