@@ -11,10 +11,12 @@
 #include "terminal/CPdqcomm.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,8 +87,13 @@ BOOL CTermView::OnCreate()
     m_pControl->SetScrollBackLines(m_app.GetProfileInt("Settings", "ScrollBackLines", 0));
     // The line may switch the screen between 80 and 132 columns (DECCOLM): the frame follows.
     connect(m_pControl, &CPdqcomm::ScreenResized, this, [this] { FitFrame(false); });
-    // Whatever in the frame is given the focus, typed keys go to the line.
+    // Whatever in the frame is given the focus, typed keys go to the line. When the main window becomes
+    // active (at start-up, after a dialog, back from another program) the workspace gives the focus to
+    // the first widget of the frame that takes it, a label of the connection bar: the screen takes it
+    // back, so that typed keys reach the line without a click.
     setFocusProxy(m_pControl);
+    if (QWidget* top = window(); top && top != this)
+        top->installEventFilter(this);
     m_pControl->setWhatsThis(
         QStringLiteral("The terminal screen: what the device sends, as the driver's emulation "
                        "shows it. Typed keys go to the line; Ctrl+Shift+C and Ctrl+Shift+V "
@@ -207,6 +214,16 @@ QMdiSubWindow* CTermView::Frame() const
             return sub;
     }
     return nullptr;
+}
+
+bool CTermView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && watched == window()) {
+        QMdiSubWindow* frame = Frame();
+        if (frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame)
+            QTimer::singleShot(0, this, [this] { FocusControl(); });
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void CTermView::OnActivateView(bool activate)

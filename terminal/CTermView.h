@@ -121,6 +121,10 @@ public:
     // The session's engine.
     CComm& m_comm;
 
+protected:
+    // The main window's activation gives the screen the focus back (see OnCreate).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // IPortSessionClient: received bytes go to the control, in slices.
     void OnComMessage(std::uintptr_t wParam, std::intptr_t lParam) override;
