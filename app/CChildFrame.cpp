@@ -17,7 +17,21 @@ CChildFrame::CChildFrame(QWidget* viewWidget, IChildView* view, QWidget* parent)
 
 void CChildFrame::UpdateTitle()
 {
-    setWindowTitle(m_pView->DocumentTitle());
+    setWindowTitle(ChildWindowTitle(*m_pView));
+}
+
+bool CChildFrame::AgreeToClose(bool ask)
+{
+    if (!m_bCloseAgreed && ask && !m_pView->CanCloseFrame())
+        return false;
+    m_bCloseAgreed = true;
+    return true;
+}
+
+void CChildFrame::WithdrawAgreement()
+{
+    if (!m_bDestroyed)
+        m_bCloseAgreed = false;
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

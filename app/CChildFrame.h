@@ -17,6 +17,11 @@ public:
     void UpdateTitle();
     // The close was agreed to and waits for the view's port to finish its transmission.
     bool IsFinishingTransmission() const { return m_bCloseAgreed && !m_bDestroyed; }
+    // The exit asks each window's question before it closes any: true when the window may close (the
+    // view's save prompt agreed, or `ask` false: nobody can be asked), and the close that follows does not
+    // ask again. Withdraw takes the agreement back when the exit was cancelled after all.
+    bool AgreeToClose(bool ask);
+    void WithdrawAgreement();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -7,14 +7,13 @@
 #include "app/CFunctionKeyBar.h"
 #include "app/CHelpManual.h"
 #include "app/CLockIndicators.h"
+#include "app/CWorkbookPlacer.h"
 #include "res/Strings.h"
 #include "session/CommandIds.h"
 #include "session/Cp1252Text.h"
 #include "session/IChildView.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QCursor>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 #include <algorithm>
 
@@ -56,9 +56,25 @@ CMainFrame::CMainFrame(CVantrixApp& app, QWidget* parent)
     CreateStatusBar();
     CreateMenus();
     CreateAccelerators();
+    // Shift+F1 (What's This?) and a click name what a control is for.
+    m_pMdiArea->setWhatsThis(QStringLiteral(
+        "The workspace: one window per instrument (its received text), terminal (its screen) or text file. "
+        "Connect Instrument and Terminal Emulation open them."));
+    m_pKeyBar->setWhatsThis(
+        QStringLiteral("The function keys F1 to F8 of the active window's driver: each sends "
+                       "its command to the line. Extras > Options sets them."));
+    m_pMessagePane->setWhatsThis(QStringLiteral("Prompts, and what a command just did or could not do."));
+    m_pCountPane->setWhatsThis(QStringLiteral(
+        "The bytes received, when the profile asks for them, or the progress of a file being sent."));
+    for (QLabel* indicator : m_pIndicator)
+        indicator->setWhatsThis(QStringLiteral(
+            "Caps Lock, Num Lock and Scroll Lock; while a file is sent, its elapsed time in the last pane."));
 
     ShowFunctionKeyBar(FALSE);
     SetPaneText(kCountPane, QString());
+
+    // The workbook window opens beside this one and leaves the focus where it was.
+    new CWorkbookPlacer(this);
 
     // The toolbar follows the state of the commands, as the menus do when they open.
     auto* idle = new QTimer(this);
@@ -313,7 +329,9 @@ bool CMainFrame::OnFrameUpdate(unsigned id, CCmdUI& ui)
 {
     switch (id) {
     case cmd::kConnectInstrument:
+    case cmd::kConnectAnother:
     case cmd::kTerminalEmulation:
+    case cmd::kOpenTerminal:
     case cmd::kAddInstrument:
     case cmd::kModifyInstrument:
     case cmd::kAddTerminal:
@@ -340,6 +358,7 @@ bool CMainFrame::OnFrameUpdate(unsigned id, CCmdUI& ui)
     case cmd::kWindowArrange:
         ui.enabled = m_pActiveChild != nullptr;
         return true;
+
     default:
         if (id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + CRecentFileList::kSize)
             return true;
@@ -353,7 +372,11 @@ bool CMainFrame::OnFrameCommand(unsigned id)
     case cmd::kConnectInstrument:
         OnConnectInstrument();
         return true;
+    case cmd::kConnectAnother:
+        OnConnectInstrument(true);
+        return true;
     case cmd::kTerminalEmulation:
+    case cmd::kOpenTerminal:
         OnTerminalEmulation();
         return true;
     case cmd::kAddInstrument:
@@ -387,7 +410,8 @@ bool CMainFrame::OnFrameCommand(unsigned id)
         CHelpManual::Open(CHelpManual::PageFor(m_pActiveChild), this);
         return true;
     case cmd::kContextHelp:
-        CHelpManual::Open(CHelpManual::PageFor(QApplication::widgetAt(QCursor::pos())), this);
+        // The pointer becomes a question mark; the next click shows the text of what it clicks on.
+        QWhatsThis::enterWhatsThisMode();
         return true;
     case cmd::kViewToolbar:
         m_pToolBar->setVisible(!m_pToolBar->isVisible());
@@ -439,7 +463,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
     if (IChildView* view = ActiveView()) {
         SwitchMenu(view->MenuId());
         view->OnActivateView(true);
-        setWindowTitle(title + QStringLiteral(" - ") + view->DocumentTitle());
+        setWindowTitle(title + QStringLiteral(" - ") + ChildWindowTitle(*view));
     } else {
         SwitchMenu(kMenuFrame);
         setWindowTitle(title);
@@ -457,53 +481,4 @@ bool CMainFrame::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
-}
-
-void CMainFrame::ResumeExit()
-{
-    if (!m_bExitPending)
-        return;
-    // Another close now would cut a window's wait short.
-    for (QMdiSubWindow* window : m_pMdiArea->subWindowList()) {
-        auto* child = qobject_cast<CChildFrame*>(window);
-        if (child && child->IsFinishingTransmission())
-            return;
-    }
-    m_bExitPending = false;
-    close();
-}
-
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
-    // The placement first: the restored rectangle, and the show state of the moment.
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    m_app.m_rectWindow = CRect { normal.left(), normal.top(), normal.left() + normal.width(),
-        normal.top() + normal.height() };
-    m_app.m_nCmdShow = isMinimized() ? CVantrixApp::ShowState::Minimized
-        : isMaximized()              ? CVantrixApp::ShowState::Maximized
-                                     : CVantrixApp::ShowState::Normal;
-    m_pMdiArea->closeAllSubWindows();
-    const QList<QMdiSubWindow*> left = m_pMdiArea->subWindowList();
-    if (!left.isEmpty()) {
-        // Windows whose port still sends what it took close by themselves, and the exit goes on after the
-        // last of them; a window that refused to close (the save question) ends the exit here.
-        m_bExitPending = std::all_of(left.begin(), left.end(), [](QMdiSubWindow* window) {
-            auto* child = qobject_cast<CChildFrame*>(window);
-            return child && child->IsFinishingTransmission();
-        });
-        if (m_bExitPending) {
-            for (QMdiSubWindow* window : left)
-                connect(window, &QObject::destroyed, this,
-                    [this] { QTimer::singleShot(0, this, [this] { ResumeExit(); }); });
-        }
-        event->ignore();
-        return;
-    }
-    m_bExitPending = false;
-    // After the instrument windows, so that no cell arrives after a workbook's save question.
-    if (!CloseWorkbookWindows()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
 }

@@ -7,15 +7,19 @@
 #include "session/IFrameServices.h"
 
 #include <QHash>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
 
+#include <utility>
 #include <vector>
 
 class CChildFrame;
 class CFunctionKeyBar;
 class CLockIndicators;
+class CWorkbookTab;
+class CWorkbookWindow;
 struct KeyboardLockStates;
 class QLabel;
 class QMdiArea;
@@ -31,6 +35,10 @@ public:
     static constexpr unsigned kMenuFrame = 128;
     static constexpr unsigned kMenuInstrument = 129;
     static constexpr unsigned kMenuTerminal = 130;
+    // A window that shows a text file and touches no port.
+    static constexpr unsigned kMenuText = 131;
+    // The Window menu lists at most this many windows.
+    static constexpr int kWindowListSize = 9;
     static constexpr int kCountPaneWidth = 300;
 
     explicit CMainFrame(CVantrixApp& app, QWidget* parent = nullptr);
@@ -57,8 +65,12 @@ public:
     // Commands: routed to the active window first, then to the frame. Disabled commands do nothing.
     void OnCommand(unsigned id);
     CCmdUI UpdateCommand(unsigned id);
-    void OnConnectInstrument();
+    // Connect Instrument: the driver chosen in its dialog (the one of option D, without a dialog, at
+    // start-up), in a new connected window. `ask`: the dialog whatever the start options said.
+    void OnConnectInstrument(bool ask = false);
     void OnTerminalEmulation();
+    // A connected instrument window on the driver at `driverPath` (empty: a window without a driver).
+    CChildFrame* ConnectDriver(const CString& driverPath);
 
     // Creates a window from the template whose file-new name equals that of resource `resourceId`
     // (the last template when none does); with a path, the window opens that file.
@@ -76,6 +88,11 @@ public:
     void OnDriverCommand(unsigned id);
     // Closes every workbook window, each asking about its modified workbooks; false when one stays.
     static bool CloseWorkbookWindows();
+    // SIGINT: the exit with its questions. SIGTERM, or SIGINT a second time: the exit without them, what
+    // is unsaved kept in the recovery folder first.
+    void OnTerminationSignal(int signal);
+    // A file of the recovery folder: a workbook into the workbook window, a text into a text window.
+    void OpenRecoveredFile(const QString& path);
 
     unsigned CurrentMenuId() const { return m_nCurrentMenu; }
     QMdiArea* MdiArea() const { return m_pMdiArea; }
@@ -95,6 +112,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A frame key, and the one it moves to while a terminal window is active (none: the line's there).
+    struct Accelerator {
+        unsigned id;
+        QKeySequence key;
+        QKeySequence terminalKey;
+    };
     struct MenuSet {
         QList<QMenu*> menus;
         QHash<unsigned, QAction*> actions;
@@ -102,9 +125,23 @@ private:
         std::vector<QAction*> recentActions;
     };
 
+    // What the exit does with a workbook once the windows have closed.
+    struct WorkbookAnswer {
+        enum Answer { Unasked, Save, Discard };
+        QPointer<CWorkbookWindow> window;
+        QPointer<CWorkbookTab> workbook;
+        Answer answer;
+    };
+
     // The exit waits for windows that finish their transmission: after each one's end, the exit goes on
     // once none is left waiting.
     void ResumeExit();
+    // Every window's question, then every modified workbook's (none when `ask` is false); false when one
+    // was cancelled, and then nothing is agreed.
+    bool AskExitQuestions(bool ask);
+    bool CloseWorkbooksAsAnswered();
+    // The unsaved window texts and workbooks into the recovery folder.
+    void KeepUnsavedWork();
 
     void CreateStatusBar();
     void ShowLockStates(const KeyboardLockStates& states);
@@ -113,12 +150,17 @@ private:
     void CreateFrameMenu(MenuSet& set);
     void CreateInstrumentMenu(MenuSet& set);
     void CreateTerminalMenu(MenuSet& set);
+    void CreateTextMenu(MenuSet& set);
     QMenu* AddMenu(MenuSet& set, const QString& title);
     void AddItem(MenuSet& set, QMenu* menu, unsigned id, const QString& text);
+    void AddDocumentFileItems(MenuSet& set, QMenu* file);
     void AddFileMenuEnd(MenuSet& set, QMenu* file);
-    void AddEditMenu(MenuSet& set, const QString& copy, const QString& paste);
+    QMenu* AddEditMenu(MenuSet& set, const QString& copy, const QString& paste);
     void AddViewMenu(MenuSet& set);
     QMenu* AddExtrasMenu(MenuSet& set);
+    void AddWindowMenu(MenuSet& set);
+    void FillWindowList(QMenu* menu);
+    void AddOtherWindowItems(MenuSet& set, QMenu* connectMenu, QMenu* terminalMenu);
     void AddDriverCommandItems(MenuSet& set, QMenu* connectMenu, QMenu* terminalMenu);
     void CreateAccelerators();
     void AddHelpMenu(MenuSet& set);
@@ -149,8 +191,13 @@ private:
     CLockIndicators* m_pLockIndicators = nullptr;
     QString m_strLockText[3]; // "CAP", "NUM", "SCRL" while the lock is on
     bool m_bExitPending = false; // an exit waits for windows that finish their transmission
+    bool m_bExitAgreed = false; // the exit's questions were answered
+    bool m_bUnattendedExit = false; // nobody can be asked (SIGTERM)
+    int m_nInterrupts = 0; // SIGINTs since the last cancelled exit
+    std::vector<WorkbookAnswer> m_workbookAnswers;
     bool m_bPaneBorrowed[3] = {}; // a window's text (the elapsed time) holds the pane
     QHash<unsigned, MenuSet> m_menuSets;
+    std::vector<std::pair<QAction*, Accelerator>> m_accelerators;
     QHash<unsigned, QAction*> m_toolActions;
     unsigned m_nCurrentMenu = 0;
     QPointer<QMdiSubWindow> m_pActiveChild;

@@ -2,10 +2,13 @@
 #include "app/CVantrixApp.h"
 #include "session/SystemText.h"
 
+#include "app/CChildFrame.h"
 #include "app/CMainFrame.h"
 #include "app/InstrumentTemplate.h"
 #include "app/ProfileFormat.h"
+#include "app/RecoveryFiles.h"
 #include "app/TerminalTemplate.h"
+#include "instrument/CVantrixView.h"
 #include "records/DriverDirectory.h"
 
 #include <QDir>
@@ -93,9 +96,13 @@ bool CVantrixApp::InitInstance(const QStringList& arguments)
     else
         m_pMainWnd->show();
     if (!m_strLastUsedDriver.empty() && m_bAutoConnect)
-        m_pMainWnd->OnConnectInstrument();
+        ConnectStartDriver();
+    // Option D and a driver opened from the file manager connect at start-up only: Connect Instrument
+    // shows its dialog again afterwards.
+    m_bAutoConnect = FALSE;
     if (m_bOpenTerminal)
         m_pMainWnd->CreateFromTemplate(CDocTemplate::kTerminal);
+    ReopenRecoveredFiles();
     return true;
 }
 
@@ -103,6 +110,7 @@ void CVantrixApp::ParseStartOptions(const QStringList& arguments)
 {
     m_bAutoConnect = FALSE;
     m_bOpenTerminal = false;
+    m_bStartDriverNamed = true;
     for (const QString& argument : arguments) {
         // A driver file by its path, as a file manager passes it: an instrument driver is connected at
         // start-up as with D, a terminal driver is opened in a terminal window.
@@ -129,12 +137,60 @@ void CVantrixApp::ParseStartOptions(const QStringList& arguments)
         if (letter == QLatin1Char('D')) {
             m_strLastUsedDriver = DriverPath(ToPath(rest));
             m_bAutoConnect = TRUE;
+            m_bStartDriverNamed = !rest.isEmpty();
         } else if (letter == QLatin1Char('S')) {
             if (rest == QLatin1String("minimize"))
                 m_nCmdShow = ShowState::Minimized;
         }
         // Anything else would go to the automation server switches, which this build leaves out.
     }
+}
+
+void CVantrixApp::ReopenRecoveredFiles()
+{
+    const QStringList files = m_pProfile->value(Key("RecoveredFiles")).toStringList();
+    if (files.isEmpty())
+        return;
+    m_pProfile->remove(Key("RecoveredFiles"));
+    m_pProfile->sync();
+    QStringList names;
+    for (const QString& path : files) {
+        if (!QFileInfo::exists(path))
+            continue;
+        names << QFileInfo(path).fileName();
+        m_pMainWnd->OpenRecoveredFile(path);
+    }
+    if (!names.isEmpty())
+        m_pMainWnd->SetPaneText(IFrameServices::kMessagePane,
+            QStringLiteral(
+                "Vantrix was ended last time with work nobody could be asked to save. It was kept in %1 "
+                "and is open again: %2.")
+                .arg(RecoveryFolder(), names.join(QStringLiteral(", "))));
+}
+
+void CVantrixApp::ConnectStartDriver()
+{
+    // -D without a name gives the driver directory itself, which no window can read or write: the window
+    // works without a driver file.
+    const QString path = FromPath(m_strLastUsedDriver);
+    CChildFrame* child = m_pMainWnd->ConnectDriver(m_bStartDriverNamed ? m_strLastUsedDriver : CString());
+    auto* view = child ? qobject_cast<CVantrixView*>(child->widget()) : nullptr;
+    if (!view)
+        return;
+    QString note;
+    if (!m_bStartDriverNamed) {
+        note = QStringLiteral(
+            "-D names no driver file: this window uses default settings and writes no driver "
+            "when it closes.");
+    } else if (!QFileInfo::exists(path)) {
+        const QString name = QFileInfo(path).fileName();
+        note
+            = QStringLiteral("%1 does not exist: this window uses default settings and saves them as %1 when "
+                             "it closes.")
+                  .arg(name);
+    }
+    if (!note.isEmpty())
+        view->ConnectionPanel().AddMessage(CMessageBar::Kind::Information, note);
 }
 
 CRect CVantrixApp::ParseWindowRect(const QString& text)
@@ -163,6 +219,8 @@ void CVantrixApp::ExitInstance()
     m_pProfile->setValue(Key("Window"), FormatWindowRect(m_rectWindow));
     m_pProfile->setValue(Key("LastUsedDriver"), FromPath(m_strLastUsedDriver));
     m_pProfile->setValue(Key("LastTerminalDriver"), FromPath(m_strLastTerminalDriver));
+    if (!m_recoveredFiles.isEmpty())
+        m_pProfile->setValue(Key("RecoveredFiles"), m_recoveredFiles);
     m_recentFiles.WriteList(*m_pProfile);
     m_pProfile->sync();
 }

@@ -78,9 +78,19 @@ public:
     BOOL m_bAutoConnect = FALSE;
     // A terminal driver was given by its path: start-up opens it in a terminal window.
     bool m_bOpenTerminal = false;
+    // What an exit that nobody could be asked about kept in the recovery folder; the next start opens it.
+    QStringList m_recoveredFiles;
+    // Option D named a file (not "-D" alone).
+    bool m_bStartDriverNamed = true;
     ShowState m_nCmdShow = ShowState::Normal;
 
 private:
+    // The start-up's connect of option D (or of a driver given by its path), and what the window says of
+    // a driver that is not there.
+    void ConnectStartDriver();
+    // What the last exit kept in the recovery folder, opened again and said in pane 0.
+    void ReopenRecoveredFiles();
+
     std::unique_ptr<QSettings> m_pProfile;
     std::vector<CDocTemplate> m_templates;
     CRecentFileList m_recentFiles;

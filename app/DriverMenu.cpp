@@ -1,4 +1,5 @@
-// The main frame's driver commands (menu 128) and the workbook windows it closes at exit.
+// The main frame's driver commands, in the menus of every window: Add / Modify Instrument and Add / Modify
+// Terminal with their remembered pages and save dialogs.
 #include "app/CMainFrame.h"
 #include "editors/DriverCommands.h"
 #include "records/DriverDirectory.h"
@@ -7,14 +8,11 @@
 #include "session/Cp1252Text.h"
 #include "session/FileDialogFilter.h"
 #include "session/SystemText.h"
-#include "workbook/CWorkbookWindow.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QPointer>
 
 namespace {
 
@@ -50,6 +48,8 @@ QString CMainFrame::ChooseSaveFile(unsigned filterId, const QString& title, cons
         return m_chooseFile(title, dir, filters.join(QStringLiteral(";;")));
     QFileDialog dialog(this, title, dir);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The driver commands ask before a driver is replaced, saying where its old bytes are kept.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(parts.value(0) == QLatin1String("*") ? QString() : parts.value(0));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -93,19 +93,4 @@ void CMainFrame::OnDriverCommand(unsigned id)
     }
     if (!result.status.isEmpty())
         SetPaneText(kMessagePane, result.status);
-}
-
-bool CMainFrame::CloseWorkbookWindows()
-{
-    // Each window asks about its modified workbooks and deletes itself once closed.
-    QList<QPointer<CWorkbookWindow>> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<CWorkbookWindow*>(widget))
-            windows << window;
-    }
-    for (const QPointer<CWorkbookWindow>& window : windows) {
-        if (window && !window->close())
-            return false;
-    }
-    return true;
 }

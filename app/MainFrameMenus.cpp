@@ -7,8 +7,11 @@
 #include "session/Cp1252Text.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 
 namespace {
@@ -41,7 +44,7 @@ QString StandardPrompt(unsigned id)
     case cmd::kHelpFinder:
         return QStringLiteral("List Help topics\nHelp Topics");
     case cmd::kContextHelp:
-        return QStringLiteral("Display help for the window under the pointer\nHelp");
+        return QStringLiteral("Display help for clicked on buttons, menus and windows\nHelp");
     case cmd::kHelp:
         return QStringLiteral("Display help for current task or command\nHelp");
     case cmd::kEditUndo:
@@ -62,6 +65,12 @@ QString StandardPrompt(unsigned id)
         return QStringLiteral("Arrange windows as non-overlapping tiles\nTile Windows");
     case cmd::kWindowArrange:
         return QStringLiteral("Arrange icons at the bottom of the window\nArrange Icons");
+    case cmd::kEditSelectAll:
+        return QStringLiteral("Select the entire document\nSelect All");
+    case cmd::kConnectAnother:
+        return QStringLiteral("Connect another instrument in a window of its own\nConnect Another");
+    case cmd::kOpenTerminal:
+        return QStringLiteral("Open a terminal window on another line\nTerminal Emulation");
     default:
         if (id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + CRecentFileList::kSize)
             return QStringLiteral("Open this document");
@@ -84,6 +93,7 @@ QAction* CMainFrame::MakeAction(MenuSet* set, unsigned id, const QString& text, 
     action->setData(id);
     const QStringList prompt = Prompt(id).split(QLatin1Char('\n'));
     action->setStatusTip(prompt.value(0));
+    action->setWhatsThis(prompt.value(0));
     if (prompt.size() > 1)
         action->setToolTip(prompt[1]);
     connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -110,6 +120,7 @@ void CMainFrame::CreateMenus()
     CreateFrameMenu(m_menuSets[kMenuFrame]);
     CreateInstrumentMenu(m_menuSets[kMenuInstrument]);
     CreateTerminalMenu(m_menuSets[kMenuTerminal]);
+    CreateTextMenu(m_menuSets[kMenuText]);
     for (MenuSet& set : m_menuSets) {
         for (QAction* action :
             { set.actions.value(cmd::kViewToolbar), set.actions.value(cmd::kViewStatusBar) })
@@ -119,7 +130,7 @@ void CMainFrame::CreateMenus()
     SwitchMenu(kMenuFrame);
 }
 
-// Menu 128: no child window active. Terminal and driver entries come with their windows.
+// Menu 128: no child window active.
 void CMainFrame::CreateFrameMenu(MenuSet& set)
 {
     QMenu* file = AddMenu(set, QStringLiteral("&File"));
@@ -135,10 +146,78 @@ void CMainFrame::CreateFrameMenu(MenuSet& set)
     AddHelpMenu(set);
 }
 
-// Menu 129: an instrument window active.
+// Menu 129: an instrument window active. Its Connect pop-up keeps the window's Connect/Disconnect and
+// opens other windows beside it.
 void CMainFrame::CreateInstrumentMenu(MenuSet& set)
 {
     QMenu* file = AddMenu(set, QStringLiteral("&File"));
+    AddDocumentFileItems(set, file);
+    AddFileMenuEnd(set, file);
+    AddEditMenu(set, QStringLiteral("&Copy\tCtrl+C"), QStringLiteral("&Paste\tCtrl+V"));
+    AddViewMenu(set);
+    QMenu* connectMenu = AddMenu(set, QStringLiteral("&Connect"));
+    AddItem(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Disconnect Instrument..."));
+    connectMenu->addSeparator();
+    QMenu* terminalMenu = AddMenu(set, QStringLiteral("&Terminal"));
+    AddItem(set, terminalMenu, cmd::kTerminalEmulation, QStringLiteral("&Terminal Emulation..."));
+    AddOtherWindowItems(set, connectMenu, terminalMenu);
+    QMenu* extras = AddExtrasMenu(set);
+    extras->addSeparator();
+    AddItem(set, extras, cmd::kV24Printer, QStringLiteral("V24 &Printer"));
+    AddItem(set, extras, cmd::kReceiveLog, QStringLiteral("Ti&mestamps and Raw Log..."));
+    AddItem(set, extras, cmd::kPublish, QStringLiteral("Publish &Readings..."));
+    AddWindowMenu(set);
+    AddHelpMenu(set);
+}
+
+// Menu 130: a terminal window active. Print and Print Preview print its screen and scroll-back. The
+// frame's keys that are control characters on the line take Shift here, as in desktop terminals, and the
+// items show the key that works.
+void CMainFrame::CreateTerminalMenu(MenuSet& set)
+{
+    QMenu* file = AddMenu(set, QStringLiteral("&File"));
+    AddItem(set, file, cmd::kFileOpen, QStringLiteral("&Open...\tCtrl+Shift+O"));
+    file->addSeparator();
+    AddItem(set, file, cmd::kFilePrint, QStringLiteral("&Print...\tCtrl+Shift+P"));
+    AddItem(set, file, cmd::kFilePrintPreview, QStringLiteral("Print Pre&view"));
+    file->addSeparator();
+    AddItem(set, file, cmd::kAppExit, QStringLiteral("E&xit"));
+    QMenu* edit
+        = AddEditMenu(set, QStringLiteral("&Copy\tCtrl+Shift+C"), QStringLiteral("&Paste\tCtrl+Shift+V"));
+    edit->addSeparator();
+    AddItem(set, edit, cmd::kEditSelectAll, QStringLiteral("Select &All"));
+    AddViewMenu(set);
+    QMenu* connectMenu = AddMenu(set, QStringLiteral("&Connect"));
+    QMenu* terminalMenu = AddMenu(set, QStringLiteral("&Terminal"));
+    AddItem(set, terminalMenu, cmd::kTerminalEmulation, QStringLiteral("&Close Terminal"));
+    terminalMenu->addSeparator();
+    AddItem(set, terminalMenu, cmd::kOpenTerminal, QStringLiteral("&Terminal Emulation..."));
+    AddOtherWindowItems(set, connectMenu, terminalMenu);
+    AddExtrasMenu(set);
+    AddHelpMenu(set);
+}
+
+// Menu 131: a window that shows a text file, on no port. It saves and prints its text; the Connect and
+// Terminal pop-ups are those of the frame.
+void CMainFrame::CreateTextMenu(MenuSet& set)
+{
+    QMenu* file = AddMenu(set, QStringLiteral("&File"));
+    AddDocumentFileItems(set, file);
+    AddFileMenuEnd(set, file);
+    AddEditMenu(set, QStringLiteral("&Copy\tCtrl+C"), QStringLiteral("&Paste\tCtrl+V"));
+    AddViewMenu(set);
+    QMenu* connectMenu = AddMenu(set, QStringLiteral("&Connect"));
+    AddItem(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Connect Instrument..."));
+    QMenu* terminalMenu = AddMenu(set, QStringLiteral("&Terminal"));
+    AddItem(set, terminalMenu, cmd::kTerminalEmulation, QStringLiteral("&Terminal Emulation..."));
+    AddDriverCommandItems(set, connectMenu, terminalMenu);
+    AddWindowMenu(set);
+    AddHelpMenu(set);
+}
+
+// Open to Print Setup of the File menu of a window with a text.
+void CMainFrame::AddDocumentFileItems(MenuSet& set, QMenu* file)
+{
     AddItem(set, file, cmd::kFileOpen, QStringLiteral("&Open...\tCtrl+O"));
     AddItem(set, file, cmd::kFileClose, QStringLiteral("&Close"));
     AddItem(set, file, cmd::kFileSave, QStringLiteral("&Save\tCtrl+S"));
@@ -147,38 +226,14 @@ void CMainFrame::CreateInstrumentMenu(MenuSet& set)
     AddItem(set, file, cmd::kFilePrint, QStringLiteral("&Print...\tCtrl+P"));
     AddItem(set, file, cmd::kFilePrintPreview, QStringLiteral("Print Pre&view"));
     AddItem(set, file, cmd::kFilePrintSetup, QStringLiteral("P&rint Setup..."));
-    AddFileMenuEnd(set, file);
-    AddEditMenu(set, QStringLiteral("&Copy\tCtrl+C"), QStringLiteral("&Paste\tCtrl+V"));
-    AddViewMenu(set);
-    QMenu* connectMenu = AddMenu(set, QStringLiteral("&Connect"));
-    AddItem(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Disconnect Instrument..."));
-    QMenu* extras = AddExtrasMenu(set);
-    extras->addSeparator();
-    AddItem(set, extras, cmd::kV24Printer, QStringLiteral("V24 &Printer"));
-    AddItem(set, extras, cmd::kReceiveLog, QStringLiteral("Time&stamps and Raw Log..."));
-    AddItem(set, extras, cmd::kPublish, QStringLiteral("Publish &Readings..."));
-    QMenu* window = AddMenu(set, QStringLiteral("&Window"));
-    AddItem(set, window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
-    AddItem(set, window, cmd::kWindowTileHorz, QStringLiteral("&Tile"));
-    AddItem(set, window, cmd::kWindowArrange, QStringLiteral("&Arrange Icons"));
-    AddHelpMenu(set);
 }
 
-// Menu 130: a terminal window active. Print and Print Preview print its screen and scroll-back; Copy and
-// Paste take Shift, so that Ctrl+C and Ctrl+V reach the line.
-void CMainFrame::CreateTerminalMenu(MenuSet& set)
+// What a window on a port offers to open beside it: another instrument through the Connect Instrument
+// dialog, a terminal, and the four driver commands.
+void CMainFrame::AddOtherWindowItems(MenuSet& set, QMenu* connectMenu, QMenu* terminalMenu)
 {
-    QMenu* file = AddMenu(set, QStringLiteral("&File"));
-    AddItem(set, file, cmd::kFilePrint, QStringLiteral("&Print...\tCtrl+P"));
-    AddItem(set, file, cmd::kFilePrintPreview, QStringLiteral("Print Pre&view"));
-    file->addSeparator();
-    AddItem(set, file, cmd::kAppExit, QStringLiteral("E&xit"));
-    AddEditMenu(set, QStringLiteral("&Copy\tCtrl+Shift+C"), QStringLiteral("&Paste\tCtrl+Shift+V"));
-    AddViewMenu(set);
-    QMenu* terminal = AddMenu(set, QStringLiteral("&Terminal"));
-    AddItem(set, terminal, cmd::kTerminalEmulation, QStringLiteral("&Close Terminal"));
-    AddExtrasMenu(set);
-    AddHelpMenu(set);
+    AddItem(set, connectMenu, cmd::kConnectAnother, QStringLiteral("Connect A&nother Instrument..."));
+    AddDriverCommandItems(set, connectMenu, terminalMenu);
 }
 
 // The recent files and Exit at the end of a File menu.
@@ -190,7 +245,7 @@ void CMainFrame::AddFileMenuEnd(MenuSet& set, QMenu* file)
     AddItem(set, file, cmd::kAppExit, QStringLiteral("E&xit"));
 }
 
-void CMainFrame::AddEditMenu(MenuSet& set, const QString& copy, const QString& paste)
+QMenu* CMainFrame::AddEditMenu(MenuSet& set, const QString& copy, const QString& paste)
 {
     QMenu* edit = AddMenu(set, QStringLiteral("&Edit"));
     AddItem(set, edit, cmd::kEditUndo, QStringLiteral("&Undo\tCtrl+Z"));
@@ -198,6 +253,7 @@ void CMainFrame::AddEditMenu(MenuSet& set, const QString& copy, const QString& p
     AddItem(set, edit, cmd::kEditCut, QStringLiteral("Cu&t\tCtrl+X"));
     AddItem(set, edit, cmd::kEditCopy, copy);
     AddItem(set, edit, cmd::kEditPaste, paste);
+    return edit;
 }
 
 void CMainFrame::AddViewMenu(MenuSet& set)
@@ -210,7 +266,7 @@ void CMainFrame::AddViewMenu(MenuSet& set)
 // Extras of the windows on a port: Options, Send File, Stop Transmission.
 QMenu* CMainFrame::AddExtrasMenu(MenuSet& set)
 {
-    QMenu* extras = AddMenu(set, QStringLiteral("&Extras"));
+    QMenu* extras = AddMenu(set, QStringLiteral("E&xtras"));
     AddItem(set, extras, cmd::kOptions, QStringLiteral("&Options..."));
     extras->addSeparator();
     AddItem(set, extras, cmd::kSendFile, QStringLiteral("&Send File..."));
@@ -218,38 +274,79 @@ QMenu* CMainFrame::AddExtrasMenu(MenuSet& set)
     return extras;
 }
 
+// The arrangement of the windows, and below them one entry per open window ("&1 Vantri1 –
+// Balance"), filled when the menu opens.
+void CMainFrame::AddWindowMenu(MenuSet& set)
+{
+    QMenu* window = AddMenu(set, QStringLiteral("&Window"));
+    AddItem(set, window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
+    AddItem(set, window, cmd::kWindowTileHorz, QStringLiteral("&Tile"));
+    AddItem(set, window, cmd::kWindowArrange, QStringLiteral("&Arrange Icons"));
+    connect(window, &QMenu::aboutToShow, this, [this, window] { FillWindowList(window); });
+}
+
 void CMainFrame::AddHelpMenu(MenuSet& set)
 {
-    auto* help = new QMenu(QStringLiteral("&Help"), this);
-    connect(help, &QMenu::aboutToShow, this, [this, help] { UpdateMenuState(help); });
-    set.menus.append(help);
-    help->addAction(MakeAction(&set, cmd::kHelpFinder, QStringLiteral("&Help Topics"), help));
+    QMenu* help = AddMenu(set, QStringLiteral("&Help"));
+    AddItem(set, help, cmd::kHelpFinder, QStringLiteral("&Help Topics"));
+    AddItem(set, help, cmd::kContextHelp, QStringLiteral("&What's This?\tShift+F1"));
     help->addSeparator();
-    help->addAction(MakeAction(&set, cmd::kAppAbout, QStringLiteral("&About Vantrix..."), help));
+    AddItem(set, help, cmd::kAppAbout, QStringLiteral("&About Vantrix..."));
+}
+
+void CMainFrame::FillWindowList(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->property("windowEntry").toBool())
+            delete action;
+    }
+    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    QAction* separator = menu->addSeparator();
+    separator->setProperty("windowEntry", true);
+    for (int i = 0; i < windows.size() && i < kWindowListSize; ++i) {
+        QMdiSubWindow* window = windows[i];
+        QString title = window->windowTitle();
+        title.replace(QLatin1Char('&'), QLatin1String("&&"));
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title), menu);
+        action->setProperty("windowEntry", true);
+        action->setCheckable(true);
+        action->setChecked(window == m_pActiveChild);
+        connect(action, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(window)] {
+            if (target)
+                m_pMdiArea->setActiveSubWindow(target);
+        });
+        menu->addAction(action);
+    }
 }
 
 void CMainFrame::CreateAccelerators()
 {
-    struct Accelerator {
-        unsigned id;
-        QList<QKeySequence> keys;
-    };
+    // The keys that are control characters on a terminal's line move to Ctrl+Shift while a terminal
+    // window is active; Alt+Backspace (undo) is the line's there too.
     const Accelerator accelerators[] = {
-        { cmd::kFileNew, { QKeySequence(Qt::CTRL | Qt::Key_N) } },
-        { cmd::kFileOpen, { QKeySequence(Qt::CTRL | Qt::Key_O) } },
-        { cmd::kFileSave, { QKeySequence(Qt::CTRL | Qt::Key_S) } },
-        { cmd::kFilePrint, { QKeySequence(Qt::CTRL | Qt::Key_P) } },
-        { cmd::kHelp, { QKeySequence(Qt::Key_F1) } },
-        { cmd::kContextHelp, { QKeySequence(Qt::SHIFT | Qt::Key_F1) } },
+        { cmd::kFileNew, QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N) },
+        { cmd::kFileOpen, QKeySequence(Qt::CTRL | Qt::Key_O),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) },
+        { cmd::kFileSave, QKeySequence(Qt::CTRL | Qt::Key_S),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) },
+        { cmd::kFilePrint, QKeySequence(Qt::CTRL | Qt::Key_P),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P) },
+        { cmd::kEditUndo, QKeySequence(Qt::ALT | Qt::Key_Backspace), QKeySequence() },
+        { cmd::kHelp, QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_F1) },
+        { cmd::kContextHelp, QKeySequence(Qt::SHIFT | Qt::Key_F1), QKeySequence(Qt::SHIFT | Qt::Key_F1) },
     };
-    // The text view handles the editing keys (undo, cut, copy, paste) itself while it has the focus.
+    // The text view handles the other editing keys (Ctrl+Z, cut, copy, paste) itself while it has the
+    // focus.
     for (const Accelerator& a : accelerators) {
         auto* action = new QAction(this);
-        action->setShortcuts(a.keys);
+        action->setShortcut(a.key);
         action->setShortcutContext(Qt::WindowShortcut);
         const unsigned id = a.id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         addAction(action);
+        m_accelerators.push_back({ action, a });
     }
 }
 
@@ -258,6 +355,8 @@ void CMainFrame::SwitchMenu(unsigned menuId)
     if (menuId == m_nCurrentMenu)
         return;
     m_nCurrentMenu = menuId;
+    for (const auto& [action, keys] : m_accelerators)
+        action->setShortcut(menuId == kMenuTerminal ? keys.terminalKey : keys.key);
     QMenuBar* bar = menuBar();
     for (QAction* action : bar->actions())
         bar->removeAction(action);

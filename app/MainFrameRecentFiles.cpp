@@ -1,13 +1,21 @@
-// The main frame's File Open and recent files: the four entries of every File menu, and opening a
-// document from the dialog or the list.
+// The main frame's File Open and recent files: the four entries of every File menu, and opening a file
+// from the dialog or the list: a driver connected or opened in its terminal, any other file as a text.
 #include "app/CMainFrame.h"
 
+#include "app/CTerminalFrame.h"
+#include "app/CTextView.h"
+#include "app/TerminalTemplate.h"
+#include "records/DriverKind.h"
+#include "res/Strings.h"
 #include "session/CommandIds.h"
+#include "session/Cp1252Text.h"
+#include "session/SystemText.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 
 void CMainFrame::AddRecentFileEntries(MenuSet& set, QMenu* file)
 {
@@ -72,9 +80,34 @@ void CMainFrame::OnFileOpen()
 
 void CMainFrame::OpenDocument(const QString& path)
 {
-    // Documents open through the instrument template, the first one registered.
-    if (m_app.Templates().empty())
+    // A driver opens as Connect Instrument and Terminal Emulation open it; anything else is a text in a
+    // window of its own that touches no port, no workbook and no driver.
+    const QString full = QFileInfo(path).absoluteFilePath();
+    CChildFrame* opened = nullptr;
+    switch (DriverKindOfFile(QStringToSystem(full))) {
+    case DriverKind::Instrument:
+        m_app.m_strLastUsedDriver = QStringToSystem(full);
+        opened = ConnectDriver(m_app.m_strLastUsedDriver);
+        break;
+    case DriverKind::Terminal:
+        m_app.m_strLastTerminalDriver = QStringToSystem(full);
+        opened = CreateTerminalWindow(m_app, *this, m_app.m_strLastTerminalDriver);
+        break;
+    case DriverKind::SerialPrinter:
+        QMessageBox::information(this, StringTableText(strid::kAppTitle),
+            QStringLiteral("%1 is the serial-printer driver: Extras > V24 Printer of an instrument window "
+                           "uses it.")
+                .arg(QFileInfo(full).fileName()));
         return;
-    if (m_app.Templates().front().OpenDocumentFile(*this, path))
-        m_app.AddToRecentFileList(path);
+    case DriverKind::None: {
+        QString error;
+        opened = OpenTextWindow(m_app, *this, full, error);
+        if (!opened)
+            QMessageBox::warning(this, StringTableText(strid::kAppTitle),
+                QStringLiteral("%1 could not be opened.\n%2").arg(full, error));
+        break;
+    }
+    }
+    if (opened)
+        m_app.AddToRecentFileList(full);
 }

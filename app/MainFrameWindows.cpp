@@ -2,7 +2,9 @@
 // dialogs, windows made from a template, their place in the workspace, File New and Print Setup.
 #include "app/CChildFrame.h"
 #include "app/CMainFrame.h"
+#include "app/CTextView.h"
 #include "app/InstrumentTemplate.h"
+#include "instrument/CVantrixView.h"
 #include "records/DriverDirectory.h"
 #include "res/Strings.h"
 #include "session/Cp1252Text.h"
@@ -36,19 +38,25 @@ QString CMainFrame::ChooseOpenFile(unsigned filterId, const QString& title)
     return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
 }
 
-void CMainFrame::OnConnectInstrument()
+void CMainFrame::OnConnectInstrument(bool ask)
 {
     m_app.m_bConnectRequested = TRUE;
-    if (!m_app.m_bAutoConnect) {
+    if (ask || !m_app.m_bAutoConnect) {
         const QString path
             = ChooseOpenFile(strid::kInstrumentDriverFilter, QStringLiteral("Connect Instrument"));
         if (path.isEmpty())
             return;
         m_app.m_strLastUsedDriver = QStringToSystem(path);
     }
+    ConnectDriver(m_app.m_strLastUsedDriver);
+}
+
+CChildFrame* CMainFrame::ConnectDriver(const CString& driverPath)
+{
     // The window gets the driver and the request it was made for; the application keeps its copy of
-    // the path for the profile and the next Connect Instrument with option D.
-    CreateInstrumentWindow(m_app, *this, m_app.m_strLastUsedDriver, true);
+    // the path for the profile.
+    m_app.m_bConnectRequested = TRUE;
+    return CreateInstrumentWindow(m_app, *this, driverPath, true);
 }
 
 void CMainFrame::OnTerminalEmulation()
@@ -76,8 +84,26 @@ CChildFrame* CMainFrame::CreateFromTemplate(unsigned resourceId, const QString& 
     return chosen->OpenDocumentFile(*this, path);
 }
 
+namespace {
+
+// What Shift+F1 says of a window's main control.
+void DescribeForWhatsThis(QWidget* view)
+{
+    // The terminal window describes its screen itself once it has made it.
+    if (qobject_cast<CTextView*>(view)) {
+        view->setWhatsThis(QStringLiteral("A text file on no port: edit it, save it and print it."));
+    } else if (qobject_cast<CVantrixView*>(view)) {
+        view->setWhatsThis(QStringLiteral("What the instrument sends, rewritten by the driver's script. "
+                                          "Read-only while connected; Connect > "
+                                          "Disconnect Instrument makes it editable."));
+    }
+}
+
+} // namespace
+
 void CMainFrame::AddChild(CChildFrame* child)
 {
+    DescribeForWhatsThis(child->widget());
     m_pMdiArea->addSubWindow(child);
     // A new window takes three quarters of the workspace, as the platform's default child size would,
     // and opens one title bar below and right of the window opened before it; one that would reach

@@ -32,6 +32,8 @@ CTerminalFrame* CreateTerminalWindow(CVantrixApp& app, CMainFrame& frame, const 
         child->close();
         return nullptr;
     }
+    // The driver read names the window.
+    child->UpdateTitle();
     return child;
 }
 

@@ -1,6 +1,8 @@
 // The program's entry point: --help and --version, the Qt application, then the application object's
 // start-up and exit.
 #include "app/AllocatorPolicy.h"
+#include "app/CMainFrame.h"
+#include "app/CSignalNotifier.h"
 #include "app/CVantrixApp.h"
 #include "app/InfoOptions.h"
 #include "app/ShareFiles.h"
@@ -67,8 +69,12 @@ int main(int argc, char* argv[])
     int result = 1;
     {
         CVantrixApp app;
+        // Ctrl-C and SIGTERM end the program as File > Exit does, through the event loop.
+        CSignalNotifier terminationSignals;
         if (!app.InitInstance(QApplication::arguments().mid(1)))
             return 1;
+        QObject::connect(&terminationSignals, &CSignalNotifier::Signalled, app.MainFrame(),
+            [&app](int signal) { app.MainFrame()->OnTerminationSignal(signal); });
         result = QApplication::exec();
         app.ExitInstance();
     }

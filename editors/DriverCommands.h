@@ -5,7 +5,9 @@
 //
 // Instrument drivers are written as the driver directory plus the General page's file name, whatever
 // directory a modified driver was read from. A driver that could not be read to its end keeps its
-// original bytes as NAME.bak beside it before the repaired one replaces it. A driver that cannot be
+// original bytes as NAME.bak beside it before the repaired one replaces it. Add Instrument and Add
+// Terminal ask before they replace a driver that is there (No asks for another name), and keep the
+// replaced driver as NAME.bak in the same way. A driver that cannot be
 // written is reported in a message box that names the path and the reason and offers another file
 // name; the confirmed records are kept until one works or the user gives up.
 //
@@ -24,7 +26,8 @@ struct DriverCommandResult : DriverWriteResult {
     bool confirmed = false; // the sheet ended with OK
 };
 
-// Fresh records, the sheet at page 0, written to the driver directory under the file name entered.
+// Fresh records, the sheet at page 0, written to the driver directory under the file name entered (or,
+// when the user keeps the driver of that name, under the name chosen then).
 DriverCommandResult AddInstrument(QWidget* parent, const SavePathChooser& chooseOther);
 // `chosenPath` read into fresh records (defaults when it does not open), the sheet at `page`; on OK
 // `page` becomes the page in front and the driver is written to the driver directory.

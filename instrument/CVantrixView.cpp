@@ -286,6 +286,11 @@ void CVantrixView::LayoutConnectionPanel()
     m_pPanel->setGeometry(area.left(), area.top(), area.width(), height);
 }
 
+QString CVantrixView::DriverName() const
+{
+    return Cp1252ToQString(m_driver.m_strName);
+}
+
 void CVantrixView::OnActivateView(bool activate)
 {
     if (!activate)

@@ -99,6 +99,8 @@ public:
     bool FinishTransmission(std::function<void()> closeAgain) override;
     void OnDestroy() override;
     QString DocumentTitle() const override { return m_document.GetTitle(); }
+    // The driver's name (its General page).
+    QString DriverName() const override;
 
     // IPipelineClient: the window's text, pane 1, the worksheet, the document's flag, a modeless error
     // box and a QTimer.

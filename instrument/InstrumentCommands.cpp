@@ -3,6 +3,7 @@
 // editing the text.
 #include "instrument/CVantrixView.h"
 
+#include "instrument/DocumentSave.h"
 #include "res/Strings.h"
 #include "session/CSharedAppState.h"
 #include "session/CommandIds.h"
@@ -14,22 +15,10 @@
 
 void CVantrixView::OnFileSave(bool askName)
 {
-    QString path = m_document.GetPathName();
-    if (askName || path.isEmpty()) {
-        path = Session().ChooseFile(QStringLiteral("Save As"), path.isEmpty() ? m_document.GetTitle() : path,
-            QStringLiteral("All Files (*)"), true);
-        if (path.isEmpty())
-            return;
-    }
-    QString error;
-    if (!m_document.OnSaveDocument(path, error)) {
-        QMessageBox::warning(m_frame.FrameWidget(), StringTableText(strid::kAppTitle),
-            QStringLiteral("%1 could not be saved.\n%2").arg(path, error));
+    if (!SaveDocumentText(m_document, Session(), m_app, m_frame.FrameWidget(), askName))
         return;
-    }
-    m_app.AddToRecentFileList(m_document.GetPathName());
     if (auto* frame = parentWidget())
-        frame->setWindowTitle(m_document.GetTitle());
+        frame->setWindowTitle(ChildWindowTitle(*this));
 }
 
 bool CVantrixView::OnCommand(unsigned id)

@@ -20,6 +20,9 @@ void CVantrixView::StartExcel()
     }
     m_pExcel = std::move(excel);
     m_bCellsLost = false;
+    // A new workbook begins at its first row, whatever rows a workbook before it took.
+    m_pipeline.m_nExcelRow = 1;
+    m_pipeline.m_nExcelColumn = 1;
 }
 
 // Rows are made for the workbook and for the broker: publishing goes on without a workbook window.

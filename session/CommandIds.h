@@ -15,8 +15,12 @@ constexpr unsigned kModifyTerminal = 32783;
 constexpr unsigned kStopTransmission = 32784;
 // Extras > Timestamps and Raw Log (an addition of the Linux program).
 constexpr unsigned kReceiveLog = 32795;
+// Connect Another Instrument and Terminal Emulation in the menus of the windows on a port, where 32771 and
+// 32774 are the window's own Disconnect and Close Terminal (additions of the Linux program).
+constexpr unsigned kConnectAnother = 32796;
+constexpr unsigned kOpenTerminal = 32797;
 // Extras > Publish Readings: the worksheet's rows to an MQTT broker (an addition of the Linux program).
-constexpr unsigned kPublish = 32796;
+constexpr unsigned kPublish = 32798;
 // Function-key bar buttons F1 to F8.
 constexpr unsigned kFunctionKeyFirst = 3048;
 constexpr unsigned kFunctionKeyLast = 3055;
@@ -35,6 +39,7 @@ constexpr unsigned kFileMruFirst = 57616; // four entries
 constexpr unsigned kEditCopy = 57634;
 constexpr unsigned kEditCut = 57635;
 constexpr unsigned kEditPaste = 57637;
+constexpr unsigned kEditSelectAll = 57642;
 constexpr unsigned kEditUndo = 57643;
 constexpr unsigned kWindowArrange = 57649;
 constexpr unsigned kWindowCascade = 57650;

@@ -34,6 +34,15 @@ DriverFileResult KeepBackup(const std::string& path, const std::string& backup)
 
 } // namespace
 
+DriverFileResult KeepDriverBackup(const std::string& path, std::string& backupPath)
+{
+    backupPath = FreeBackupPath(path);
+    DriverFileResult outcome = KeepBackup(path, backupPath);
+    if (!outcome)
+        backupPath.clear();
+    return outcome;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b)
 {
     std::error_code ec;
@@ -47,12 +56,8 @@ DriverWriteResult WriteDriverFile(QWidget* parent, std::string path, const std::
     for (;;) {
         DriverFileResult outcome;
         std::string backup;
-        if (IsSameFile(path, damagedOriginal)) {
-            backup = FreeBackupPath(path);
-            outcome = KeepBackup(path, backup);
-            if (!outcome)
-                backup.clear();
-        }
+        if (IsSameFile(path, damagedOriginal))
+            outcome = KeepDriverBackup(path, backup);
         if (outcome)
             outcome = write(path);
         result.path = path;

@@ -34,5 +34,9 @@ using DriverWriter = std::function<DriverFileResult(const std::string& path)>;
 DriverWriteResult WriteDriverFile(QWidget* parent, std::string path, const std::string& damagedOriginal,
     const SavePathChooser& chooseOther, const DriverWriter& write);
 
+// Keeps the bytes of the driver at `path` as NAME.bak (NAME.1.bak and so on when an earlier backup is
+// there), whose path goes to `backupPath`; the result of reading or writing them.
+DriverFileResult KeepDriverBackup(const std::string& path, std::string& backupPath);
+
 // Whether both paths name one file that exists.
 bool IsSameFile(const std::string& a, const std::string& b);

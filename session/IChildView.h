@@ -43,4 +43,16 @@ public:
     // The menu resource shown while this window is active: 129 for instrument windows, 130 for
     // terminal windows.
     virtual unsigned MenuId() const { return 129; }
+    // The driver the window works with ("Balance"), named after the document in the window's titles;
+    // empty for none.
+    virtual QString DriverName() const { return {}; }
 };
+
+// The title of a child window: the document, then its driver ("Vantri1 – Balance"), so that windows of
+// the same kind can be told apart.
+inline QString ChildWindowTitle(const IChildView& view)
+{
+    const QString driver = view.DriverName();
+    return driver.isEmpty() ? view.DocumentTitle()
+                            : view.DocumentTitle() + QStringLiteral(" \u2013 ") + driver;
+}

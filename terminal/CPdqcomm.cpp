@@ -564,6 +564,15 @@ bool CPdqcomm::IsSelected(int line, int col) const
     return from <= pos && pos < to;
 }
 
+void CPdqcomm::SelectAll()
+{
+    const auto scrolled = static_cast<std::int64_t>(m_screen.ScrolledRows());
+    m_selAnchor = { scrolled - m_screen.ScrollBackCount(), 0 };
+    m_selEnd = { scrolled + m_screen.Rows() - 1, m_screen.Columns() };
+    m_bHasSelection = true;
+    ScheduleRepaint();
+}
+
 QString CPdqcomm::SelectedText() const
 {
     if (!m_bHasSelection)

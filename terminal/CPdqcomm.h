@@ -95,6 +95,8 @@ public:
     // The selected text, lines joined by "\n", blanks at line ends left out.
     QString SelectedText() const;
     void Copy() const; // to the clipboard
+    // Selects the whole history and screen, for Copy.
+    void SelectAll();
     void Paste(); // the clipboard's text to the client, line ends as CR
 
 signals:

@@ -1,17 +1,22 @@
 // The terminal window: creation and destruction, its size, receiving and typing.
 #include "terminal/CTermView.h"
 
+#include "comm/TerminalControl.h"
 #include "records/DriverFiles.h"
 #include "res/Strings.h"
 #include "session/CConnectionPanel.h"
+#include "session/CSharedAppState.h"
 #include "session/IFrameServices.h"
 #include "session/SystemText.h"
 #include "terminal/CPdqcomm.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,6 +70,7 @@ BOOL CTermView::OnCreate()
 {
     // The window opens all the same, with what could be read and defaults for the rest.
     m_session.ReadDriver();
+    m_strDriverName = QFileInfo(m_session.Driver().FileName()).completeBaseName();
 
     // The engine's control: a child of this view with id 3047.
     m_pControl = new CPdqcomm(this, CPdqcomm::kControlId);
@@ -76,11 +82,29 @@ BOOL CTermView::OnCreate()
 
     // What is typed into the control comes to this view (OnChar), never to the control's own echo.
     m_pControl->SetClient(this);
+    // A history longer than the driver's, for watching a device's log (the profile's
+    // Settings/ScrollBackLines, up to 100,000 rows).
+    m_pControl->SetScrollBackLines(m_app.GetProfileInt("Settings", "ScrollBackLines", 0));
+    // The line may switch the screen between 80 and 132 columns (DECCOLM): the frame follows.
+    connect(m_pControl, &CPdqcomm::ScreenResized, this, [this] { FitFrame(false); });
+    // Whatever in the frame is given the focus, typed keys go to the line. When the main window becomes
+    // active (at start-up, after a dialog, back from another program) the workspace gives the focus to
+    // the first widget of the frame that takes it, a label of the connection bar: the screen takes it
+    // back, so that typed keys reach the line without a click.
+    setFocusProxy(m_pControl);
+    if (QWidget* top = window(); top && top != this)
+        top->installEventFilter(this);
+    m_pControl->setWhatsThis(
+        QStringLiteral("The terminal screen: what the device sends, as the driver's emulation "
+                       "shows it. Typed keys go to the line; Ctrl+Shift+C and Ctrl+Shift+V "
+                       "copy and paste."));
 
     ApplySettings();
 
     m_functionKeys.PadKeys();
     m_session.ShowKeys();
+    // Placed once the key bar is there, which takes its height from the workspace.
+    PlaceFrame();
     FocusControl();
     return TRUE;
 }
@@ -108,7 +132,35 @@ bool CTermView::FinishTransmission(std::function<void()> closeAgain)
 void CTermView::ApplySettings()
 {
     m_session.SetupTerminal();
-    FitFrame(true);
+    KeepScreenSizeInRange();
+    FitFrame(false);
+}
+
+void CTermView::KeepScreenSizeInRange()
+{
+    // A damaged or hostile driver may ask for any size; the control would hold it to its limits and show
+    // a screen of one cell. Out of range, the window takes the default size and says so; the driver
+    // keeps what it holds.
+    const CTerminalParameter defaults;
+    const bool rowsOk = m_terminal.m_nRows >= 1 && m_terminal.m_nRows <= CPdqcomm::kMaxRows;
+    const bool columnsOk = m_terminal.m_nColumns >= 1 && m_terminal.m_nColumns <= CPdqcomm::kMaxColumns;
+    if (rowsOk && columnsOk)
+        return;
+    const int rows = rowsOk ? m_terminal.m_nRows : defaults.m_nRows;
+    const int columns = columnsOk ? m_terminal.m_nColumns : defaults.m_nColumns;
+    m_pControl->SetProperty(dispid::kRows, CPropertyValue::I2(static_cast<std::int16_t>(rows)));
+    m_pControl->SetProperty(dispid::kColumns, CPropertyValue::I2(static_cast<std::int16_t>(columns)));
+    m_pPanel->AddMessage(CMessageBar::Kind::Warning,
+        QStringLiteral(
+            "The driver asks for a screen of %1 rows and %2 columns, outside the 1 to %3 rows and 1 "
+            "to %4 columns a terminal window shows: this window uses %5 rows and %6 columns. Options "
+            "sets the size for the next window.")
+            .arg(m_terminal.m_nRows)
+            .arg(m_terminal.m_nColumns)
+            .arg(CPdqcomm::kMaxRows)
+            .arg(CPdqcomm::kMaxColumns)
+            .arg(rows)
+            .arg(columns));
 }
 
 void CTermView::FitFrame(bool centre)
@@ -126,13 +178,27 @@ void CTermView::FitFrame(bool centre)
         return;
     }
     frame->setFixedSize(width, height);
+    QSize area = frame->size();
+    if (QMdiArea* mdi = frame->mdiArea())
+        area = mdi->viewport()->size();
     if (centre) {
-        QSize area = frame->size();
-        if (QMdiArea* mdi = frame->mdiArea())
-            area = mdi->viewport()->size();
         frame->move(std::max(0, (area.width() - width) / 2), std::max(0, (area.height() - height) / 2));
+    } else {
+        // A frame that grew (132 columns, a message) stays inside the workspace as far as it fits; the
+        // workspace scrolls to the rest.
+        frame->move(std::max(0, std::min(frame->x(), area.width() - width)),
+            std::max(0, std::min(frame->y(), area.height() - height)));
     }
     frame->update();
+}
+
+void CTermView::PlaceFrame()
+{
+    // The first window sits in the middle of the workspace; a terminal window opened beside others stays
+    // where the workspace's cascade put it, so that two never open on top of each other.
+    QMdiSubWindow* frame = Frame();
+    const bool alone = frame && frame->mdiArea() && frame->mdiArea()->subWindowList().size() <= 1;
+    FitFrame(alone);
 }
 
 void CTermView::FocusControl()
@@ -148,6 +214,16 @@ QMdiSubWindow* CTermView::Frame() const
             return sub;
     }
     return nullptr;
+}
+
+bool CTermView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && watched == window()) {
+        QMdiSubWindow* frame = Frame();
+        if (frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame)
+            QTimer::singleShot(0, this, [this] { FocusControl(); });
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void CTermView::OnActivateView(bool activate)

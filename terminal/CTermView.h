@@ -63,8 +63,8 @@ public:
     // view, ApplySettings, function keys padded and their captions set, the bar shown, focus to the
     // control. Call once the view sits in its frame. FALSE when the window cannot be created.
     BOOL OnCreate();
-    // SetupTerminal of the engine, then the frame sized from the control and the panel and centred in the
-    // workspace.
+    // SetupTerminal of the engine (a screen size out of range taken as the default, and said), then the
+    // frame sized from the control and the panel.
     void ApplySettings();
 
     void OnReceive();
@@ -100,6 +100,8 @@ public:
     void OnDestroy() override;
     QString DocumentTitle() const override { return m_document.GetTitle(); }
     unsigned MenuId() const override { return 130; }
+    // The driver's file name without its extension ("Vt100"): a terminal driver holds no name.
+    QString DriverName() const override { return m_strDriverName; }
 
     // ITerminalClient: typed characters go through OnChar; key codes and answers of the terminal go to
     // the port as they are.
@@ -119,6 +121,10 @@ public:
     // The session's engine.
     CComm& m_comm;
 
+protected:
+    // The main window's activation gives the screen the focus back (see OnCreate).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // IPortSessionClient: received bytes go to the control, in slices.
     void OnComMessage(std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -136,6 +142,9 @@ private:
     // The frame: the control's client area, the panel, the borders and the room of a vertical scroll bar;
     // centred in the workspace when asked.
     void FitFrame(bool centre);
+    // Centred in the workspace when it is the only window there, else where the workspace's cascade put it.
+    void PlaceFrame();
+    void KeepScreenSizeInRange();
     void FocusControl();
     QMdiSubWindow* Frame() const;
 
@@ -146,5 +155,6 @@ private:
     CPdqcomm* m_pControl = nullptr;
     std::uint64_t m_nReceivedBytes = 0;
     CString m_strDisplay; // the display text of one slice, kept for its buffer
+    QString m_strDriverName;
     bool m_bDestroyed = false;
 };

@@ -1,5 +1,5 @@
 // The terminal window's own commands (the session carries out those of every window on a port): routing
-// and enabling, Options, Close Terminal, Copy and Paste, and the screen as a printed text.
+// and enabling, Options, Close Terminal, Copy, Paste and Select All, and the screen as a printed text.
 #include "editors/CTerminalSheet.h"
 #include "session/CSharedAppState.h"
 #include "session/CTextPrinter.h"
@@ -76,6 +76,10 @@ bool CTermView::OnCommand(unsigned id)
         if (m_pControl)
             m_pControl->Paste();
         return true;
+    case cmd::kEditSelectAll:
+        if (m_pControl)
+            m_pControl->SelectAll();
+        return true;
     case cmd::kEditCut:
     case cmd::kEditUndo:
         return true;
@@ -94,6 +98,8 @@ bool CTermView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         return true;
     case cmd::kEditPaste:
         ui.enabled = !QApplication::clipboard()->text().isEmpty();
+        return true;
+    case cmd::kEditSelectAll:
         return true;
     case cmd::kEditCut:
     case cmd::kEditUndo:

@@ -8,8 +8,10 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -95,6 +97,71 @@ TEST(DriverCommandsTest, AddInstrumentSavesUnderTheNameEnteredAndPadsTheKeys)
     EXPECT_EQ(back.comm.m_strConnector, ""); // the list never had the focus
     EXPECT_EQ(back.keys.m_arrNames.size(), 8u);
     EXPECT_EQ(back.keys.m_arrCommands.size(), 8u);
+}
+
+// Add Instrument and Add Terminal replace a driver of the same name only when the user agrees, and keep
+// its bytes as NAME.bak then; No asks for another name. Before, the driver was overwritten unasked.
+TEST(DriverCommandsTest, AddAsksBeforeReplacingADriverAndKeepsItAsBackup)
+{
+    vtest::GuiApp();
+    etest::FakeMachine machine;
+    const fs::path existing = machine.Drivers() / "Scale.tbb";
+    InstrumentDriver old = SampleInstrument("Scale.tbb");
+    Write(existing, old);
+    const std::string oldBytes = Slurp(existing);
+    const fs::path elsewhere = machine.Root() / "Scale 2.tbb";
+    std::vector<std::string> offered;
+    const SavePathChooser choose = [&](QWidget*, const std::string& suggestion) {
+        offered.push_back(suggestion);
+        return std::optional<std::string>(elsewhere.string());
+    };
+    const auto enterScale = [](CPropSheet& sheet) {
+        QTest::keyClicks(sheet.findChild<QLineEdit*>("3043"), "Scale");
+        sheet.OkButton()->click();
+    };
+    {
+        vtest::QuestionAnswerer no(QMessageBox::No);
+        etest::ModalSheet act(enterScale);
+        const DriverCommandResult kept = AddInstrument(nullptr, choose);
+        ASSERT_EQ(no.Texts().size(), 1);
+        EXPECT_TRUE(no.Texts()[0].startsWith(QStringLiteral("Scale.tbb already exists")))
+            << no.Texts()[0].toStdString();
+        EXPECT_EQ(offered, (std::vector<std::string> { existing.string() }));
+        ASSERT_TRUE(kept.written);
+        EXPECT_EQ(fs::path(kept.path), elsewhere);
+        EXPECT_EQ(Slurp(existing), oldBytes);
+        EXPECT_FALSE(fs::exists(existing.string() + ".bak"));
+    }
+    {
+        vtest::QuestionAnswerer yes(QMessageBox::Yes);
+        etest::ModalSheet act(enterScale);
+        const DriverCommandResult replaced = AddInstrument(nullptr, NoChoice());
+        EXPECT_EQ(yes.Texts().size(), 1);
+        ASSERT_TRUE(replaced.written);
+        EXPECT_EQ(fs::path(replaced.path), existing);
+        EXPECT_NE(Slurp(existing), oldBytes);
+        EXPECT_EQ(Slurp(existing.string() + ".bak"), oldBytes);
+        EXPECT_TRUE(replaced.status.endsWith(QStringLiteral("The driver it replaced is kept as %1.bak.")
+                                                 .arg(QString::fromStdString(existing.string()))))
+            << replaced.status.toStdString();
+    }
+
+    // Add Terminal: the save dialog's choice of a driver that is there, declined, opens the dialog again.
+    const fs::path terminal = machine.Root() / "Vt.drv";
+    std::ofstream(terminal, std::ios::binary) << "a terminal driver";
+    const fs::path fresh = machine.Root() / "Vt2.drv";
+    std::vector<std::string> answers { terminal.string(), fresh.string() };
+    int asked = 0;
+    const SavePathChooser chooseTerminal = [&](QWidget*, const std::string&) {
+        return std::optional<std::string>(answers[static_cast<std::size_t>(asked++)]);
+    };
+    vtest::QuestionAnswerer no(QMessageBox::No);
+    etest::ModalSheet act([](CPropSheet& sheet) { sheet.OkButton()->click(); });
+    const DriverCommandResult result = AddTerminal(nullptr, chooseTerminal);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(no.Texts().size(), 1);
+    EXPECT_EQ(fs::path(result.path), fresh);
+    EXPECT_EQ(Slurp(terminal), "a terminal driver");
 }
 
 TEST(DriverCommandsTest, ThreeKeysBecomeEightAndEightStayEight)

@@ -4,6 +4,7 @@
 #include "app/CChildFrame.h"
 #include "app/CFunctionKeyBar.h"
 #include "app/CMainFrame.h"
+#include "app/CTextView.h"
 #include "app/CVantrixApp.h"
 #include "instrument/CVantrixView.h"
 #include "records/DriverFiles.h"
@@ -413,7 +414,7 @@ TEST_F(InstrumentWindowTest, AFloodIsSavedWithEveryByteInOrderAndItsSpoolGoesWit
     EXPECT_TRUE(QDir(CTextSpool::Folder()).isEmpty());
 }
 
-TEST_F(InstrumentWindowTest, WindowOpenedFromAFileStaysDisconnectedAndSavesPlainText)
+TEST_F(InstrumentWindowTest, TextOpenedFromAFileTouchesNoPortAndSavesPlainText)
 {
     QTemporaryDir files;
     const QString text = files.filePath("run.txt");
@@ -424,24 +425,27 @@ TEST_F(InstrumentWindowTest, WindowOpenedFromAFileStaysDisconnectedAndSavesPlain
     }
     m_frame->SetFileChooser([&](const QString&, const QString&, const QString&) { return text; });
     m_frame->OnCommand(cmd::kFileOpen);
-    CVantrixView* view = ActiveView();
+    auto* view = qobject_cast<CTextView*>(m_frame->MdiArea()->currentSubWindow()->widget());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->DocumentText(), QStringLiteral("12,5 g\n\u00B5m\n"));
     EXPECT_FALSE(view->m_comm.IsOpen());
     EXPECT_TRUE(view->IsViewEnabled());
-    EXPECT_FALSE(m_frame->UpdateCommand(cmd::kConnectInstrument).enabled);
+    // A text's window has no port: Connect Instrument is the frame's, Send File has nowhere to go.
+    EXPECT_TRUE(m_frame->UpdateCommand(cmd::kConnectInstrument).enabled);
     EXPECT_FALSE(m_frame->UpdateCommand(cmd::kSendFile).enabled);
     EXPECT_EQ(view->DocumentTitle(), QStringLiteral("run.txt"));
 
     // Save As: the text as it was read, the new name in both titles and first among the recent files.
     const QString copy = files.filePath("copy.txt");
-    view->SetFileChooser([&](const QString&, const QString&, const QString&) { return copy; });
+    view->Session().SetFileChooser([&](const QString&, const QString&, const QString&) { return copy; });
     m_frame->OnCommand(cmd::kFileSaveAs);
     EXPECT_EQ(ReadAll(copy), "12,5 g\r\n\xB5m\r\n");
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vantrix - copy.txt"));
     EXPECT_EQ(m_app.RecentFiles().Entries().value(0), QFileInfo(copy).absoluteFilePath());
     EXPECT_EQ(m_app.RecentFiles().Entries().value(1), QFileInfo(text).absoluteFilePath());
-    CloseWindow(view);
+    view->GetDocument().SetModifiedFlag(FALSE);
+    m_frame->MdiArea()->closeAllSubWindows();
+    EXPECT_TRUE(vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().isEmpty(); }));
 }
 
 TEST_F(InstrumentWindowTest, ClosingOneConnectedWindowLeavesTheOthersCommandsEnabled)

@@ -113,9 +113,9 @@ TEST_F(InstrumentWorksheetTest, OptionsStartsTheWorksheetAndAClosedWorkbookIsSai
     options(true);
     ASSERT_NE(view->Excel()->Workbook(), nullptr);
     ASSERT_TRUE(m_pty.WriteMaster("S  5.0 g\r\n"));
-    // Rows only grow: the line after the one that met the closed workbook goes to row 3.
+    // The new workbook begins at row 1, whatever rows the one before took.
     EXPECT_TRUE(
-        vtest::WaitUntil([&] { return Cell(view->Excel()->Workbook(), 3, 1) == QStringLiteral("5.0"); }));
+        vtest::WaitUntil([&] { return Cell(view->Excel()->Workbook(), 1, 1) == QStringLiteral("5.0"); }));
 
     // Switched off, the workbook stays and gets nothing more.
     options(false);
@@ -198,7 +198,8 @@ TEST_F(InstrumentWorksheetTest, ExitAsksAboutTheModifiedWorkbook)
         m_frame->close();
         EXPECT_EQ(asked, QStringList { QStringLiteral("Save the changes to Book1?") });
         EXPECT_EQ(m_frame->isVisible(), answer == QMessageBox::Cancel);
-        EXPECT_TRUE(m_frame->MdiArea()->subWindowList().isEmpty());
+        // Cancel leaves the instrument window open and connected.
+        EXPECT_EQ(m_frame->MdiArea()->subWindowList().isEmpty(), answer != QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel) {
             EXPECT_EQ(WorkbookWindows().size(), 1);
         }

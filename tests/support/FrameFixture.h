@@ -53,8 +53,9 @@ protected:
     }
     void TearDown() override
     {
-        // Whatever a failed test left in the windows and workbooks is not asked about.
-        for (QMdiSubWindow* child : m_frame->MdiArea()->subWindowList()) {
+        // Whatever a failed test left in the windows and workbooks is not asked about. A test that ended
+        // the application already has no frame left.
+        for (QMdiSubWindow* child : m_frame ? m_frame->MdiArea()->subWindowList() : QList<QMdiSubWindow*>()) {
             if (auto* view = qobject_cast<CVantrixView*>(child->widget())) {
                 view->FlushDisplay();
                 view->GetDocument().SetModifiedFlag(FALSE);
@@ -64,7 +65,8 @@ protected:
             for (int i = 0; i < window->WorkbookCount(); ++i)
                 window->Workbook(i)->SetModified(false);
         }
-        m_frame->close();
+        if (m_frame)
+            m_frame->close();
         for (CWorkbookWindow* window : WorkbookWindows())
             delete window;
         ::unsetenv("VANTRIX_DRIVER_DIR");

@@ -97,4 +97,32 @@ private:
     QStringList m_texts;
 };
 
+// Answers each modal message box with `button` (the default button when the box has no such button)
+// while it exists, and keeps the texts.
+class QuestionAnswerer {
+public:
+    explicit QuestionAnswerer(QMessageBox::StandardButton button)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, button] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_texts << box->text();
+                QAbstractButton* choice = box->button(button);
+                if (!choice)
+                    choice = box->defaultButton();
+                if (choice)
+                    choice->click();
+                else
+                    box->done(QMessageBox::Ok);
+            }
+        });
+        m_timer.start();
+    }
+    const QStringList& Texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QStringList m_texts;
+};
+
 } // namespace vtest

@@ -48,10 +48,10 @@ TEST_F(TerminalWindowTest, ShowsAVt100ScreenFromTheLineAndSendsTypedKeysToIt)
         control->ClientSize().width() + 12 + scrollBar, control->ClientSize().height() + 12 + panel);
     EXPECT_EQ(frame->size(), expected);
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
-    // Centred in the workspace as it was before the function-key bar appeared below it.
+    // Centred in the workspace that the function-key bar below it leaves.
     const QSize area = m_frame->MdiArea()->viewport()->size();
     EXPECT_EQ(frame->x(), std::max(0, (area.width() - expected.width()) / 2));
-    EXPECT_EQ(frame->y(), std::max(0, (area.height() + m_frame->KeyBar()->height() - expected.height()) / 2));
+    EXPECT_EQ(frame->y(), std::max(0, (area.height() - expected.height()) / 2));
 
     ASSERT_TRUE(m_pty.WriteMaster("\x1b[2J\x1b[HHello\x1b[3;5HWorld!\x1b[6n"));
     EXPECT_TRUE(vtest::WaitUntil([&] { return Row(view, 2) == "    World!"; })) << Row(view, 2);
