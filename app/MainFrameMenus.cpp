@@ -156,6 +156,7 @@ void CMainFrame::CreateInstrumentMenu(MenuSet& set)
     extras->addSeparator();
     AddItem(set, extras, cmd::kV24Printer, QStringLiteral("V24 &Printer"));
     AddItem(set, extras, cmd::kReceiveLog, QStringLiteral("Time&stamps and Raw Log..."));
+    AddItem(set, extras, cmd::kShowUnmatched, QStringLiteral("Show &Unmatched Strings"));
     QMenu* window = AddMenu(set, QStringLiteral("&Window"));
     AddItem(set, window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
     AddItem(set, window, cmd::kWindowTileHorz, QStringLiteral("&Tile"));

@@ -27,6 +27,15 @@ CCommView::CCommView(CSharedAppState& app, IFrameServices& frame, QWidget* paren
     // Long lines wrap at the window edge; no horizontal scrolling.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text.SetDimmedColor(palette().color(QPalette::Disabled, QPalette::Text));
+    // The view's range changes whenever the text or its room does; a view that followed goes on
+    // following. Only a move of the operator's decides whether it follows.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &CCommView::OnScrolled);
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (m_bFollowing)
+            ScrollToEnd();
+    });
 }
 
 CCommView::~CCommView() = default;
@@ -36,6 +45,17 @@ CCommView::~CCommView() = default;
 void CCommView::AppendDisplayText(const CString& text)
 {
     m_text.AppendCp1252(text);
+    StartFlushTimer();
+}
+
+void CCommView::AppendDimmedText(const CString& text)
+{
+    m_text.AppendCp1252(text, CWindowText::Style::Dimmed);
+    StartFlushTimer();
+}
+
+void CCommView::StartFlushTimer()
+{
     if (m_text.PendingSize() > CWindowText::kMaxPending) {
         FlushDisplay();
         return;
@@ -62,15 +82,41 @@ void CCommView::FlushDisplay()
     if (m_text.PendingSize() == 0)
         return;
     m_lastFlush.start();
-    QScrollBar* bar = verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
-    m_text.Flush();
+    KeepFollowing([this] { m_text.Flush(); });
     if (m_bModifiedAfterFlush) {
         document()->setModified(*m_bModifiedAfterFlush);
         m_bModifiedAfterFlush.reset();
     }
-    if (atEnd)
-        bar->setValue(bar->maximum());
+}
+
+// ---- Following the end -----------------------------------------------------------------------------
+
+void CCommView::OnScrolled(int value)
+{
+    if (m_nOwnChanges == 0)
+        m_bFollowing = value >= verticalScrollBar()->maximum();
+}
+
+void CCommView::ScrollToEnd()
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void CCommView::KeepFollowing(const std::function<void()>& change)
+{
+    // Inserting, moving lines out and laying out again move the scroll bar on their way (a document
+    // emptied and filled again passes the top); none of that is the operator scrolling.
+    ++m_nOwnChanges;
+    change();
+    --m_nOwnChanges;
+    if (m_bFollowing)
+        ScrollToEnd();
+}
+
+void CCommView::resizeEvent(QResizeEvent* event)
+{
+    KeepFollowing([&] { QPlainTextEdit::resizeEvent(event); });
 }
 
 QMimeData* CCommView::createMimeDataFromSelection() const
@@ -90,6 +136,16 @@ BOOL CCommView::RefreshControlCharacters()
 {
     FlushDisplay();
     const bool show = m_terminal.m_bShowControlChars != FALSE;
+    // A view scrolled back stays where it was as far as the new text reaches.
+    const int value = verticalScrollBar()->value();
+    KeepFollowing([&] { Convert(show); });
+    if (!m_bFollowing)
+        verticalScrollBar()->setValue(std::min(value, verticalScrollBar()->maximum()));
+    return TRUE;
+}
+
+void CCommView::Convert(bool show)
+{
     m_text.Convert([show](QStringView lines) {
         // Line ends take the CR LF form the control-code names show.
         QString text = lines.toString();
@@ -109,7 +165,6 @@ BOOL CCommView::RefreshControlCharacters()
         }
         return Cp1252ToQString(decoded);
     });
-    return TRUE;
 }
 
 bool CCommView::SaveText(const QString& path, QString& error)
@@ -175,9 +230,10 @@ bool CCommView::PrintText(QPrinter& printer)
 void CCommView::EnableView(bool enable)
 {
     m_bViewEnabled = enable;
-    // Not a disabled widget: the text must stay readable and scrollable while connected.
+    // Not a disabled widget: the text must stay readable, scrollable and copyable while connected.
     setReadOnly(!enable);
-    setTextInteractionFlags(enable ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
+    setTextInteractionFlags(
+        enable ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     document()->setUndoRedoEnabled(enable);
 }
 

@@ -1,6 +1,6 @@
 // The instrument window's own commands (the session carries out those of every window on a port):
-// routing and enabling, Connect/Disconnect, Options, V24 Printer, the receive log, saving and editing the
-// text.
+// routing and enabling, Connect/Disconnect, Options, V24 Printer, the receive log, the unmatched strings,
+// saving and editing the text.
 #include "instrument/CVantrixView.h"
 
 #include "res/Strings.h"
@@ -46,6 +46,9 @@ bool CVantrixView::OnCommand(unsigned id)
     case cmd::kReceiveLog:
         OnReceiveLogSettings();
         return true;
+    case cmd::kShowUnmatched:
+        ShowUnmatchedStrings(!m_bShowUnmatched);
+        return true;
     case cmd::kFileSave:
         OnFileSave(false);
         return true;
@@ -75,10 +78,14 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
     switch (id) {
     case cmd::kConnectInstrument:
     case cmd::kSendFile:
-        ui.enabled = m_bConnectRequested;
+        // A window that Connect Instrument did not make can be disconnected once Options opened its port.
+        ui.enabled = m_bConnectRequested || Session().IsConnected();
         return true;
     case cmd::kReceiveLog:
         ui.enabled = !Session().Driver().IsEmpty();
+        return true;
+    case cmd::kShowUnmatched:
+        ui.checked = m_bShowUnmatched;
         return true;
     case cmd::kV24Printer:
         // A mode that is on can always be switched off.

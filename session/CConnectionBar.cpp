@@ -57,6 +57,7 @@ CConnectionBar::CConnectionBar(QWidget* parent)
     , m_pState(new QLabel(this))
     , m_pConnector(new QLabel(this))
     , m_pSettings(new QLabel(this))
+    , m_pLayout(new QHBoxLayout(this))
 {
     setObjectName(QStringLiteral("ConnectionBar"));
     setFrameShape(QFrame::NoFrame);
@@ -66,13 +67,12 @@ CConnectionBar::CConnectionBar(QWidget* parent)
     m_pSettings->setObjectName(QStringLiteral("ConnectionSettings"));
     for (QLabel* label : { m_pConnector, m_pSettings })
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->setSpacing(12);
-    layout->addWidget(m_pState);
-    layout->addWidget(m_pConnector);
-    layout->addWidget(m_pSettings);
-    layout->addStretch(1);
+    m_pLayout->setContentsMargins(4, 2, 4, 2);
+    m_pLayout->setSpacing(12);
+    m_pLayout->addWidget(m_pState);
+    m_pLayout->addWidget(m_pConnector);
+    m_pLayout->addWidget(m_pSettings);
+    m_pLayout->addStretch(1);
     SetState(ConnectionState::Disconnected);
 }
 
@@ -100,10 +100,45 @@ void CConnectionBar::SetState(ConnectionState state)
     UpdateAccessibleName();
 }
 
+void CConnectionBar::SetField(const QString& name, const QString& text, const QString& toolTip)
+{
+    QLabel* field = nullptr;
+    for (QLabel* label : m_fields)
+        if (label->objectName() == name)
+            field = label;
+    if (!field) {
+        if (text.isEmpty())
+            return;
+        field = new QLabel(this);
+        field->setObjectName(name);
+        field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Before the stretch that keeps the fields on the left.
+        m_pLayout->insertWidget(m_pLayout->count() - 1, field);
+        m_fields << field;
+    }
+    if (field->text() == text && field->toolTip() == toolTip)
+        return;
+    field->setText(text);
+    field->setToolTip(toolTip);
+    field->setVisible(!text.isEmpty());
+    UpdateAccessibleName();
+}
+
+QString CConnectionBar::FieldText(const QString& name) const
+{
+    for (QLabel* label : m_fields)
+        if (label->objectName() == name)
+            return label->text();
+    return {};
+}
+
 QString CConnectionBar::Text() const
 {
     QStringList parts { m_pState->text() };
     for (QLabel* label : { m_pConnector, m_pSettings })
+        if (!label->text().isEmpty())
+            parts << label->text();
+    for (QLabel* label : m_fields)
         if (!label->text().isEmpty())
             parts << label->text();
     return parts.join(QStringLiteral(" \u00b7 "));

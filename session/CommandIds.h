@@ -15,6 +15,8 @@ constexpr unsigned kModifyTerminal = 32783;
 constexpr unsigned kStopTransmission = 32784;
 // Extras > Timestamps and Raw Log (an addition of the Linux program).
 constexpr unsigned kReceiveLog = 32795;
+// Extras > Show Unmatched Strings (an addition of the Linux program).
+constexpr unsigned kShowUnmatched = 32797;
 // Function-key bar buttons F1 to F8.
 constexpr unsigned kFunctionKeyFirst = 3048;
 constexpr unsigned kFunctionKeyLast = 3055;

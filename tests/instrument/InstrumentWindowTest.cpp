@@ -111,8 +111,8 @@ TEST_F(InstrumentWindowTest, RegisteredLinesAreShownRewrittenAndFunctionKeysSend
     EXPECT_FALSE(view->IsViewEnabled());
     EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
     EXPECT_TRUE(m_frame->KeyBar()->isVisible());
-    EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("Print"));
-    EXPECT_EQ(m_frame->KeyBar()->Button(3050)->text(), QStringLiteral("Zero"));
+    EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("F1 Print"));
+    EXPECT_EQ(m_frame->KeyBar()->Button(3050)->text(), QStringLiteral("F3 Zero"));
 
     // S and D lines of the balance: SkipCharacters(1), TrimLeft(), then the spaces to a TAB or "~" in
     // front; the line between them starts with no registered character and is dropped.
@@ -302,8 +302,8 @@ TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
     // A second file while the first one goes out is not sent, and says so.
     chosen = small;
     m_frame->OnCommand(cmd::kSendFile);
-    EXPECT_TRUE(m_frame->GetPaneText(0).contains(QStringLiteral("was not sent")))
-        << m_frame->GetPaneText(0).toStdString();
+    EXPECT_TRUE(Message(view).contains(QStringLiteral("small.txt was not sent: another file is being sent.")))
+        << Message(view).toStdString();
     EXPECT_TRUE(view->Session().IsTransmitting());
     m_frame->OnCommand(cmd::kStopTransmission);
     EXPECT_TRUE(vtest::WaitUntil([&] { return !view->Session().IsTransmitting(); }, 20s));
