@@ -2,6 +2,7 @@
 // rule.
 #include "app/CFunctionKeyBar.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -97,6 +98,22 @@ void CFunctionKeyBar::Press(unsigned id)
         QTimer::singleShot(100, button, [button] { button->setDown(false); });
     }
     emit KeyClicked(id);
+}
+
+void CFunctionKeyBar::LeaveKeysFree(QWidget* widget)
+{
+    for (QAction* action : widget->actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        const auto taken = keys.removeIf([](const QKeySequence& key) {
+            if (key.count() != 1)
+                return false;
+            const QKeyCombination combination = key[0];
+            return combination.keyboardModifiers() == Qt::ControlModifier && combination.key() >= Qt::Key_F1
+                && combination.key() < Qt::Key_F1 + kKeyCount;
+        });
+        if (taken > 0)
+            action->setShortcuts(keys);
+    }
 }
 
 void CFunctionKeyBar::LayoutButtons()

@@ -29,6 +29,9 @@ public:
     // Ctrl+F1 to Ctrl+F8 press the buttons while `window` is the active window, whether the bar is shown
     // or not.
     void AddShortcuts(QWidget* window);
+    // Takes Ctrl+F1 to Ctrl+F8 off the actions of `widget` (a child window's system menu has Ctrl+F4
+    // for Close), so that they press the keys there too.
+    static void LeaveKeysFree(QWidget* widget);
     // Places the buttons: w = width / 8 (rounded toward zero), 2 pixels free above and below; what the
     // division leaves over stays empty on the right.
     void LayoutButtons();

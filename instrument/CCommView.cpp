@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 
 CCommView::CCommView(CSharedAppState& app, IFrameServices& frame, QWidget* parent)
@@ -99,8 +102,28 @@ void CCommView::OnScrolled(int value)
 
 void CCommView::ScrollToEnd()
 {
+    if (m_bScrollingToEnd)
+        return;
+    m_bScrollingToEnd = true;
+    ++m_nOwnChanges;
+    // The widget counts lines in blocks, one for a block it has not laid out yet, and does not always
+    // take the range anew when painting lays one out; a block here holds up to sixteen lines. So the
+    // blocks of the last page are laid out first and the range is taken anew (what a resize of the same
+    // size does), before the view goes to its end.
+    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document()->documentLayout());
+    qreal height = 0;
+    for (QTextBlock block = document()->lastBlock();
+         layout && block.isValid() && height <= viewport()->height(); block = block.previous()) {
+        layout->ensureBlockLayout(block);
+        height += layout->blockBoundingRect(block).height();
+    }
+    QResizeEvent same(size(), size());
+    QPlainTextEdit::resizeEvent(&same);
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->maximum());
+    for (int i = 0; i < 4 && bar->value() != bar->maximum(); ++i)
+        bar->setValue(bar->maximum());
+    --m_nOwnChanges;
+    m_bScrollingToEnd = false;
 }
 
 void CCommView::KeepFollowing(const std::function<void()>& change)

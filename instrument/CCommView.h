@@ -116,6 +116,7 @@ private:
 
     bool m_bViewEnabled = true;
     bool m_bFollowing = true;
+    bool m_bScrollingToEnd = false;
     // Inside KeepFollowing: the scroll bar's moves are not the operator's.
     int m_nOwnChanges = 0;
     CWindowText m_text;
