@@ -32,11 +32,12 @@ CCommView::CCommView(CSharedAppState& app, IFrameServices& frame, QWidget* paren
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text.SetDimmedColor(palette().color(QPalette::Disabled, QPalette::Text));
     // The view's range changes whenever the text or its room does; a view that followed goes on
-    // following. Only a move of the operator's decides whether it follows.
+    // following (after a change of its own, once it is done). Only a move of the operator's decides
+    // whether it follows.
     QScrollBar* bar = verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &CCommView::OnScrolled);
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
-        if (m_bFollowing)
+        if (m_bFollowing && m_nOwnChanges == 0)
             ScrollToEnd();
     });
 }
