@@ -124,7 +124,10 @@ void CPortSession::OnSendFile()
         // transmission that does run (a "^$F" of a function key).
         const bool busy = m_comm.IsSendingFile();
         m_bTransmitting = busy ? TRUE : FALSE;
-        if (!busy)
+        // Pane 0 goes back to the file that does go out, or to the idle prompt.
+        if (busy)
+            ShowTransfer();
+        else
             SetMessagePane(StringTableText(strid::kIdleMessage));
         ShowNote(CMessageBar::Kind::Warning,
             busy ? QStringLiteral("%1 was not sent: another file is being sent.").arg(path)

@@ -133,8 +133,8 @@ void CPortSession::ShowClosing(const QString& text)
     }
     if (!text.isEmpty())
         m_pPanel->ShowMessage(CMessageBar::Kind::Information, text);
-    else if (m_pPanel->Messages()->Text() == CPortCloser::FinishingText())
-        m_pPanel->Messages()->Clear();
+    else
+        m_pPanel->Messages()->RemoveMessage(CPortCloser::FinishingText());
 }
 
 void CPortSession::OnConnectionLost()
