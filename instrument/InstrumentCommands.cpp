@@ -67,6 +67,10 @@ bool CVantrixView::OnCommand(unsigned id)
     case cmd::kEditPaste:
         paste();
         return true;
+    case cmd::kEditSelectAll:
+        // Copy takes the lines moved out to the spool with a whole selection.
+        selectAll();
+        return true;
     default:
         return false;
     }
@@ -106,6 +110,9 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         return true;
     case cmd::kEditPaste:
         ui.enabled = IsViewEnabled() && canPaste();
+        return true;
+    case cmd::kEditSelectAll:
+        ui.enabled = !document()->isEmpty();
         return true;
     default:
         return Session().OnUpdateCommand(id, ui);

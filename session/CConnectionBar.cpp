@@ -57,7 +57,6 @@ CConnectionBar::CConnectionBar(QWidget* parent)
     , m_pState(new QLabel(this))
     , m_pConnector(new QLabel(this))
     , m_pSettings(new QLabel(this))
-    , m_pLayout(new QHBoxLayout(this))
 {
     setObjectName(QStringLiteral("ConnectionBar"));
     setFrameShape(QFrame::NoFrame);
@@ -67,12 +66,14 @@ CConnectionBar::CConnectionBar(QWidget* parent)
     m_pSettings->setObjectName(QStringLiteral("ConnectionSettings"));
     for (QLabel* label : { m_pConnector, m_pSettings })
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_pLayout->setContentsMargins(4, 2, 4, 2);
-    m_pLayout->setSpacing(12);
-    m_pLayout->addWidget(m_pState);
-    m_pLayout->addWidget(m_pConnector);
-    m_pLayout->addWidget(m_pSettings);
-    m_pLayout->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(12);
+    layout->addWidget(m_pState);
+    layout->addWidget(m_pConnector);
+    layout->addWidget(m_pSettings);
+    layout->addStretch(1);
+    m_pLayout = layout;
     SetState(ConnectionState::Disconnected);
 }
 

@@ -43,5 +43,5 @@ private:
     QLabel* m_pConnector;
     QLabel* m_pSettings;
     QList<QLabel*> m_fields;
-    QHBoxLayout* m_pLayout;
+    QHBoxLayout* m_pLayout = nullptr;
 };

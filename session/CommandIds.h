@@ -16,7 +16,7 @@ constexpr unsigned kStopTransmission = 32784;
 // Extras > Timestamps and Raw Log (an addition of the Linux program).
 constexpr unsigned kReceiveLog = 32795;
 // Extras > Show Unmatched Strings (an addition of the Linux program).
-constexpr unsigned kShowUnmatched = 32797;
+constexpr unsigned kShowUnmatched = 32799;
 // Function-key bar buttons F1 to F8.
 constexpr unsigned kFunctionKeyFirst = 3048;
 constexpr unsigned kFunctionKeyLast = 3055;
@@ -35,6 +35,7 @@ constexpr unsigned kFileMruFirst = 57616; // four entries
 constexpr unsigned kEditCopy = 57634;
 constexpr unsigned kEditCut = 57635;
 constexpr unsigned kEditPaste = 57637;
+constexpr unsigned kEditSelectAll = 57642;
 constexpr unsigned kEditUndo = 57643;
 constexpr unsigned kWindowArrange = 57649;
 constexpr unsigned kWindowCascade = 57650;

@@ -130,7 +130,7 @@ TEST_F(InstrumentViewTest, TheTextFollowsNewLinesWhateverHappensAboveOrInIt)
 }
 
 // Connected, the text takes no typing and no cut or paste, but a word can be selected with the mouse and
-// copied, and Select All with Copy takes the whole text.
+// copied, and Select All (Ctrl+A or the Edit command) with Copy takes the whole text.
 TEST_F(InstrumentViewTest, TheTextOfAConnectedWindowIsSelectableAndCopyable)
 {
     CVantrixView* view = Connect();
@@ -149,9 +149,16 @@ TEST_F(InstrumentViewTest, TheTextOfAConnectedWindowIsSelectableAndCopyable)
     m_frame->OnCommand(cmd::kEditCopy);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12"));
 
+    // Select All, from the keyboard and as the Edit command.
     view->setFocus();
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12\tg\n~3.0\n"));
+    QApplication::clipboard()->clear();
+    view->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(m_frame->UpdateCommand(cmd::kEditSelectAll).enabled);
+    m_frame->OnCommand(cmd::kEditSelectAll);
+    m_frame->OnCommand(cmd::kEditCopy);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12\tg\n~3.0\n"));
 
     // Still read-only: typed characters neither change the text nor reach the line.
