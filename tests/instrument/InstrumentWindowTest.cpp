@@ -577,6 +577,34 @@ TEST_F(InstrumentWindowTest, ClosingOneConnectedWindowLeavesTheOthersCommandsEna
     CloseWindow(first);
 }
 
+// The instrument windows share one Connect item: a window in the background whose device goes away
+// leaves what the active window's item says alone.
+TEST_F(InstrumentWindowTest, ABackgroundWindowLeavesTheActiveWindowsConnectItemAlone)
+{
+    CVantrixView* background = Connect();
+    ASSERT_NE(background, nullptr);
+    vtest::PtyPair second;
+    ASSERT_TRUE(second.Ok()) << second.Error();
+    const QString otherDriver = m_drivers.filePath("Second.tbb");
+    ASSERT_TRUE(vtest::WriteBalanceDriver(otherDriver.toStdString(), second.SlavePath()));
+    m_frame->SetFileChooser([&](const QString&, const QString&, const QString&) { return otherDriver; });
+    m_frame->OnConnectInstrument();
+    CVantrixView* active = ActiveView();
+    ASSERT_NE(active, background);
+    ASSERT_TRUE(active->m_comm.IsOpen());
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
+
+    m_pty.CloseSlave();
+    m_pty.CloseMaster();
+    ASSERT_TRUE(vtest::WaitUntil([&] { return !background->m_comm.IsOpen(); }));
+    EXPECT_EQ(ActiveView(), active);
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
+    for (CVantrixView* view : { background, active })
+        view->GetDocument().SetModifiedFlag(FALSE);
+    m_frame->MdiArea()->closeAllSubWindows();
+    vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().isEmpty(); });
+}
+
 TEST_F(InstrumentWindowTest, ClosingShowsTotalBytesAndADriverThatCannotBeSaved)
 {
     SetProfile("Settings/TotalBytesDlg", 1);
