@@ -1,6 +1,8 @@
 // Child frame of an instrument window.
 #include "app/CChildFrame.h"
 
+#include "app/CFunctionKeyBar.h"
+
 #include "session/IChildView.h"
 
 #include <QCloseEvent>
@@ -13,6 +15,8 @@ CChildFrame::CChildFrame(QWidget* viewWidget, IChildView* view, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(viewWidget);
     UpdateTitle();
+    // Ctrl+F4 presses the function key F4, not Close.
+    CFunctionKeyBar::LeaveKeysFree(this);
 }
 
 void CChildFrame::UpdateTitle()

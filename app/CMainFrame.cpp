@@ -20,7 +20,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -50,6 +49,7 @@ CMainFrame::CMainFrame(CVantrixApp& app, QWidget* parent)
     layout->addWidget(m_pKeyBar);
     setCentralWidget(central);
     connect(m_pKeyBar, &CFunctionKeyBar::KeyClicked, this, [this](unsigned id) { OnCommand(id); });
+    m_pKeyBar->AddShortcuts(this);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
 
     CreateToolBar();
@@ -208,20 +208,20 @@ void CMainFrame::ShowLockStates(const KeyboardLockStates& states)
 
 BOOL CMainFrame::SetFunctionKeyText(unsigned id, const CString& text)
 {
-    QPushButton* button = m_pKeyBar->Button(id);
-    if (!button)
-        return FALSE;
-    button->setText(Cp1252ToQString(text));
-    return TRUE;
+    return m_pKeyBar->SetCaption(id, Cp1252ToQString(text)) ? TRUE : FALSE;
 }
 
 int CMainFrame::GetFunctionKeyText(unsigned id, CString& text) const
 {
-    QPushButton* button = m_pKeyBar->Button(id);
-    if (!button)
+    if (!m_pKeyBar->Button(id))
         return -1;
-    text = QStringToCp1252(button->text());
+    text = QStringToCp1252(m_pKeyBar->Caption(id));
     return static_cast<int>(text.size());
+}
+
+void CMainFrame::SetFunctionKeyTip(unsigned id, const QString& command)
+{
+    m_pKeyBar->SetCommandTip(id, command);
 }
 
 void CMainFrame::ShowFunctionKeyBar(BOOL show)

@@ -50,6 +50,7 @@ public:
     // IFrameServices
     BOOL SetFunctionKeyText(unsigned id, const CString& text) override;
     int GetFunctionKeyText(unsigned id, CString& text) const override;
+    void SetFunctionKeyTip(unsigned id, const QString& command) override;
     void ShowFunctionKeyBar(BOOL show) override;
     void SetPaneText(int pane, const QString& text) override;
     QString GetPaneText(int pane) const override;

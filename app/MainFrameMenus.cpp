@@ -153,7 +153,9 @@ void CMainFrame::CreateInstrumentMenu(MenuSet& set)
     QMenu* file = AddMenu(set, QStringLiteral("&File"));
     AddDocumentFileItems(set, file);
     AddFileMenuEnd(set, file);
-    AddEditMenu(set, QStringLiteral("&Copy\tCtrl+C"), QStringLiteral("&Paste\tCtrl+V"));
+    QMenu* edit = AddEditMenu(set, QStringLiteral("&Copy\tCtrl+C"), QStringLiteral("&Paste\tCtrl+V"));
+    edit->addSeparator();
+    AddItem(set, edit, cmd::kEditSelectAll, QStringLiteral("Select &All"));
     AddViewMenu(set);
     QMenu* connectMenu = AddMenu(set, QStringLiteral("&Connect"));
     AddItem(set, connectMenu, cmd::kConnectInstrument, QStringLiteral("&Disconnect Instrument..."));
@@ -166,6 +168,7 @@ void CMainFrame::CreateInstrumentMenu(MenuSet& set)
     AddItem(set, extras, cmd::kV24Printer, QStringLiteral("V24 &Printer"));
     AddItem(set, extras, cmd::kReceiveLog, QStringLiteral("Ti&mestamps and Raw Log..."));
     AddItem(set, extras, cmd::kPublish, QStringLiteral("Publish &Readings..."));
+    AddItem(set, extras, cmd::kShowUnmatched, QStringLiteral("Show &Unmatched Strings"));
     AddWindowMenu(set);
     AddHelpMenu(set);
 }

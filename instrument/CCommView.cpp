@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 
 CCommView::CCommView(CSharedAppState& app, IFrameServices& frame, QWidget* parent)
@@ -27,6 +30,16 @@ CCommView::CCommView(CSharedAppState& app, IFrameServices& frame, QWidget* paren
     // Long lines wrap at the window edge; no horizontal scrolling.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text.SetDimmedColor(palette().color(QPalette::Disabled, QPalette::Text));
+    // The view's range changes whenever the text or its room does; a view that followed goes on
+    // following (after a change of its own, once it is done). Only a move of the operator's decides
+    // whether it follows.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &CCommView::OnScrolled);
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (m_bFollowing && m_nOwnChanges == 0)
+            ScrollToEnd();
+    });
 }
 
 CCommView::~CCommView() = default;
@@ -36,6 +49,17 @@ CCommView::~CCommView() = default;
 void CCommView::AppendDisplayText(const CString& text)
 {
     m_text.AppendCp1252(text);
+    StartFlushTimer();
+}
+
+void CCommView::AppendDimmedText(const CString& text)
+{
+    m_text.AppendCp1252(text, CWindowText::Style::Dimmed);
+    StartFlushTimer();
+}
+
+void CCommView::StartFlushTimer()
+{
     if (m_text.PendingSize() > CWindowText::kMaxPending) {
         FlushDisplay();
         return;
@@ -62,15 +86,61 @@ void CCommView::FlushDisplay()
     if (m_text.PendingSize() == 0)
         return;
     m_lastFlush.start();
-    QScrollBar* bar = verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
-    m_text.Flush();
+    KeepFollowing([this] { m_text.Flush(); });
     if (m_bModifiedAfterFlush) {
         document()->setModified(*m_bModifiedAfterFlush);
         m_bModifiedAfterFlush.reset();
     }
-    if (atEnd)
+}
+
+// ---- Following the end -----------------------------------------------------------------------------
+
+void CCommView::OnScrolled(int value)
+{
+    if (m_nOwnChanges == 0)
+        m_bFollowing = value >= verticalScrollBar()->maximum();
+}
+
+void CCommView::ScrollToEnd()
+{
+    if (m_bScrollingToEnd)
+        return;
+    m_bScrollingToEnd = true;
+    ++m_nOwnChanges;
+    // The widget counts lines in blocks, one for a block it has not laid out yet, and does not always
+    // take the range anew when painting lays one out; a block here holds up to sixteen lines. So the
+    // blocks of the last page are laid out first and the range is taken anew (what a resize of the same
+    // size does), before the view goes to its end.
+    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document()->documentLayout());
+    qreal height = 0;
+    for (QTextBlock block = document()->lastBlock();
+         layout && block.isValid() && height <= viewport()->height(); block = block.previous()) {
+        layout->ensureBlockLayout(block);
+        height += layout->blockBoundingRect(block).height();
+    }
+    QResizeEvent same(size(), size());
+    QPlainTextEdit::resizeEvent(&same);
+    QScrollBar* bar = verticalScrollBar();
+    for (int i = 0; i < 4 && bar->value() != bar->maximum(); ++i)
         bar->setValue(bar->maximum());
+    --m_nOwnChanges;
+    m_bScrollingToEnd = false;
+}
+
+void CCommView::KeepFollowing(const std::function<void()>& change)
+{
+    // Inserting, moving lines out and laying out again move the scroll bar on their way (a document
+    // emptied and filled again passes the top); none of that is the operator scrolling.
+    ++m_nOwnChanges;
+    change();
+    --m_nOwnChanges;
+    if (m_bFollowing)
+        ScrollToEnd();
+}
+
+void CCommView::resizeEvent(QResizeEvent* event)
+{
+    KeepFollowing([&] { QPlainTextEdit::resizeEvent(event); });
 }
 
 QMimeData* CCommView::createMimeDataFromSelection() const
@@ -90,6 +160,16 @@ BOOL CCommView::RefreshControlCharacters()
 {
     FlushDisplay();
     const bool show = m_terminal.m_bShowControlChars != FALSE;
+    // A view scrolled back stays where it was as far as the new text reaches.
+    const int value = verticalScrollBar()->value();
+    KeepFollowing([&] { Convert(show); });
+    if (!m_bFollowing)
+        verticalScrollBar()->setValue(std::min(value, verticalScrollBar()->maximum()));
+    return TRUE;
+}
+
+void CCommView::Convert(bool show)
+{
     m_text.Convert([show](QStringView lines) {
         // Line ends take the CR LF form the control-code names show.
         QString text = lines.toString();
@@ -109,7 +189,6 @@ BOOL CCommView::RefreshControlCharacters()
         }
         return Cp1252ToQString(decoded);
     });
-    return TRUE;
 }
 
 bool CCommView::SaveText(const QString& path, QString& error)
@@ -175,9 +254,10 @@ bool CCommView::PrintText(QPrinter& printer)
 void CCommView::EnableView(bool enable)
 {
     m_bViewEnabled = enable;
-    // Not a disabled widget: the text must stay readable and scrollable while connected.
+    // Not a disabled widget: the text must stay readable, scrollable and copyable while connected.
     setReadOnly(!enable);
-    setTextInteractionFlags(enable ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
+    setTextInteractionFlags(
+        enable ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     document()->setUndoRedoEnabled(enable);
 }
 

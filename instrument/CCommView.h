@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class CSharedAppState;
@@ -47,8 +48,10 @@ public:
 
     // Appends text, already in display form, at the very end of the window, without undo. Appends are
     // gathered and inserted together by FlushDisplay: at the end of the turn of the event loop, at most
-    // once per kFlushInterval, and before the text is read.
+    // once per kFlushInterval, and before the text is read. Dimmed text is shown in a paler colour (what
+    // the script did not rewrite).
     void AppendDisplayText(const CString& text);
+    void AppendDimmedText(const CString& text);
     void FlushDisplay();
     // The document's modified flag, applied once the gathered text is in the widget (inserting it would
     // otherwise set the flag again).
@@ -69,9 +72,16 @@ public:
     // Prints the whole text with half-inch margins; false when the printer stopped.
     bool PrintText(QPrinter& printer);
 
-    // Connected: the window accepts no typing or selecting but stays readable and scrollable.
+    // Connected: the window accepts no typing, but its text stays readable, scrollable, selectable and
+    // copyable.
     void EnableView(bool enable);
     bool IsViewEnabled() const { return m_bViewEnabled; }
+
+    // New text scrolls into view while the view is at the end: it follows from the start, stops when the
+    // operator scrolls back and follows again once the operator scrolls to the end. Nothing else changes
+    // that: not the panel above the text growing or shrinking, the window's size, lines moving out to the
+    // spool or the control-character display switched.
+    bool IsFollowing() const { return m_bFollowing; }
 
     // The driver's records: the window's own copies, read at creation and written back at the close.
     CDriverParameter m_driver;
@@ -89,6 +99,9 @@ public:
     CComm& m_comm;
 
 protected:
+    // Runs `change` (of the text, or of the room it has) with the view kept at the end when it was there.
+    void KeepFollowing(const std::function<void()>& change);
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Copying leaves out the marks of continued lines.
     QMimeData* createMimeDataFromSelection() const override;
@@ -96,7 +109,16 @@ protected:
     void OnChar(unsigned c, QKeyEvent* event);
 
 private:
+    void Convert(bool show);
+    void OnScrolled(int value);
+    void ScrollToEnd();
+    void StartFlushTimer();
+
     bool m_bViewEnabled = true;
+    bool m_bFollowing = true;
+    bool m_bScrollingToEnd = false;
+    // Inside KeepFollowing: the scroll bar's moves are not the operator's.
+    int m_nOwnChanges = 0;
     CWindowText m_text;
     QTimer m_flushTimer;
     QElapsedTimer m_lastFlush;

@@ -207,12 +207,15 @@ void CVantrixView::ShowPortOpen(bool open)
 {
     EnableView(!open);
     m_terminal.m_bLocalEcho = open ? FALSE : TRUE;
-    if (m_bConnectRequested)
-        UpdateConnectMenuText();
+    UpdateConnectMenuText();
+    ShowCellsLost();
 }
 
 void CVantrixView::UpdateConnectMenuText()
 {
+    // The instrument windows share one menu: only the active one says what it holds.
+    if (!m_bActive)
+        return;
     // A window that waits for its device is still connected as far as the user is concerned.
     const unsigned id = Session().IsConnected() ? strid::kDisconnectInstrument : strid::kConnectInstrument;
     m_frame.SetConnectMenuText(cmd::kConnectInstrument, StringTableText(id));
@@ -240,8 +243,8 @@ void CVantrixView::OnConnectionChanged()
 {
     // Waiting for the device, the window stays as it was, read-only, and goes on where it left off.
     if (Session().IsWaitingForDevice()) {
-        if (m_bConnectRequested)
-            UpdateConnectMenuText();
+        UpdateConnectMenuText();
+        ShowCellsLost();
         return;
     }
     ShowPortOpen(m_comm.IsOpen());
@@ -293,6 +296,7 @@ QString CVantrixView::DriverName() const
 
 void CVantrixView::OnActivateView(bool activate)
 {
+    m_bActive = activate;
     if (!activate)
         return;
     UpdateConnectMenuText();
@@ -308,6 +312,7 @@ void CVantrixView::OnComMessage(std::uintptr_t wParam, std::intptr_t lParam)
     m_port.NewTurn();
     m_pipeline.OnComMessage(wParam, lParam);
     m_publish.Flush();
+    ShowUnmatchedCount();
 }
 
 void CVantrixView::ReceiveWaiting()
@@ -315,6 +320,40 @@ void CVantrixView::ReceiveWaiting()
     m_port.NewTurn();
     m_pipeline.ReceiveWaiting();
     m_publish.Flush();
+    ShowUnmatchedCount();
+}
+
+void CVantrixView::OnUnmatchedString(const CString& received, UnmatchedCause)
+{
+    // In the form of the window's text, after the output strings before it; the pipeline has counted it.
+    if (m_bShowUnmatched)
+        AppendDimmedText(CReceivePipeline::ConvertForDisplay(received, m_terminal.m_bShowControlChars));
+}
+
+QString CVantrixView::UnmatchedText(const CReceivePipeline::UnmatchedCounts& counts)
+{
+    QStringList parts;
+    if (counts.noInputString == 1)
+        parts << QStringLiteral("1 string matched no input string");
+    else if (counts.noInputString > 1)
+        parts << QStringLiteral("%1 strings matched no input string").arg(counts.noInputString);
+    if (counts.tooLong == 1)
+        parts << QStringLiteral("1 part of a string too long to rewrite");
+    else if (counts.tooLong > 1)
+        parts << QStringLiteral("%1 parts of strings too long to rewrite").arg(counts.tooLong);
+    return parts.join(QStringLiteral(", "));
+}
+
+void CVantrixView::ShowUnmatchedCount()
+{
+    const CReceivePipeline::UnmatchedCounts& counts = m_pipeline.m_unmatched;
+    const std::uint64_t total = counts.noInputString + counts.tooLong;
+    if (total == m_nUnmatchedShown)
+        return;
+    m_nUnmatchedShown = total;
+    m_pPanel->Bar()->SetField(QStringLiteral("ConnectionUnmatched"), UnmatchedText(counts),
+        QStringLiteral("Received strings that the script did not rewrite. Extras > Show Unmatched "
+                       "Strings shows them in the text, dimmed."));
 }
 
 void CVantrixView::ReceivedRaw(const CString& bytes)

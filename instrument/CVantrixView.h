@@ -78,6 +78,14 @@ public:
     void OnPublishSettings();
     void ApplyPublishSettings(const PublishSettings& settings);
     CInstrumentPublish& Publish() { return m_publish; }
+    // Extras > Show Unmatched Strings: the received strings that selected no input string (or grew too
+    // long to be rewritten) are shown in the text, dimmed, as they came. Counted in the connection bar
+    // either way; never in the worksheet.
+    void ShowUnmatchedStrings(bool show) { m_bShowUnmatched = show; }
+    bool IsShowingUnmatched() const { return m_bShowUnmatched; }
+    // "12 strings matched no input string" (with the parts of strings too long to rewrite, if any);
+    // empty while there are none.
+    static QString UnmatchedText(const CReceivePipeline::UnmatchedCounts& counts);
 
     // Tests and the start-up replace the file dialogs (Send File, Save As, another name for the driver,
     // printer data to save) and the serial number dialog.
@@ -114,6 +122,7 @@ public:
     void SetModifiedFlag(BOOL modified) override { m_document.SetModifiedFlag(modified); }
     void ReportError(const CString& message) override;
     bool StartTimer(unsigned long milliseconds, std::function<void()> callback) override;
+    void OnUnmatchedString(const CString& received, UnmatchedCause cause) override;
 
     // The serial-printer mode (V24 Printer): the printer port, its records, the collected bytes and the
     // print job.
@@ -145,6 +154,8 @@ private:
     void ReplayDebugRecord();
     // The port is open (after a connect or a reconnect) or closed: view, echo and menu to match.
     void ShowPortOpen(bool open);
+    // After Options: the window's state as the port is.
+    void ShowOptionsConnection();
     void LayoutConnectionPanel();
     void ReportRawLogStop();
     // Publishing as `settings` say: stopped, and started again when they are on.
@@ -153,6 +164,10 @@ private:
     void ShowBrokerState();
     // A word in the message bar once the window's connect has set the panel's state.
     void ShowPublishMessage(CMessageBar::Kind kind, const QString& text);
+    // The count of unmatched strings in the connection bar, once a turn of receiving.
+    void ShowUnmatchedCount();
+    // The closed workbook said in the message bar while it holds, also after the state changed.
+    void ShowCellsLost();
 
     CSharedAppState& m_app;
     IFrameServices& m_frame;
@@ -165,6 +180,7 @@ private:
     std::unique_ptr<CExcel> m_pExcel;
     // The user closed the workbook (or its window): no more cells until Options starts a new one.
     bool m_bCellsLost = false;
+    QString m_strCellsLost; // what the message bar says of it
     // Above the text; a child of the view.
     CConnectionPanel* m_pPanel;
     CReceiveLog m_receiveLog;
@@ -172,4 +188,8 @@ private:
     CInstrumentPublish m_publish;
     // The window was made by Connect Instrument (or while its request stood).
     bool m_bConnectRequested;
+    // The active child: the menu shown is this window's.
+    bool m_bActive = false;
+    bool m_bShowUnmatched = false;
+    std::uint64_t m_nUnmatchedShown = 0;
 };

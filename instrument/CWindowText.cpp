@@ -3,6 +3,7 @@
 
 #include "records/Cp1252.h"
 
+#include <QColor>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -33,6 +34,12 @@ qsizetype ConvertCut(QStringView text)
 CWindowText::CWindowText(QTextDocument& document)
     : m_document(document)
 {
+    m_dimmedFormat.setForeground(QColor(Qt::gray));
+}
+
+void CWindowText::SetDimmedColor(const QColor& color)
+{
+    m_dimmedFormat.setForeground(color);
 }
 
 void CWindowText::Normalise(QStringView text, QString& out)
@@ -60,8 +67,12 @@ void CWindowText::Append(QStringView text)
     Normalise(text, m_strPending);
 }
 
-void CWindowText::AppendCp1252(std::string_view bytes)
+void CWindowText::AppendCp1252(std::string_view bytes, Style style)
 {
+    if (style != m_pendingStyle) {
+        m_pendingStyles.push_back({ m_strPending.size(), style });
+        m_pendingStyle = style;
+    }
     // Converted and normalised in one pass, straight into the gathered text.
     m_strPending.reserve(m_strPending.size() + static_cast<qsizetype>(bytes.size()));
     for (unsigned char byte : bytes) {
@@ -84,9 +95,12 @@ void CWindowText::Flush()
 {
     if (m_strPending.isEmpty())
         return;
-    Insert(m_strPending);
+    Insert(m_strPending, m_pendingStyles);
     // Emptied, not released: a flood reuses the same buffer flush after flush.
     m_strPending.resize(0);
+    m_pendingStyles.clear();
+    if (m_pendingStyle != Style::Normal)
+        m_pendingStyles.push_back({ 0, m_pendingStyle });
 }
 
 void CWindowText::AppendNow(QStringView text)
@@ -97,55 +111,73 @@ void CWindowText::AppendNow(QStringView text)
     Insert(normalised);
 }
 
-void CWindowText::Insert(const QString& text)
+void CWindowText::Bound(QStringView text, qsizetype& blockLength, int& blockLines, QString& out)
 {
-    QTextCursor cursor(&m_document);
-    cursor.movePosition(QTextCursor::End);
-    // One insertion for the whole text: the widget lays out once per flush, and only the blocks that end
-    // up on screen, where an insertion per line would lay out every line as it passes.
-    QTextBlock last = cursor.block();
-    qsizetype blockLength = last.length() - 1;
-    int blockLines = static_cast<int>(last.text().count(kLineSeparator)) + 1;
-    QString& bounded = m_strBounded;
-    bounded.resize(0);
-    bounded.reserve(text.size() + text.size() / kMaxBlockLength * 2 + 2);
+    out.reserve(out.size() + text.size() + text.size() / kMaxBlockLength * 2 + 2);
     qsizetype start = 0;
     while (start < text.size()) {
         const qsizetype newline = text.indexOf(QLatin1Char('\n'), start);
         const qsizetype end = newline < 0 ? text.size() : newline;
         while (blockLength + (end - start) > kMaxBlockLength) {
             const qsizetype take = std::max<qsizetype>(0, kMaxBlockLength - blockLength);
-            bounded.append(QStringView(text).mid(start, take));
-            bounded.append(kContinued);
-            bounded.append(QLatin1Char('\n'));
+            out.append(text.mid(start, take));
+            out.append(kContinued);
+            out.append(QLatin1Char('\n'));
             start += take;
             blockLength = 0;
             blockLines = 1;
         }
-        bounded.append(QStringView(text).mid(start, end - start));
+        out.append(text.mid(start, end - start));
         blockLength += end - start;
         if (newline < 0)
             break;
         // A block half full takes no further line, so that the next line has room to stay whole.
         if (blockLines >= kLinesPerBlock || blockLength >= kMaxBlockLength / 2) {
-            bounded.append(QLatin1Char('\n'));
+            out.append(QLatin1Char('\n'));
             blockLength = 0;
             blockLines = 1;
         } else {
-            bounded.append(kLineSeparator);
+            out.append(kLineSeparator);
             ++blockLength;
             ++blockLines;
         }
         start = newline + 1;
     }
+}
+
+void CWindowText::Insert(QStringView text, const std::vector<StyleChange>& changes)
+{
+    QTextCursor cursor(&m_document);
+    cursor.movePosition(QTextCursor::End);
+    QTextBlock last = cursor.block();
+    qsizetype blockLength = last.length() - 1;
+    int blockLines = static_cast<int>(last.text().count(kLineSeparator)) + 1;
     // Received text is not something the operator can undo, nor is moving lines out.
     const bool undo = m_document.isUndoRedoEnabled();
     if (undo)
         m_document.setUndoRedoEnabled(false);
+    // One insertion for each run of a style (one for the whole text, as a rule): the widget lays out
+    // once per flush, and only the blocks that end up on screen, where an insertion per line would lay
+    // out every line as it passes. Each run has its format: the next text at the end would otherwise
+    // take the dimmed one.
     cursor.beginEditBlock();
-    cursor.insertText(bounded);
+    qsizetype start = 0;
+    Style style = Style::Normal;
+    auto insertRun = [&](qsizetype end) {
+        if (end > start) {
+            m_strBounded.resize(0);
+            Bound(text.mid(start, end - start), blockLength, blockLines, m_strBounded);
+            cursor.insertText(m_strBounded, style == Style::Dimmed ? m_dimmedFormat : m_normalFormat);
+        }
+        start = end;
+    };
+    for (const StyleChange& change : changes) {
+        insertRun(change.offset);
+        style = change.style;
+    }
+    insertRun(text.size());
     cursor.endEditBlock();
-    bounded.resize(0);
+    m_strBounded.resize(0);
     Trim();
     if (undo)
         m_document.setUndoRedoEnabled(true);
@@ -279,6 +311,8 @@ void CWindowText::Convert(const std::function<QString(QStringView)>& convert)
 void CWindowText::Clear()
 {
     m_strPending.clear();
+    m_pendingStyles.clear();
+    m_pendingStyle = Style::Normal;
     m_bLastWasCr = false;
     m_spool.Clear();
     const bool undo = m_document.isUndoRedoEnabled();

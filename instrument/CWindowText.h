@@ -10,6 +10,9 @@
 // block ever grows past kMaxBlockLength and each append lays out one short block. The text leaves the
 // marks out again and gives both kinds of line end as "\n".
 //
+// Text can be appended dimmed (what the script did not rewrite); the document shows it in the dimmed
+// colour, the whole text (spool, saving, copying) as any other. Converting the text shows it plain.
+//
 // Errors: those of the spool (CTextSpool), which lose nothing.
 //
 // Threads: the window's thread.
@@ -19,10 +22,13 @@
 
 #include <QString>
 #include <QStringView>
+#include <QTextCharFormat>
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
+class QColor;
 class QTextCursor;
 class QTextDocument;
 
@@ -40,12 +46,16 @@ public:
     // flush takes long.
     static constexpr qsizetype kMaxPending = 1 << 18;
 
+    enum class Style { Normal, Dimmed };
+
     explicit CWindowText(QTextDocument& document);
+
+    void SetDimmedColor(const QColor& color);
 
     // Text in display form with any line ends (CR LF, CR, LF each end one line, also across appends).
     void Append(QStringView text);
     // The same for Windows-1252 bytes.
-    void AppendCp1252(std::string_view bytes);
+    void AppendCp1252(std::string_view bytes, Style style = Style::Normal);
     qsizetype PendingSize() const { return m_strPending.size(); }
     // Inserts the gathered text at the end of the document, without undo, and moves the oldest lines
     // out when the document has grown past its bounds.
@@ -70,8 +80,17 @@ public:
     const CTextSpool& Spool() const { return m_spool; }
 
 private:
+    // Where the gathered text changes its style.
+    struct StyleChange {
+        qsizetype offset;
+        Style style;
+    };
+
     void Normalise(QStringView text, QString& out);
-    void Insert(const QString& text);
+    void Insert(QStringView text, const std::vector<StyleChange>& changes = {});
+    // Appends `text` to `out` with its lines bounded to kMaxBlockLength and gathered kLinesPerBlock to a
+    // block; blockLength and blockLines are those of the block the text goes on, and are carried on.
+    static void Bound(QStringView text, qsizetype& blockLength, int& blockLines, QString& out);
     void Trim();
     // The document's text without marks, from block `first` up to (not including) block `end`, in
     // pieces.
@@ -80,6 +99,10 @@ private:
     QTextDocument& m_document;
     CTextSpool m_spool;
     QString m_strPending;
+    std::vector<StyleChange> m_pendingStyles; // empty: all of it normal
+    Style m_pendingStyle = Style::Normal; // of the text appended last
     QString m_strBounded; // the text of one insertion, kept for the next
+    QTextCharFormat m_normalFormat;
+    QTextCharFormat m_dimmedFormat;
     bool m_bLastWasCr = false; // the text appended last ended with CR
 };

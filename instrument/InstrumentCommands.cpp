@@ -1,6 +1,6 @@
 // The instrument window's own commands (the session carries out those of every window on a port):
-// routing and enabling, Connect/Disconnect, Options, V24 Printer, the receive log, publishing, saving and
-// editing the text.
+// routing and enabling, Connect/Disconnect, Options, V24 Printer, the receive log, publishing, the
+// unmatched strings, saving and editing the text.
 #include "instrument/CVantrixView.h"
 
 #include "instrument/DocumentSave.h"
@@ -38,6 +38,9 @@ bool CVantrixView::OnCommand(unsigned id)
     case cmd::kPublish:
         OnPublishSettings();
         return true;
+    case cmd::kShowUnmatched:
+        ShowUnmatchedStrings(!m_bShowUnmatched);
+        return true;
     case cmd::kFileSave:
         OnFileSave(false);
         return true;
@@ -56,6 +59,10 @@ bool CVantrixView::OnCommand(unsigned id)
     case cmd::kEditPaste:
         paste();
         return true;
+    case cmd::kEditSelectAll:
+        // Copy takes the lines moved out to the spool with a whole selection.
+        selectAll();
+        return true;
     default:
         return false;
     }
@@ -67,11 +74,15 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
     switch (id) {
     case cmd::kConnectInstrument:
     case cmd::kSendFile:
-        ui.enabled = m_bConnectRequested;
+        // A window that Connect Instrument did not make can be disconnected once Options opened its port.
+        ui.enabled = m_bConnectRequested || Session().IsConnected();
         return true;
     case cmd::kReceiveLog:
     case cmd::kPublish:
         ui.enabled = !Session().Driver().IsEmpty();
+        return true;
+    case cmd::kShowUnmatched:
+        ui.checked = m_bShowUnmatched;
         return true;
     case cmd::kV24Printer:
         // A mode that is on can always be switched off.
@@ -92,6 +103,9 @@ bool CVantrixView::OnUpdateCommand(unsigned id, CCmdUI& ui)
         return true;
     case cmd::kEditPaste:
         ui.enabled = IsViewEnabled() && canPaste();
+        return true;
+    case cmd::kEditSelectAll:
+        ui.enabled = !document()->isEmpty();
         return true;
     default:
         return Session().OnUpdateCommand(id, ui);

@@ -1,8 +1,8 @@
-// The instrument window's worksheet: the workbook window opened at creation or by Options, and the
-// cells of the receive pipeline written into it and handed to the publisher.
+// The instrument window's worksheet: the workbook window opened at creation or by Options, the cells of
+// the receive pipeline written into it and handed to the publisher, and a closed workbook said in the
+// message bar while it holds.
 #include "instrument/CExcel.h"
 #include "instrument/CVantrixView.h"
-#include "session/IFrameServices.h"
 
 #include <stdexcept>
 
@@ -19,7 +19,10 @@ void CVantrixView::StartExcel()
         return;
     }
     m_pExcel = std::move(excel);
-    m_bCellsLost = false;
+    if (m_bCellsLost) {
+        m_bCellsLost = false;
+        m_pPanel->Messages()->RemoveMessage(m_strCellsLost);
+    }
     // A new workbook begins at its first row, whatever rows a workbook before it took.
     m_pipeline.m_nExcelRow = 1;
     m_pipeline.m_nExcelColumn = 1;
@@ -39,11 +42,19 @@ void CVantrixView::SetCell(DWORD row, DWORD column, const CString& text)
     try {
         m_pExcel->SetCell(row, column, text);
     } catch (const std::runtime_error&) {
-        // The workbook or its window was closed. Said once; the line goes on to the window's text.
+        // The workbook or its window was closed. Said in the message bar while it holds; the line goes
+        // on to the window's text.
         m_bCellsLost = true;
-        m_frame.SetPaneText(IFrameServices::kMessagePane,
-            QStringLiteral("The workbook of %1 was closed: received lines no longer fill cells. Confirming "
-                           "Options starts a new workbook.")
-                .arg(m_document.GetTitle()));
+        m_strCellsLost = QStringLiteral("The workbook of %1 was closed: received lines no longer fill "
+                                        "cells. Confirming Options starts a new workbook.")
+                             .arg(m_document.GetTitle());
+        ShowCellsLost();
     }
+}
+
+void CVantrixView::ShowCellsLost()
+{
+    // A new state of the connection clears the bar; the workbook is still closed.
+    if (m_bCellsLost && !m_pPanel->Messages()->Shows(m_strCellsLost))
+        m_pPanel->AddMessage(CMessageBar::Kind::Warning, m_strCellsLost);
 }

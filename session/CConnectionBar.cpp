@@ -57,7 +57,6 @@ CConnectionBar::CConnectionBar(QWidget* parent)
     , m_pState(new QLabel(this))
     , m_pConnector(new QLabel(this))
     , m_pSettings(new QLabel(this))
-    , m_pBroker(new QLabel(this))
 {
     setObjectName(QStringLiteral("ConnectionBar"));
     setFrameShape(QFrame::NoFrame);
@@ -65,9 +64,7 @@ CConnectionBar::CConnectionBar(QWidget* parent)
     m_pState->setObjectName(QStringLiteral("ConnectionState"));
     m_pConnector->setObjectName(QStringLiteral("ConnectionDevice"));
     m_pSettings->setObjectName(QStringLiteral("ConnectionSettings"));
-    m_pBroker->setObjectName(QStringLiteral("ConnectionBroker"));
-    m_pBroker->hide();
-    for (QLabel* label : { m_pConnector, m_pSettings, m_pBroker })
+    for (QLabel* label : { m_pConnector, m_pSettings })
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
@@ -75,8 +72,8 @@ CConnectionBar::CConnectionBar(QWidget* parent)
     layout->addWidget(m_pState);
     layout->addWidget(m_pConnector);
     layout->addWidget(m_pSettings);
-    layout->addWidget(m_pBroker);
     layout->addStretch(1);
+    m_pLayout = layout;
     SetState(ConnectionState::Disconnected);
 }
 
@@ -104,20 +101,50 @@ void CConnectionBar::SetState(ConnectionState state)
     UpdateAccessibleName();
 }
 
+void CConnectionBar::SetField(const QString& name, const QString& text, const QString& toolTip)
+{
+    QLabel* field = nullptr;
+    for (QLabel* label : m_fields)
+        if (label->objectName() == name)
+            field = label;
+    if (!field) {
+        if (text.isEmpty())
+            return;
+        field = new QLabel(this);
+        field->setObjectName(name);
+        field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Before the stretch that keeps the fields on the left.
+        m_pLayout->insertWidget(m_pLayout->count() - 1, field);
+        m_fields << field;
+    }
+    if (field->text() == text && field->toolTip() == toolTip)
+        return;
+    field->setText(text);
+    field->setToolTip(toolTip);
+    field->setVisible(!text.isEmpty());
+    UpdateAccessibleName();
+}
+
 void CConnectionBar::SetBroker(const QString& text, const QString& detail)
 {
-    if (text == m_pBroker->text() && detail == m_pBroker->toolTip())
-        return;
-    m_pBroker->setText(text);
-    m_pBroker->setToolTip(detail);
-    m_pBroker->setVisible(!text.isEmpty());
-    UpdateAccessibleName();
+    SetField(QStringLiteral("ConnectionBroker"), text, detail);
+}
+
+QString CConnectionBar::FieldText(const QString& name) const
+{
+    for (QLabel* label : m_fields)
+        if (label->objectName() == name)
+            return label->text();
+    return {};
 }
 
 QString CConnectionBar::Text() const
 {
     QStringList parts { m_pState->text() };
-    for (QLabel* label : { m_pConnector, m_pSettings, m_pBroker })
+    for (QLabel* label : { m_pConnector, m_pSettings })
+        if (!label->text().isEmpty())
+            parts << label->text();
+    for (QLabel* label : m_fields)
         if (!label->text().isEmpty())
             parts << label->text();
     return parts.join(QStringLiteral(" \u00b7 "));

@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 CMessageBar::CMessageBar(QWidget* parent)
     : QFrame(parent)
     , m_pIcon(new QLabel(this))
@@ -36,8 +38,10 @@ CMessageBar::CMessageBar(QWidget* parent)
 
 void CMessageBar::ShowMessage(Kind kind, const QString& text)
 {
+    m_paragraphs.clear();
+    if (!text.isEmpty())
+        m_paragraphs.append({ kind, text });
     m_kind = kind;
-    m_strText = text;
     Update();
 }
 
@@ -45,20 +49,41 @@ void CMessageBar::AddMessage(Kind kind, const QString& text)
 {
     if (text.isEmpty())
         return;
-    if (m_strText.isEmpty()) {
-        ShowMessage(kind, text);
-        return;
-    }
-    m_kind = std::max(m_kind, kind);
-    m_strText += QStringLiteral("\n") + text;
+    m_kind = m_paragraphs.isEmpty() ? kind : std::max(m_kind, kind);
+    m_paragraphs.append({ kind, text });
     Update();
+}
+
+void CMessageBar::RemoveMessage(const QString& text)
+{
+    const auto removed = m_paragraphs.removeIf([&](const Paragraph& p) { return p.text == text; });
+    if (removed == 0)
+        return;
+    m_kind = Kind::Information;
+    for (const Paragraph& p : m_paragraphs)
+        m_kind = std::max(m_kind, p.kind);
+    Update();
+}
+
+bool CMessageBar::Shows(const QString& text) const
+{
+    return std::any_of(
+        m_paragraphs.begin(), m_paragraphs.end(), [&](const Paragraph& p) { return p.text == text; });
+}
+
+QString CMessageBar::Text() const
+{
+    QStringList texts;
+    for (const Paragraph& p : m_paragraphs)
+        texts << p.text;
+    return texts.join(QLatin1Char('\n'));
 }
 
 void CMessageBar::Clear()
 {
-    if (m_strText.isEmpty() && isHidden())
+    if (m_paragraphs.isEmpty() && isHidden())
         return;
-    m_strText.clear();
+    m_paragraphs.clear();
     Update();
 }
 
@@ -80,9 +105,10 @@ void CMessageBar::Update()
     m_pIcon->setPixmap(style()->standardIcon(icon).pixmap(size, size));
     setStyleSheet(QStringLiteral("CMessageBar { background: %1; } QLabel { color: %2; }")
                       .arg(QLatin1String(background), QLatin1String(text)));
-    m_pText->setText(m_strText);
+    const QString shown = Text();
+    m_pText->setText(shown);
     static const char* const kKindNames[] = { "Information", "Warning", "Error" };
-    setAccessibleName(QLatin1String(kKindNames[static_cast<int>(m_kind)]) + QStringLiteral(": ") + m_strText);
-    setVisible(!m_strText.isEmpty());
+    setAccessibleName(QLatin1String(kKindNames[static_cast<int>(m_kind)]) + QStringLiteral(": ") + shown);
+    setVisible(!shown.isEmpty());
     emit changed();
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 
 class QLabel;
 class QToolButton;
@@ -24,10 +25,14 @@ public:
     void ShowMessage(Kind kind, const QString& text);
     // Adds a paragraph below what the bar shows; the bar takes the graver kind of the two.
     void AddMessage(Kind kind, const QString& text);
+    // Takes out a paragraph that no longer holds, if the bar shows it; the others stay.
+    void RemoveMessage(const QString& text);
+    bool Shows(const QString& text) const;
     void Clear();
 
-    bool HasMessage() const { return !m_strText.isEmpty(); }
-    QString Text() const { return m_strText; }
+    bool HasMessage() const { return !m_paragraphs.isEmpty(); }
+    // The paragraphs, one after the other with a line end between them.
+    QString Text() const;
     Kind MessageKind() const { return m_kind; }
     QToolButton* DismissButton() const { return m_pDismiss; }
 
@@ -38,8 +43,13 @@ signals:
 private:
     void Update();
 
+    struct Paragraph {
+        Kind kind;
+        QString text;
+    };
+
     Kind m_kind = Kind::Information;
-    QString m_strText;
+    QList<Paragraph> m_paragraphs;
     QLabel* m_pIcon;
     QLabel* m_pText;
     QToolButton* m_pDismiss;

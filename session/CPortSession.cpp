@@ -4,8 +4,10 @@
 
 #include "records/CCommParameter.h"
 #include "records/CTerminalParameter.h"
+#include "res/Strings.h"
 #include "session/CConnectionPanel.h"
 #include "session/CSharedAppState.h"
+#include "session/Cp1252Text.h"
 #include "session/IFrameServices.h"
 #include "session/PortSessionClient.h"
 
@@ -25,6 +27,9 @@ CPortSession::CPortSession(CSharedAppState& app, IFrameServices& frame, CCommPar
           m_comm, [this](const QString& text) { ShowClosing(text); }, nullptr)
     , m_reconnector(m_app.DeviceMonitor(), [this](const std::string& path) { return Reconnect(path); })
 {
+    // A line that takes nothing sends no progress: the figures go on from the clock.
+    m_progressTimer.setInterval(1000);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] { ShowTransfer(); });
 }
 
 CPortSession::~CPortSession()
@@ -67,6 +72,15 @@ void CPortSession::Shutdown()
     m_bridge.Close();
     if (m_pKeys)
         m_frame.ShowFunctionKeyBar(FALSE);
+    // A file cut off by the close sends no end of transmission any more. What the window said in the
+    // status bar goes with it; what the frame or another window wrote since stays.
+    if (m_progress.IsActive())
+        HideProgress();
+    if (!m_strPaneText.isEmpty() && m_frame.GetPaneText(IFrameServices::kMessagePane) == m_strPaneText)
+        SetMessagePane(StringTableText(strid::kIdleMessage));
+    if (!m_strTimeText.isEmpty() && m_frame.GetPaneText(IFrameServices::kTimePane) == m_strTimeText)
+        m_frame.SetPaneText(IFrameServices::kTimePane, QString());
+    m_strTimeText.clear();
 }
 
 // ---- Notifications ---------------------------------------------------------------------------------
@@ -88,11 +102,15 @@ void CPortSession::OnNotify(unsigned message, std::uintptr_t wParam, std::intptr
             ScheduleDrain();
             break;
         case kSendProgress:
+            m_progress.Update(wParam, lParam, CSendProgress::Clock::now());
             m_comm.OnSendProgress(wParam, lParam);
             break;
         case kEndOfTransmission:
             m_bTransmitting = FALSE;
+            // What the engine says at the end is its own again (the idle prompt).
+            m_progress.Stop();
             m_comm.OnEndOfTransmission();
+            ReportTransferEnd();
             break;
         default:
             break;

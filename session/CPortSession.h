@@ -27,12 +27,15 @@
 #include "comm/SerialNumberSource.h"
 #include "comm/TransmitStatus.h"
 #include "session/CDriverFile.h"
+#include "session/CMessageBar.h"
 #include "session/CNotifyBridge.h"
 #include "session/CPortCloser.h"
 #include "session/CReconnector.h"
+#include "session/CSendProgress.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -153,6 +156,15 @@ private:
     bool Reconnect(const std::string& devicePath);
     BOOL AfterConfigure(BOOL configured);
     void ShowClosing(const QString& text);
+    // Pane 0, remembered so that the window takes its text with it when it goes.
+    void SetMessagePane(const QString& text);
+    // A message of the window: in its message bar when it has a panel, else in pane 0.
+    void ShowNote(CMessageBar::Kind kind, const QString& text);
+    // What pane 0, the progress bar and pane 4 say of the file that goes out, from its progress and the
+    // clock (a stalled line sends no progress).
+    void ShowTransfer();
+    void ReportTransferEnd();
+    void ShowFileFailure();
 
     // ITransmitStatus: the status bar. Its texts name files: they are system texts.
     void ShowMessage(const CString& text) override;
@@ -161,6 +173,9 @@ private:
     void ShowElapsed(const CString& elapsed) override;
     void HideProgress() override;
     void ReportUnwritten(std::uint64_t unwritten, std::uint64_t total, std::uint64_t dropped) override;
+    void ReportFileNotSent(const CString& reason) override;
+    void ReportFileCutShort(
+        const CString& path, std::uint64_t notSent, std::uint64_t length, std::uint64_t dropped) override;
     // ISerialNumberSource: the serial number dialog.
     std::optional<std::uint32_t> AskSerialNumber() override;
 
@@ -180,6 +195,13 @@ private:
     // The device went away; the port closes once the bytes it sent before are taken.
     bool m_bConnectionLost = false;
     bool m_bShutDown = false;
+    CSendProgress m_progress;
+    QTimer m_progressTimer;
+    // What the session last put in pane 0 and pane 4 (empty: nothing of its own there).
+    QString m_strPaneText;
+    QString m_strTimeText;
+    // How the last file that failed ended, said again when the device's going away replaces the message.
+    QString m_strFileFailure;
     // Declared before the engine, so that it outlives the engine's threads.
     CNotifyBridge m_bridge;
     CComm m_comm;

@@ -21,6 +21,8 @@ constexpr unsigned kConnectAnother = 32796;
 constexpr unsigned kOpenTerminal = 32797;
 // Extras > Publish Readings: the worksheet's rows to an MQTT broker (an addition of the Linux program).
 constexpr unsigned kPublish = 32798;
+// Extras > Show Unmatched Strings (an addition of the Linux program).
+constexpr unsigned kShowUnmatched = 32799;
 // Function-key bar buttons F1 to F8.
 constexpr unsigned kFunctionKeyFirst = 3048;
 constexpr unsigned kFunctionKeyLast = 3055;

@@ -29,6 +29,12 @@ public:
     virtual BOOL SetFunctionKeyText(unsigned id, const CString& text) = 0;
     // Copies the caption of button id into text and returns its length; -1 for any other id.
     virtual int GetFunctionKeyText(unsigned id, CString& text) const = 0;
+    // What button id sends, in control-code notation, for its tooltip; empty when it sends nothing.
+    virtual void SetFunctionKeyTip(unsigned id, const QString& command)
+    {
+        (void)id;
+        (void)command;
+    }
     virtual void ShowFunctionKeyBar(BOOL show) = 0;
 
     virtual void SetPaneText(int pane, const QString& text) = 0;

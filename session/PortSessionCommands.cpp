@@ -1,10 +1,12 @@
 // The port session's commands: their routing, function keys, Send File and Stop, printing, the status bar
 // of a transmission, the serial number dialog, the file dialogs and the driver's write-back.
+#include "comm/FileSendResult.h"
 #include "records/CFunctionKeysParameter.h"
 #include "records/CInvalidArgException.h"
 #include "records/DriverDirectory.h"
 #include "res/Strings.h"
 #include "script/CParse.h"
+#include "session/CConnectionPanel.h"
 #include "session/CPortSession.h"
 #include "session/CSerialNumberDlg.h"
 #include "session/CSharedAppState.h"
@@ -78,9 +80,12 @@ void CPortSession::ShowKeys()
 {
     if (!m_pKeys)
         return;
-    for (int k = 0; k < CFunctionKeysParameter::kKeyCount; ++k)
-        m_frame.SetFunctionKeyText(
-            IFrameServices::kFirstKeyId + static_cast<unsigned>(k), m_pKeys->GetKeyName(k));
+    for (int k = 0; k < CFunctionKeysParameter::kKeyCount; ++k) {
+        const unsigned id = IFrameServices::kFirstKeyId + static_cast<unsigned>(k);
+        m_frame.SetFunctionKeyText(id, m_pKeys->GetKeyName(k));
+        // The command holds its control characters as such; the tooltip names them.
+        m_frame.SetFunctionKeyTip(id, Cp1252ToQString(CParse::Encode(m_pKeys->GetKeyCommand(k))));
+    }
     m_frame.ShowFunctionKeyBar(m_pKeys->m_bShowKeys);
 }
 
@@ -110,20 +115,28 @@ void CPortSession::OnSendFile()
         FileDialogFilters(Cp1252ToQString(filter)).join(QStringLiteral(";;")), false);
     if (path.isEmpty())
         return;
-    m_frame.SetPaneText(IFrameServices::kMessagePane, QStringLiteral("Sending file %1").arg(path));
+    SetMessagePane(QStringLiteral("Sending file %1").arg(path));
     QThread::msleep(1);
     QCoreApplication::processEvents();
     m_bTransmitting = TRUE;
     if (!m_comm.StartFileSend(QStringToSystem(path))) {
         // No end-of-transmission message will come for this file; Stop stays enabled only for a
         // transmission that does run (a "^$F" of a function key).
-        m_bTransmitting = m_comm.IsSendingFile() ? TRUE : FALSE;
-        m_frame.SetPaneText(IFrameServices::kMessagePane,
-            m_comm.IsSendingFile() ? QStringLiteral("%1 was not sent: another file is being sent.").arg(path)
-                                   : QStringLiteral("%1 was not sent.").arg(path));
+        const bool busy = m_comm.IsSendingFile();
+        m_bTransmitting = busy ? TRUE : FALSE;
+        // Pane 0 goes back to the file that does go out, or to the idle prompt.
+        if (busy)
+            ShowTransfer();
+        else
+            SetMessagePane(StringTableText(strid::kIdleMessage));
+        ShowNote(CMessageBar::Kind::Warning,
+            busy ? QStringLiteral("%1 was not sent: another file is being sent.").arg(path)
+                 : QStringLiteral("%1 was not sent.").arg(path));
         return;
     }
-    m_frame.SetPaneText(IFrameServices::kMessagePane, StringTableText(strid::kIdleMessage));
+    // The progress takes pane 0 over with its first figures.
+    if (!m_progress.IsActive())
+        SetMessagePane(StringTableText(strid::kIdleMessage));
 }
 
 void CPortSession::OnStopTransmission()
@@ -155,45 +168,117 @@ SavePathChooser CPortSession::DriverPathChooser(unsigned filterId, const QString
 
 void CPortSession::WriteBackDriver(unsigned filterId, const QString& title)
 {
+    // After the window: the status of its close is the last word and outlives it.
     const QString status = m_driver.WriteBack(m_frame.FrameWidget(), DriverPathChooser(filterId, title));
     if (!status.isEmpty())
         m_frame.SetPaneText(IFrameServices::kMessagePane, status);
 }
 
+void CPortSession::SetMessagePane(const QString& text)
+{
+    m_strPaneText = text == StringTableText(strid::kIdleMessage) ? QString() : text;
+    m_frame.SetPaneText(IFrameServices::kMessagePane, text);
+}
+
+void CPortSession::ShowNote(CMessageBar::Kind kind, const QString& text)
+{
+    // The message bar shows a message whole, and it goes with the window; pane 0 cuts what is long.
+    if (m_pPanel)
+        m_pPanel->AddMessage(kind, text);
+    else
+        SetMessagePane(text);
+}
+
 // ---- Transmission status ---------------------------------------------------------------------------
+
+void CPortSession::ShowTransfer()
+{
+    if (!m_progress.IsActive())
+        return;
+    const auto now = CSendProgress::Clock::now();
+    const QFileInfo file(SystemToQString(m_comm.SendingFileName()));
+    if (m_progress.NeedsLength() && file.isFile())
+        m_progress.SetLength(file.size());
+    const QString name = file.fileName();
+    SetMessagePane(m_progress.StatusText(name, now));
+    m_frame.ShowProgress(m_progress.Percent());
+    m_strTimeText = m_progress.ElapsedText(now);
+    m_frame.SetPaneText(IFrameServices::kTimePane, m_strTimeText);
+}
+
+void CPortSession::ReportTransferEnd()
+{
+    const FileSendResult* result = m_comm.LastFileResult();
+    if (!result)
+        return;
+    const QString text = CSendProgress::EndText(*result, SystemToQString(result->path));
+    if (text.isEmpty())
+        return;
+    const bool failed = result->end != FileSendResult::End::Stopped;
+    m_strFileFailure = failed ? text : QString();
+    ShowNote(failed ? CMessageBar::Kind::Error : CMessageBar::Kind::Information, text);
+}
 
 void CPortSession::ShowMessage(const CString& text)
 {
-    m_frame.SetPaneText(IFrameServices::kMessagePane, SystemToQString(text));
+    // While a file goes out its figures stand in place of the engine's "Sending file".
+    if (m_progress.IsActive()) {
+        ShowTransfer();
+        return;
+    }
+    SetMessagePane(SystemToQString(text));
 }
 
 void CPortSession::ShowProgress()
 {
+    // Every file starts here, Send File's and a function key's "^$F" alike.
+    m_progress.Start(
+        CSendProgress::Clock::now(), static_cast<std::uint32_t>(std::max(0, m_parameter.m_nBaudRate)));
+    m_strFileFailure.clear();
+    m_progressTimer.start();
     m_frame.ShowProgress(0);
+    m_strTimeText = m_progress.ElapsedText(CSendProgress::Clock::now());
+    m_frame.SetPaneText(IFrameServices::kTimePane, m_strTimeText);
 }
 
 void CPortSession::SetProgress(int percent)
 {
-    m_frame.ShowProgress(percent);
+    m_frame.ShowProgress(m_progress.IsActive() ? m_progress.Percent() : percent);
 }
 
 void CPortSession::ShowElapsed(const CString& elapsed)
 {
-    m_frame.SetPaneText(IFrameServices::kTimePane, SystemToQString(elapsed));
+    m_strTimeText = m_progress.IsActive() ? m_progress.ElapsedText(CSendProgress::Clock::now())
+                                          : SystemToQString(elapsed);
+    m_frame.SetPaneText(IFrameServices::kTimePane, m_strTimeText);
 }
 
 void CPortSession::HideProgress()
 {
+    m_progressTimer.stop();
+    m_progress.Stop();
     m_frame.HideProgress();
 }
 
 void CPortSession::ReportUnwritten(std::uint64_t unwritten, std::uint64_t total, std::uint64_t dropped)
 {
-    m_frame.SetPaneText(IFrameServices::kMessagePane,
+    ShowNote(CMessageBar::Kind::Warning,
         QStringLiteral("%1 of %2 bytes could not be sent (%3 since the port was opened).")
             .arg(unwritten)
             .arg(total)
             .arg(dropped));
+}
+
+void CPortSession::ReportFileNotSent(const CString& reason)
+{
+    if (m_pPanel)
+        SetMessagePane(StringTableText(strid::kIdleMessage));
+    ShowNote(CMessageBar::Kind::Error, SystemToQString(reason));
+}
+
+void CPortSession::ReportFileCutShort(const CString&, std::uint64_t, std::uint64_t, std::uint64_t)
+{
+    // Said with the bytes that did go out once the transmission has ended (ReportTransferEnd).
 }
 
 std::optional<std::uint32_t> CPortSession::AskSerialNumber()

@@ -45,6 +45,7 @@ BOOL CPortSession::SetupTerminal()
 
 BOOL CPortSession::AfterConfigure(BOOL configured)
 {
+    m_strFileFailure.clear();
     // Connected with what it warns of, or closed and why (device missing, busy, permission denied,
     // settings refused), with the next step.
     if (m_pPanel) {
@@ -132,8 +133,8 @@ void CPortSession::ShowClosing(const QString& text)
     }
     if (!text.isEmpty())
         m_pPanel->ShowMessage(CMessageBar::Kind::Information, text);
-    else if (m_pPanel->Messages()->Text() == CPortCloser::FinishingText())
-        m_pPanel->Messages()->Clear();
+    else
+        m_pPanel->Messages()->RemoveMessage(CPortCloser::FinishingText());
 }
 
 void CPortSession::OnConnectionLost()
@@ -155,6 +156,7 @@ void CPortSession::OnConnectionLost()
             m_pPanel->ShowMessage(CMessageBar::Kind::Information,
                 QStringLiteral("%1 went away at %2. The window connects again when the device comes back.")
                     .arg(device, time));
+            ShowFileFailure();
             if (m_pClient)
                 m_pClient->OnConnectionChanged();
             return;
@@ -165,8 +167,16 @@ void CPortSession::OnConnectionLost()
     m_pPanel->ShowMessage(CMessageBar::Kind::Error,
         QStringLiteral("Connection lost: %1 went away at %2. %3").arg(device, time, m_strReopenStep)
             + noWait);
+    ShowFileFailure();
     if (m_pClient)
         m_pClient->OnConnectionChanged();
+}
+
+void CPortSession::ShowFileFailure()
+{
+    // A file that the device's going away cut short is said after it, whichever came first.
+    if (!m_strFileFailure.isEmpty())
+        m_pPanel->AddMessage(CMessageBar::Kind::Error, m_strFileFailure);
 }
 
 bool CPortSession::Reconnect(const std::string& devicePath)

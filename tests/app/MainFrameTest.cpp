@@ -80,7 +80,7 @@ TEST_F(MainFrameTest, FunctionKeyServicesRefuseOtherIds)
     EXPECT_EQ(text, "Print");
     EXPECT_EQ(m_frame->GetFunctionKeyText(3055, text), 3);
     EXPECT_EQ(text, "\xC4nd");
-    EXPECT_EQ(m_frame->KeyBar()->Button(3055)->text(), QStringLiteral("\u00C4nd"));
+    EXPECT_EQ(m_frame->KeyBar()->Button(3055)->text(), QStringLiteral("F8 \u00C4nd"));
     EXPECT_FALSE(m_frame->SetFunctionKeyText(3047, "x"));
     EXPECT_FALSE(m_frame->SetFunctionKeyText(3056, "x"));
     text = "kept";

@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -112,8 +113,8 @@ TEST_F(InstrumentWindowTest, RegisteredLinesAreShownRewrittenAndFunctionKeysSend
     EXPECT_FALSE(view->IsViewEnabled());
     EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
     EXPECT_TRUE(m_frame->KeyBar()->isVisible());
-    EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("Print"));
-    EXPECT_EQ(m_frame->KeyBar()->Button(3050)->text(), QStringLiteral("Zero"));
+    EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("F1 Print"));
+    EXPECT_EQ(m_frame->KeyBar()->Button(3050)->text(), QStringLiteral("F3 Zero"));
 
     // S and D lines of the balance: SkipCharacters(1), TrimLeft(), then the spaces to a TAB or "~" in
     // front; the line between them starts with no registered character and is dropped.
@@ -303,8 +304,8 @@ TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
     // A second file while the first one goes out is not sent, and says so.
     chosen = small;
     m_frame->OnCommand(cmd::kSendFile);
-    EXPECT_TRUE(m_frame->GetPaneText(0).contains(QStringLiteral("was not sent")))
-        << m_frame->GetPaneText(0).toStdString();
+    EXPECT_TRUE(Message(view).contains(QStringLiteral("small.txt was not sent: another file is being sent.")))
+        << Message(view).toStdString();
     EXPECT_TRUE(view->Session().IsTransmitting());
     m_frame->OnCommand(cmd::kStopTransmission);
     EXPECT_TRUE(vtest::WaitUntil([&] { return !view->Session().IsTransmitting(); }, 20s));
@@ -314,6 +315,104 @@ TEST_F(InstrumentWindowTest, SendFileShowsProgressAndStopEndsIt)
     m_frame->OnCommand(cmd::kSendFile);
     EXPECT_FALSE(view->Session().IsTransmitting());
     CloseWindow(view);
+}
+
+// A file far larger than the line takes while nobody reads at the other end: the status bar goes on
+// counting the time and says that the line has taken nothing, with the bytes that did go; after Stop,
+// or when the device goes away under it, the message bar says how much of the file went out, and the
+// bytes the other end can read are exactly those.
+TEST_F(InstrumentWindowTest, SendFileSaysWhatWentOutWhileTheLineIsStalledAndAtItsEnd)
+{
+    QTemporaryDir files;
+    const QString large = files.filePath("large.bin");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4 << 20, 'y'));
+    }
+    for (const bool stop : { true, false }) {
+        SCOPED_TRACE(stop ? "stopped" : "the device went away");
+        vtest::PtyPair pty;
+        ASSERT_TRUE(pty.Ok()) << pty.Error();
+        // At 115200 baud a chunk takes a fifth of a second: three seconds without one is a stall.
+        ASSERT_TRUE(vtest::WriteBalanceDriver(m_driverPath.toStdString(), pty.SlavePath(),
+            [](vtest::InstrumentRecords& r) { r.comm.m_nBaudRate = 115200; }));
+        m_frame->SetFileChooser([&](const QString&, const QString&, const QString&) { return m_driverPath; });
+        m_frame->OnCommand(cmd::kConnectInstrument);
+        CVantrixView* view = ActiveView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->m_comm.IsOpen());
+        view->SetFileChooser([&](const QString&, const QString&, const QString&) { return large; });
+        m_frame->OnCommand(cmd::kSendFile);
+
+        const QRegularExpression stalled(QStringLiteral("^Sending file large\\.bin: (\\d+) of 4194304 bytes, "
+                                                        "the line has taken nothing for 00:00:0\\d$"));
+        QRegularExpressionMatch match;
+        ASSERT_TRUE(
+            vtest::WaitUntil([&] { return (match = stalled.match(m_frame->GetPaneText(0))).hasMatch(); },
+                vtest::kSlowdown * 15s))
+            << m_frame->GetPaneText(0).toStdString();
+        EXPECT_GT(match.captured(1).toLongLong(), 0);
+        EXPECT_NE(m_frame->GetPaneText(4), QStringLiteral("00:00:00"));
+        EXPECT_TRUE(m_frame->GetPaneText(4).startsWith(QStringLiteral("00:00:0")))
+            << m_frame->GetPaneText(4).toStdString();
+
+        const QRegularExpression sent(
+            QStringLiteral("(\\d+) of 4194304 bytes sent \\(%1\\)").arg(QRegularExpression::escape(large)));
+        if (stop) {
+            m_frame->OnCommand(cmd::kStopTransmission);
+            ASSERT_TRUE(vtest::WaitUntil([&] { return !view->Session().IsTransmitting(); }, 20s));
+            match = sent.match(Message(view));
+            ASSERT_TRUE(match.hasMatch()) << Message(view).toStdString();
+            EXPECT_TRUE(Message(view).startsWith(QStringLiteral("Send File stopped: ")))
+                << Message(view).toStdString();
+            // What the other end can read is what the message says went out.
+            std::size_t read = 0;
+            for (std::string got; !(got = pty.ReadMasterAvailable(1s, 300ms)).empty();)
+                read += got.size();
+            EXPECT_EQ(read, match.captured(1).toULongLong());
+            EXPECT_EQ(m_frame->GetPaneText(0), QStringLiteral("For Help, press F1"));
+        } else {
+            pty.CloseSlave();
+            pty.CloseMaster();
+            ASSERT_TRUE(vtest::WaitUntil(
+                [&] { return !view->Session().IsTransmitting() && sent.match(Message(view)).hasMatch(); },
+                20s))
+                << Message(view).toStdString();
+            EXPECT_TRUE(Message(view).contains(QStringLiteral("Connection lost")))
+                << Message(view).toStdString();
+            EXPECT_TRUE(Message(view).contains(QStringLiteral("Send File failed: ")))
+                << Message(view).toStdString();
+        }
+        CloseWindow(view);
+    }
+}
+
+// A window closed while its file goes out takes what it said in the status bar with it.
+TEST_F(InstrumentWindowTest, AWindowClosedDuringSendFileLeavesNothingInTheStatusBar)
+{
+    CVantrixView* view = Connect();
+    ASSERT_NE(view, nullptr);
+    QTemporaryDir files;
+    const QString large = files.filePath("large.bin");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4 << 20, 'y'));
+    }
+    view->SetFileChooser([&](const QString&, const QString&, const QString&) { return large; });
+    m_frame->OnCommand(cmd::kSendFile);
+    ASSERT_TRUE(
+        vtest::WaitUntil([&] { return m_frame->GetPaneText(0).startsWith(QLatin1String("Sending file")); }));
+    ASSERT_TRUE(vtest::WaitUntil([&] { return !m_frame->GetPaneText(4).isEmpty(); }));
+    view->GetDocument().SetModifiedFlag(FALSE);
+    QMdiSubWindow* child = m_frame->MdiArea()->currentSubWindow();
+    child->close();
+    // The output still waits in the line: a second close does not wait for it.
+    child->close();
+    ASSERT_TRUE(vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().isEmpty(); }, 10s));
+    EXPECT_EQ(m_frame->GetPaneText(0), QStringLiteral("For Help, press F1"));
+    EXPECT_EQ(m_frame->GetPaneText(4), QString());
 }
 
 TEST_F(InstrumentWindowTest, PortThatDoesNotOpenSaysWhyAndCanBeTriedAgain)
@@ -480,6 +579,34 @@ TEST_F(InstrumentWindowTest, ClosingOneConnectedWindowLeavesTheOthersCommandsEna
     EXPECT_FALSE(first->m_comm.IsOpen());
     EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
     CloseWindow(first);
+}
+
+// The instrument windows share one Connect item: a window in the background whose device goes away
+// leaves what the active window's item says alone.
+TEST_F(InstrumentWindowTest, ABackgroundWindowLeavesTheActiveWindowsConnectItemAlone)
+{
+    CVantrixView* background = Connect();
+    ASSERT_NE(background, nullptr);
+    vtest::PtyPair second;
+    ASSERT_TRUE(second.Ok()) << second.Error();
+    const QString otherDriver = m_drivers.filePath("Second.tbb");
+    ASSERT_TRUE(vtest::WriteBalanceDriver(otherDriver.toStdString(), second.SlavePath()));
+    m_frame->SetFileChooser([&](const QString&, const QString&, const QString&) { return otherDriver; });
+    m_frame->OnConnectInstrument();
+    CVantrixView* active = ActiveView();
+    ASSERT_NE(active, background);
+    ASSERT_TRUE(active->m_comm.IsOpen());
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
+
+    m_pty.CloseSlave();
+    m_pty.CloseMaster();
+    ASSERT_TRUE(vtest::WaitUntil([&] { return !background->m_comm.IsOpen(); }));
+    EXPECT_EQ(ActiveView(), active);
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
+    for (CVantrixView* view : { background, active })
+        view->GetDocument().SetModifiedFlag(FALSE);
+    m_frame->MdiArea()->closeAllSubWindows();
+    vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().isEmpty(); });
 }
 
 TEST_F(InstrumentWindowTest, ClosingShowsTotalBytesAndADriverThatCannotBeSaved)

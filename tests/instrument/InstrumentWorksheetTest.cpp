@@ -71,8 +71,9 @@ TEST_F(InstrumentWorksheetTest, RunningWorkbookWindowGetsANewTabThatKeepsTheData
     EXPECT_EQ(Cell(running->Workbook(1), 2, 2), QStringLiteral("g"));
 }
 
-// Options switches the worksheet on; a workbook the user closes is said once in pane 0, without a box,
-// and the window goes on; confirming Options again starts a new workbook where the rows go on.
+// Options switches the worksheet on; a workbook the user closes is said once, whole, in the window's
+// message bar, without a box, and the window goes on; confirming Options again starts a new workbook
+// where the rows go on, and the message goes, as it no longer holds.
 TEST_F(InstrumentWorksheetTest, OptionsStartsTheWorksheetAndAClosedWorkbookIsSaidOnce)
 {
     CVantrixView* view = Connect();
@@ -101,16 +102,21 @@ TEST_F(InstrumentWorksheetTest, OptionsStartsTheWorksheetAndAClosedWorkbookIsSai
     ASSERT_TRUE(vtest::WaitUntil([&] { return WorkbookWindows().isEmpty(); }));
     ASSERT_TRUE(m_pty.WriteMaster("S  2.0 g\r\n"));
     ASSERT_TRUE(vtest::WaitUntil([&] { return view->DocumentText().endsWith(QStringLiteral("2.0\tg\n")); }));
-    EXPECT_TRUE(m_frame->GetPaneText(0).contains(QLatin1String("was closed")))
+    const QString closed = QStringLiteral("The workbook of %1 was closed: received lines no longer fill "
+                                          "cells. Confirming Options starts a new workbook.")
+                               .arg(view->GetDocument().GetTitle());
+    CMessageBar* messages = view->ConnectionPanel().Messages();
+    EXPECT_EQ(messages->Text(), closed);
+    EXPECT_FALSE(m_frame->GetPaneText(0).contains(QLatin1String("was closed")))
         << m_frame->GetPaneText(0).toStdString();
-    m_frame->SetPaneText(0, QStringLiteral("seen"));
     ASSERT_TRUE(m_pty.WriteMaster("S  3.0 g\r\nS  4.0 g\r\n"));
     ASSERT_TRUE(vtest::WaitUntil([&] { return view->DocumentText().endsWith(QStringLiteral("4.0\tg\n")); }));
     vtest::Spin(std::chrono::milliseconds(50));
-    EXPECT_EQ(m_frame->GetPaneText(0), QStringLiteral("seen"));
+    EXPECT_EQ(messages->Text(), closed);
     EXPECT_FALSE(AnyMessageBox());
 
     options(true);
+    EXPECT_FALSE(messages->Text().contains(QLatin1String("was closed"))) << messages->Text().toStdString();
     ASSERT_NE(view->Excel()->Workbook(), nullptr);
     ASSERT_TRUE(m_pty.WriteMaster("S  5.0 g\r\n"));
     // The new workbook begins at row 1, whatever rows the one before took.

@@ -9,9 +9,12 @@
 #include "tests/support/FrameFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -62,7 +65,7 @@ TEST_F(OptionsTest, ConfirmedChangesTheWindowAndTheFileCancelledOnlyReopensThePo
     EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
     EXPECT_EQ(view->m_commParameter.m_nBaudRate, 38400);
     EXPECT_EQ(view->DocumentText(), QStringLiteral("12.5<HT>g<CR><LF>"));
-    EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("Print"));
+    EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("F1 Print"));
     // The reopened port delivers, and new lines come in the new form.
     ASSERT_TRUE(m_pty.WriteMaster("S  1.0 g\r\n"));
     EXPECT_TRUE(vtest::WaitUntil([&] {
@@ -90,9 +93,11 @@ TEST_F(OptionsTest, ConfirmedChangesTheWindowAndTheFileCancelledOnlyReopensThePo
             "-    \"m_bShowControlChars\": 0,", "+    \"m_bShowControlChars\": 1," }));
 }
 
-// A disconnected window: after Options, confirmed or cancelled, the port is open while the window stays
-// editable and the menu still offers to connect; the next Connect/Disconnect closes the port again.
-TEST_F(OptionsTest, DisconnectedWindowHasAnOpenPortAfterwardsAndItsMenuStays)
+// A disconnected window: after Options, confirmed or cancelled, the port is open, and the window says so
+// in every respect: the bar, the read-only text and the menu that offers to disconnect; the next
+// Connect/Disconnect closes the port again. A port that does not open with what Options confirmed leaves
+// a connected window disconnected in every respect.
+TEST_F(OptionsTest, TheWindowFollowsThePortThatOptionsOpensOrCannotOpen)
 {
     for (const bool confirm : { true, false }) {
         SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
@@ -107,16 +112,42 @@ TEST_F(OptionsTest, DisconnectedWindowHasAnOpenPortAfterwardsAndItsMenuStays)
                 sheet.reject();
         });
         EXPECT_TRUE(view->m_comm.IsOpen());
-        EXPECT_TRUE(view->IsViewEnabled());
-        EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+        EXPECT_EQ(view->ConnectionPanel().State(), ConnectionState::Connected);
+        EXPECT_FALSE(view->IsViewEnabled());
+        EXPECT_FALSE(view->m_terminal.m_bLocalEcho);
+        EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Disconnect Instrument"));
         ASSERT_TRUE(m_pty.WriteMaster("S  2.0 g\r\n"));
         EXPECT_TRUE(vtest::WaitUntil([&] {
             return view->DocumentText().endsWith(QStringLiteral("2.0\tg\n"));
         })) << view->DocumentText().toStdString();
         m_frame->OnCommand(cmd::kConnectInstrument);
         EXPECT_FALSE(view->m_comm.IsOpen());
+        EXPECT_TRUE(view->IsViewEnabled());
+        EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
         CloseWindow(view);
     }
+
+    CVantrixView* view = Connect();
+    ASSERT_NE(view, nullptr);
+    // The page asks whether a connector that is not there is meant: it is.
+    QTimer keep;
+    QObject::connect(&keep, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                box->button(QMessageBox::Yes)->click();
+    });
+    keep.start(20);
+    Options([](CPropSheet& sheet) {
+        sheet.Tabs()->setCurrentIndex(1);
+        auto* connector = sheet.GetPage(1)->findChild<QComboBox*>("3027");
+        connector->setEditText(QStringLiteral("/dev/vantrix-test-none"));
+        sheet.OkButton()->click();
+    });
+    EXPECT_FALSE(view->m_comm.IsOpen());
+    EXPECT_EQ(view->ConnectionPanel().State(), ConnectionState::Disconnected);
+    EXPECT_TRUE(view->IsViewEnabled());
+    EXPECT_EQ(ConnectMenuText(), QStringLiteral("&Connect Instrument"));
+    CloseWindow(view);
 }
 
 // A driver that could not be read to its end is left alone at close, unless Options confirmed its
@@ -132,8 +163,8 @@ TEST_F(OptionsTest, DamagedDriverRepairedThroughOptionsKeepsItsOriginalAsBak)
     CVantrixView* view = ConnectDriver(m_driverPath);
     ASSERT_NE(view, nullptr);
     Options([](CPropSheet& sheet) { sheet.OkButton()->click(); });
-    EXPECT_TRUE(m_frame->GetPaneText(0).contains(QLatin1String(".bak")))
-        << m_frame->GetPaneText(0).toStdString();
+    const QString message = view->ConnectionPanel().Messages()->Text();
+    EXPECT_TRUE(message.contains(QLatin1String(".bak"))) << message.toStdString();
     EXPECT_EQ(Slurp(driver), damaged);
     CloseWindow(view);
 

@@ -109,7 +109,7 @@ protected:
     }
     static QString Broker(CVantrixView* view)
     {
-        return view->ConnectionPanel().Bar()->findChild<QLabel*>(QStringLiteral("ConnectionBroker"))->text();
+        return view->ConnectionPanel().Bar()->FieldText(QStringLiteral("ConnectionBroker"));
     }
     static bool WaitForBroker(CVantrixView* view, const QString& text)
     {

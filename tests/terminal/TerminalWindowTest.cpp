@@ -28,7 +28,7 @@ TEST_F(TerminalWindowTest, ShowsAVt100ScreenFromTheLineAndSendsTypedKeysToIt)
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->m_comm.IsOpen()) << Message(view).toStdString();
     EXPECT_EQ(m_frame->CurrentMenuId(), CMainFrame::kMenuTerminal);
-    EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("Reset"));
+    EXPECT_EQ(m_frame->KeyBar()->Button(3048)->text(), QStringLiteral("F1 Reset"));
     CPdqcomm* control = view->Control();
     EXPECT_EQ(control->objectName(), QStringLiteral("3047"));
     EXPECT_EQ(control->GetEmulation(), Emulation::Vt100);
