@@ -118,10 +118,11 @@ CupsServer::~CupsServer()
     }
 }
 
-void CupsServer::AddQueue(const std::string& name, const std::string& deviceUri, bool accepting)
+void CupsServer::AddQueue(const std::string& name, const std::string& deviceUri, bool accepting, bool stopped)
 {
-    m_queues.push_back(
-        { name, "DeviceURI " + deviceUri + "\nState Idle\nAccepting " + (accepting ? "Yes" : "No") });
+    m_queues.push_back({ name,
+        "DeviceURI " + deviceUri + "\nState " + (stopped ? "Stopped" : "Idle") + "\nAccepting "
+            + (accepting ? "Yes" : "No") });
 }
 
 void CupsServer::WriteConfiguration()

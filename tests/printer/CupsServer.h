@@ -27,8 +27,10 @@ public:
     CupsServer(const CupsServer&) = delete;
     CupsServer& operator=(const CupsServer&) = delete;
 
-    // Queues and settings take effect at the first Start (later the scheduler keeps its own state).
-    void AddQueue(const std::string& name, const std::string& deviceUri, bool accepting = true);
+    // Queues and settings take effect at the first Start (later the scheduler keeps its own state). A
+    // queue that does not accept refuses new jobs; a stopped one takes them and holds them.
+    void AddQueue(
+        const std::string& name, const std::string& deviceUri, bool accepting = true, bool stopped = false);
     void SetDefault(const std::string& name) { m_default = name; }
     // The scheduler's HTTP request timeout (it drops a client whose request stays idle that long).
     void SetRequestTimeout(int seconds) { m_timeoutSeconds = seconds; }
