@@ -353,7 +353,10 @@ TEST(PrinterOutput, APrintServiceRestartedBetweenPrintoutsPrintsBoth)
     ASSERT_TRUE(bench.Start());
     SpoolFolder spool;
     CCommPrinter printer(CCommPrinter::kDefaultMatch, spool.Path());
-    ASSERT_EQ(printer.Append("before the restart\x0c").size(), 1u);
+    const std::vector<PrintoutResult> before = printer.Append("before the restart\x0c");
+    ASSERT_EQ(before.size(), 1u);
+    // Printed before the stop: a job that a stop interrupts is printed again after the restart.
+    ASSERT_TRUE(bench.cups.WaitForJob(before[0].nJobId, kJobCompleted, 20s));
     printer.Append("after ");
     bench.cups.Stop();
     ASSERT_TRUE(bench.cups.Start()) << bench.cups.Error();
