@@ -79,7 +79,8 @@ public:
     // or saving; without, they stay in the spool folder for the next switch-on.
     void SwitchOff(bool askToSave);
 
-    // Takes what the printer port holds, at most kTurnBudget bytes, into m_arrPrinterData and the job.
+    // Takes what the printer port holds, at most kTurnBudget bytes, into m_arrPrinterData and the
+    // printout in progress.
     void OnPrinterReceive();
 
     bool IsOn() const { return m_bV24Printer != FALSE; }
