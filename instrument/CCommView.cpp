@@ -241,12 +241,15 @@ bool CCommView::LoadText(const QString& path, QString& error)
 bool CCommView::PrintText(QPrinter& printer)
 {
     FlushDisplay();
-    return PrintTextPages(printer, document()->defaultFont(), [this](CTextPrinter& pages) {
-        m_text.ForEachPiece([&pages](QStringView piece) {
-            pages.Add(piece);
-            return !pages.Failed();
-        });
-    });
+    return PrintTextPages(
+        printer, document()->defaultFont(),
+        [this](CTextPrinter& pages) {
+            m_text.ForEachPiece([&pages](QStringView piece) {
+                pages.Add(piece);
+                return !pages.Failed();
+            });
+        },
+        tabStopDistance());
 }
 
 // ---- Connected state and typing --------------------------------------------------------------------

@@ -1,7 +1,14 @@
-// The raw printer output: the qualifying test, the job's life and the redelivery of a dropped document.
+// The raw printer output: the qualifying test, printouts cut at form feeds and pauses, each sent as one
+// job from its file in the spool folder and kept there when it was not.
 #include "printer/CCommPrinter.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
+
+// What one Write hands the print service at a time.
+constexpr std::size_t kWriteBlock = 64 * 1024;
 
 bool Qualifies(IPrintSpooler& spooler, const CString& strMatch, CString& strName, SpoolProblem& problem)
 {
@@ -18,12 +25,11 @@ bool Qualifies(IPrintSpooler& spooler, const CString& strMatch, CString& strName
 
 } // namespace
 
-CCommPrinter::CCommPrinter(const CString& strMatch, IPrintSpooler& spooler)
+CCommPrinter::CCommPrinter(const CString& strMatch, const std::string& spoolFolder, IPrintSpooler& spooler)
     : m_spooler(spooler)
+    , m_spool(spoolFolder)
 {
     m_bAvailable = Qualifies(m_spooler, strMatch, m_strPrinterName, m_problem);
-    if (m_bAvailable)
-        Open();
 }
 
 CCommPrinter::~CCommPrinter()
@@ -41,58 +47,101 @@ bool CCommPrinter::DefaultPrinterQualifies(const CString& strMatch, CString* pRe
     return qualifies;
 }
 
-bool CCommPrinter::Open()
+std::vector<PrintoutResult> CCommPrinter::Append(const void* pData, std::size_t nCount)
 {
-    m_pJob = m_spooler.StartRawJob(m_strPrinterName, kDocumentName, m_problem);
-    if (m_pJob)
-        m_nJobId = m_pJob->Id();
-    return m_pJob != nullptr;
+    std::vector<PrintoutResult> results;
+    const char* p = static_cast<const char*>(pData);
+    while (nCount > 0) {
+        std::string error; // a file that fails is told when the printout ends, by Finish
+        if (!m_pPrintout)
+            m_pPrintout = m_spool.Create(error);
+        const void* formFeed = std::memchr(p, kFormFeed, nCount);
+        const std::size_t take = formFeed ? static_cast<const char*>(formFeed) - p + 1 : nCount;
+        m_pPrintout->Append(p, take, error);
+        p += take;
+        nCount -= take;
+        if (formFeed)
+            results.push_back(Close());
+    }
+    return results;
 }
 
-bool CCommPrinter::Append(const void* pData, std::size_t nCount)
+std::optional<PrintoutResult> CCommPrinter::EndPrintout()
 {
-    const BYTE* p = static_cast<const BYTE*>(pData);
-    m_arrCollected.insert(m_arrCollected.end(), p, p + nCount);
-    if (m_bEnded || !m_pJob)
-        return false;
-    if (m_pJob->Write(pData, nCount, m_problem))
-        return true;
-    m_pJob.reset();
-    return Resubmit();
+    if (!m_pPrintout)
+        return std::nullopt;
+    return Close();
 }
 
-bool CCommPrinter::Resubmit()
+PrintoutResult CCommPrinter::Close()
 {
+    std::unique_ptr<CSpooledPrintout> printout = std::move(m_pPrintout);
+    std::string diskError;
+    // On disk before it is sent: a crash while the job goes out leaves it there.
+    const bool kept = printout->Finish(diskError);
+    PrintoutResult result = Send(*printout);
+    if (!result.bSent) {
+        if (!kept)
+            result.strReason += (result.strReason.empty() ? "" : " ") + std::string("It is not on disk: ")
+                + diskError + ".";
+        m_bAllSent = false;
+        m_unsent.push_back(std::move(printout));
+    }
+    return result;
+}
+
+PrintoutResult CCommPrinter::Send(CSpooledPrintout& printout)
+{
+    PrintoutResult result;
+    result.nBytes = printout.Size();
+    const auto kept = [&](const std::string& why) {
+        result.strReason = why;
+        result.strKeptIn = printout.OnDisk() ? printout.Path() : CString();
+        return result;
+    };
     // A print service that did not answer is not asked again: the window would only wait again.
-    if (m_problem.unanswered || !m_bAvailable)
-        return false;
-    if (m_pJob)
-        m_pJob->Cancel();
-    if (!Open())
-        return false;
-    if (!m_pJob->Write(m_arrCollected.data(), m_arrCollected.size(), m_problem)) {
-        m_pJob.reset();
-        return false;
+    if (!m_bAvailable || m_problem.unanswered)
+        return kept(m_problem.text.empty() ? "No printer qualifies." : m_problem.text);
+    std::string bytes;
+    std::string error;
+    if (!printout.Read(bytes, error))
+        return kept(error);
+    SpoolProblem problem;
+    std::unique_ptr<IRawPrintJob> job = m_spooler.StartRawJob(m_strPrinterName, kDocumentName, problem);
+    bool written = job != nullptr;
+    for (std::size_t at = 0; written && at < bytes.size(); at += kWriteBlock)
+        written = job->Write(bytes.data() + at, std::min(kWriteBlock, bytes.size() - at), problem);
+    if (!written || !job->Finish(problem)) {
+        m_problem = problem;
+        return kept(problem.text);
     }
     m_problem = {};
-    return true;
+    m_nJobId = job->Id();
+    result.bSent = true;
+    result.nJobId = m_nJobId;
+    result.bHeld = m_spooler.PrinterStopped(m_strPrinterName);
+    printout.Remove();
+    return result;
+}
+
+std::vector<std::unique_ptr<CSpooledPrintout>> CCommPrinter::TakeUnsent()
+{
+    std::vector<std::unique_ptr<CSpooledPrintout>> taken = std::move(m_unsent);
+    m_unsent.clear();
+    return taken;
+}
+
+std::uint64_t CCommPrinter::UnsentBytes() const
+{
+    std::uint64_t bytes = 0;
+    for (const auto& printout : m_unsent)
+        bytes += printout->Size();
+    return bytes;
 }
 
 bool CCommPrinter::End()
 {
-    if (m_bEnded)
-        return m_bPrinted;
-    m_bEnded = true;
-    if (m_pJob && m_pJob->Finish(m_problem)) {
-        m_bPrinted = true;
-    } else if (m_arrCollected.empty()) {
-        m_bPrinted = true; // nothing to print; a reason why the mode could not print stays
-    } else if (Resubmit()) {
-        // One more try with everything in a fresh job, for a document that was dropped on the way.
-        m_bPrinted = m_pJob->Finish(m_problem);
-    }
-    if (m_pJob && m_bPrinted)
-        m_problem = {};
-    m_pJob.reset();
-    return m_bPrinted;
+    if (m_pPrintout)
+        Close();
+    return m_bAllSent;
 }

@@ -1,37 +1,60 @@
-// CCommPrinter: a raw print job on the default printer for the serial-printer mode. Creating the
-// object decides whether the default printer qualifies (its name contains the match text, "Epson"
-// unless the caller names another, case-sensitive) and, when it does, opens a raw job "My Document";
-// the bytes handed to Append go into that job as they come, and End (or destroying the object) ends
-// the document, so the printout holds exactly what was appended.
+// CCommPrinter: the raw printer output of the serial-printer mode. Creating the object decides whether
+// the default printer qualifies (its name contains the match text, "Epson" unless the caller names
+// another, case-sensitive). The bytes handed to Append are printouts: a printout begins with the first
+// byte after the last one ended and ends with a form feed (which it includes), or when the caller ends
+// it (the printer port paused, the mode was switched off). Each printout is written to a file of the
+// spool folder as its bytes come (CPrintoutSpool) and, when it ends, sent whole as one raw job
+// "My Document" to that printer; its file is removed only once the print service has accepted the job,
+// so a printout that a crash interrupts or that the print service refuses is still on disk.
 //
 // Errors: nothing throws. No default printer, a print service that cannot be reached or a default
-// printer that does not match leave IsAvailable() false; a printer that refuses the job leaves it true
-// without an open job. Reason() then says why, in words the window can show. Every appended byte is
-// kept in Collected() whatever happens to the job: when the print service drops the document (it
-// restarted, or closed a connection that had been idle too long), the collected bytes go again into a
-// new job, and the old one is withdrawn, so the printer never gets a part twice.
+// printer that does not match leave IsAvailable() false and Reason() saying why; printouts are then
+// kept, not sent. Every printout that ends says what became of it (PrintoutResult); those not sent stay
+// with the object, on disk, until the caller takes them (TakeUnsent) or the object goes, which leaves
+// their files for the next run to find.
 //
 // Threads: every call belongs to the thread that created the object (the window's). A call waits for
 // the print service at most a few seconds; once it did not answer in time, the object asks it nothing
-// more and only keeps the bytes.
+// more and only keeps the printouts.
 #pragma once
 
+#include "printer/CPrintoutSpool.h"
 #include "printer/PrintSpooler.h"
 #include "records/Types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+// What became of one printout.
+struct PrintoutResult {
+    std::uint64_t nBytes = 0;
+    // The print service accepted the job: the printout is the print service's now.
+    bool bSent = false;
+    // The print service's number of that job; 0 when there was none.
+    int nJobId = 0;
+    // The printer is stopped: the job waits in its queue until the printer is started again.
+    bool bHeld = false;
+    // Why it was not sent.
+    CString strReason;
+    // The file that keeps a printout not sent; empty when it was sent, or when it is kept in memory only
+    // (its file could not be written).
+    CString strKeptIn;
+};
 
 class CCommPrinter {
 public:
     static constexpr const char* kDefaultMatch = "Epson";
     static constexpr const char* kDocumentName = "My Document";
+    static constexpr char kFormFeed = '\x0c';
 
-    explicit CCommPrinter(
-        const CString& strMatch = kDefaultMatch, IPrintSpooler& spooler = SystemPrintSpooler());
-    // Ends the document, as End does.
+    explicit CCommPrinter(const CString& strMatch = kDefaultMatch,
+        const std::string& spoolFolder = CPrintoutSpool::DefaultFolder(),
+        IPrintSpooler& spooler = SystemPrintSpooler());
+    // Ends the printout in progress, as End does.
     ~CCommPrinter();
     CCommPrinter(const CCommPrinter&) = delete;
     CCommPrinter& operator=(const CCommPrinter&) = delete;
@@ -44,37 +67,46 @@ public:
     bool IsAvailable() const { return m_bAvailable; }
     // The default printer's name; empty when there is none.
     const CString& PrinterName() const { return m_strPrinterName; }
-    // Whether a job is open and takes the appended bytes.
-    bool IsJobOpen() const { return m_pJob != nullptr; }
-    // The print service's number of the current (or, after End, the last) job; 0 when there was none.
-    int JobId() const { return m_nJobId; }
-    // Why the mode cannot print, or why the last delivery failed; empty while all is well.
+    // Why printouts cannot be sent, or why the last one was not; empty while all is well.
     const CString& Reason() const { return m_problem.text; }
+    const std::string& SpoolFolder() const { return m_spool.Folder(); }
 
-    // Keeps the bytes and passes them on to the job; false when they did not reach an open job (they
-    // stay in Collected()).
-    bool Append(const void* pData, std::size_t nCount);
-    bool Append(std::string_view data) { return Append(data.data(), data.size()); }
-    // Every byte appended so far, in order.
-    const std::vector<BYTE>& Collected() const { return m_arrCollected; }
+    // Adds bytes of the printer port to the printout in progress (beginning one when none is); each
+    // form feed ends its printout, which is then sent. The results of the printouts that ended.
+    std::vector<PrintoutResult> Append(const void* pData, std::size_t nCount);
+    std::vector<PrintoutResult> Append(std::string_view data) { return Append(data.data(), data.size()); }
+    // Ends the printout in progress and sends it; nothing when none is in progress.
+    std::optional<PrintoutResult> EndPrintout();
+    bool InPrintout() const { return m_pPrintout != nullptr; }
+    // Bytes of the printout in progress.
+    std::uint64_t PrintoutBytes() const { return m_pPrintout ? m_pPrintout->Size() : 0; }
+    // The print service's number of the last job sent; 0 when there was none.
+    int JobId() const { return m_nJobId; }
 
-    // Ends the document; true when every collected byte went to the printer (trivially when there were
-    // none). Later calls return the same result; bytes appended after it are only kept.
+    // Sends a kept printout (one of TakeUnsent, or a leftover of an earlier run) as one job; its file is
+    // removed when the print service accepted it.
+    PrintoutResult Send(CSpooledPrintout& printout);
+    // The printouts that ended without being sent, oldest first; the caller holds them from now on.
+    std::vector<std::unique_ptr<CSpooledPrintout>> TakeUnsent();
+    // Printouts kept so far, and their bytes.
+    std::size_t UnsentCount() const { return m_unsent.size(); }
+    std::uint64_t UnsentBytes() const;
+
+    // Ends the printout in progress; true when every printout that ended here was sent (trivially when
+    // there were none).
     bool End();
 
 private:
-    // Starts the job on the default printer.
-    bool Open();
-    // Withdraws the current job and puts everything collected into a new one.
-    bool Resubmit();
+    // Ends the printout in progress, sends it, and keeps it when it was not sent.
+    PrintoutResult Close();
 
     IPrintSpooler& m_spooler;
-    std::unique_ptr<IRawPrintJob> m_pJob;
+    CPrintoutSpool m_spool;
+    std::unique_ptr<CSpooledPrintout> m_pPrintout;
+    std::vector<std::unique_ptr<CSpooledPrintout>> m_unsent;
     CString m_strPrinterName;
     SpoolProblem m_problem;
-    std::vector<BYTE> m_arrCollected;
     int m_nJobId = 0;
     bool m_bAvailable = false;
-    bool m_bEnded = false;
-    bool m_bPrinted = false;
+    bool m_bAllSent = true;
 };

@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -197,6 +198,20 @@ public:
         }
         httpClose(http);
         return name;
+    }
+
+    bool PrinterStopped(const std::string& printer) override
+    {
+        SpoolProblem ignored;
+        http_t* http = Connect(ignored);
+        if (!http)
+            return false;
+        cups_dest_t* dest = cupsGetNamedDest(http, printer.c_str(), nullptr);
+        const char* state = dest ? cupsGetOption("printer-state", dest->num_options, dest->options) : nullptr;
+        const bool stopped = state && std::atoi(state) == IPP_PSTATE_STOPPED;
+        cupsFreeDests(dest ? 1 : 0, dest);
+        httpClose(http);
+        return stopped;
     }
 
     std::unique_ptr<IRawPrintJob> StartRawJob(

@@ -47,6 +47,9 @@ public:
     // LPDEST, then PRINTER, then the user's lpoptions, then the server's default). Empty when there is
     // none or the print system cannot be reached.
     virtual std::string DefaultPrinter(SpoolProblem& problem) = 0;
+    // Whether `printer` is stopped (it takes jobs and holds them until it is started again); false when
+    // it is not, or when the print system does not say.
+    virtual bool PrinterStopped(const std::string& printer) = 0;
     // Opens a job named `title` on `printer` and starts its one raw document; null when the printer or
     // the print system refuses it.
     virtual std::unique_ptr<IRawPrintJob> StartRawJob(

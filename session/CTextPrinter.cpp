@@ -1,7 +1,6 @@
 // Printing plain text page by page.
 #include "session/CTextPrinter.h"
 
-#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
@@ -16,12 +15,14 @@ constexpr qsizetype kMaxPrintedLine = 1 << 16;
 
 } // namespace
 
-CTextPrinter::CTextPrinter(QPainter& painter, const QPageLayout& layout, int resolution, const QFont& font,
-    std::function<bool()> newPage)
+CTextPrinter::CTextPrinter(QPainter& painter, const QRectF& paintRect, const QFont& font,
+    qreal tabStopDistance, std::function<bool()> newPage)
     : m_painter(painter)
-    , m_rect(layout.paintRectPixels(resolution))
+    , m_rect(paintRect)
     , m_font(font, painter.device())
-    , m_tabStop(8 * QFontMetricsF(font, painter.device()).horizontalAdvance(QLatin1Char(' ')))
+    // Not measured on the device: the layout multiplies a tab stop by the device's resolution over the
+    // screen's, so one in printer pixels would come out that factor (12.5 at 1200 dpi) too wide.
+    , m_tabStop(tabStopDistance > 0 ? tabStopDistance : kDefaultTabStop)
     , m_newPage(std::move(newPage))
     , m_y(m_rect.top())
 {

@@ -1,6 +1,6 @@
 // CTextPrinter: plain text onto printed pages, line by line as it is read, so that a text of any length
-// prints without being held whole: lines wrap at the width inside the margins, and the text starts at
-// the page layout's margins (measured from the paper's edge; the painter's origin is the paper's corner).
+// prints without being held whole: lines wrap at the width of the paint rectangle (the page inside its
+// margins, in the painter's coordinates), and tabs stop where a text view on the screen stops them.
 //
 // Errors: a page that the device cannot start ends the printing; Failed() then holds.
 //
@@ -8,20 +8,23 @@
 #pragma once
 
 #include <QFont>
-#include <QPageLayout>
 #include <QRectF>
 #include <QString>
 #include <QStringView>
 
 #include <functional>
 
-class QPaintDevice;
 class QPainter;
 
 class CTextPrinter {
 public:
-    // newPage starts the next page of the device and returns false when it cannot.
-    CTextPrinter(QPainter& painter, const QPageLayout& layout, int resolution, const QFont& font,
+    // Qt's own tab stop, which a QPlainTextEdit keeps unless it is told another.
+    static constexpr qreal kDefaultTabStop = 80;
+
+    // tabStopDistance is a text view's (QPlainTextEdit::tabStopDistance, in the screen's pixels); the
+    // text layout scales it to the device as it scales the font. newPage starts the next page of the
+    // device and returns false when it cannot.
+    CTextPrinter(QPainter& painter, const QRectF& paintRect, const QFont& font, qreal tabStopDistance,
         std::function<bool()> newPage);
 
     // Text with "\n" line ends, in pieces that may end inside a line.
@@ -36,7 +39,7 @@ private:
     void PrintLine(const QString& line);
 
     QPainter& m_painter;
-    QRectF m_rect; // the paint rectangle in device pixels
+    QRectF m_rect; // the paint rectangle in the painter's coordinates
     QFont m_font;
     qreal m_tabStop;
     std::function<bool()> m_newPage;

@@ -8,19 +8,23 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-bool PrintTextPages(QPrinter& printer, const QFont& font, const TextFeed& feed)
+bool PrintTextPages(QPrinter& printer, const QFont& font, const TextFeed& feed, qreal tabStopDistance)
 {
-    printer.setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
-    // The painter's origin at the paper's corner: the text printer measures the margins itself.
+    // Painted inside the margins, the painter's origin at their top left corner: the print engine and
+    // the preview both place the page that way. A full page here would put the text in the paper's
+    // corner (the layout's paint rectangle is then the whole paper) and the preview would shift it by
+    // the margins once more.
     const bool fullPage = printer.fullPage();
-    printer.setFullPage(true);
+    printer.setFullPage(false);
+    printer.setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
     QPainter painter;
     if (!painter.begin(&printer)) {
         printer.setFullPage(fullPage);
         return false;
     }
-    CTextPrinter pages(
-        painter, printer.pageLayout(), printer.resolution(), font, [&printer] { return printer.newPage(); });
+    const QRectF paintRect(
+        QPointF(0, 0), QSizeF(printer.pageLayout().paintRectPixels(printer.resolution()).size()));
+    CTextPrinter pages(painter, paintRect, font, tabStopDistance, [&printer] { return printer.newPage(); });
     feed(pages);
     pages.Finish();
     painter.end();

@@ -5,11 +5,12 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "session/CTextPrinter.h"
+
 #include <QString>
 
 #include <functional>
 
-class CTextPrinter;
 class QFont;
 class QPrinter;
 class QWidget;
@@ -17,9 +18,11 @@ class QWidget;
 // Feeds the window's text to the pages: `feed` hands it over in pieces and returns false to stop.
 using TextFeed = std::function<void(CTextPrinter& pages)>;
 
-// The text in `font` on `printer`, the printer left as it was found (it is shared with Print Setup);
-// false when the printer stopped.
-bool PrintTextPages(QPrinter& printer, const QFont& font, const TextFeed& feed);
+// The text in `font` on `printer` inside half-inch margins, with the tab stops of a text view whose
+// tabStopDistance is given; the printer left as it was found apart from the margins (it is shared with
+// Print Setup). False when the printer stopped.
+bool PrintTextPages(QPrinter& printer, const QFont& font, const TextFeed& feed,
+    qreal tabStopDistance = CTextPrinter::kDefaultTabStop);
 
 // The print dialog, or the preview, over `printer` (its document named `documentName`), and the text
 // printed from it.

@@ -199,7 +199,7 @@ TEST(CommViewTextTest, PrintedTextStartsAtTheHalfInchMarginsAndFillsPages)
     QPainter painter(&page);
     int newPages = 0;
     QFont font(QStringLiteral("Monospace"), 10);
-    CTextPrinter printer(painter, layout, dpi, font, [&] {
+    CTextPrinter printer(painter, layout.paintRectPixels(dpi), font, CTextPrinter::kDefaultTabStop, [&] {
         ++newPages;
         return true;
     });

@@ -118,10 +118,11 @@ CupsServer::~CupsServer()
     }
 }
 
-void CupsServer::AddQueue(const std::string& name, const std::string& deviceUri, bool accepting)
+void CupsServer::AddQueue(const std::string& name, const std::string& deviceUri, bool accepting, bool stopped)
 {
-    m_queues.push_back(
-        { name, "DeviceURI " + deviceUri + "\nState Idle\nAccepting " + (accepting ? "Yes" : "No") });
+    m_queues.push_back({ name,
+        "DeviceURI " + deviceUri + "\nState " + (stopped ? "Stopped" : "Idle") + "\nAccepting "
+            + (accepting ? "Yes" : "No") });
 }
 
 void CupsServer::WriteConfiguration()
@@ -134,7 +135,6 @@ void CupsServer::WriteConfiguration()
                                             "BrowseLocalProtocols none\n"
                                             "WebInterface No\n"
                                             "DefaultAuthType None\n"
-                                         << "Timeout " << m_timeoutSeconds << "\n"
                                          << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
                                             "    Allow all\n  </Limit>\n</Policy>\n";
@@ -284,24 +284,6 @@ bool CupsServer::WaitForLog(const std::string& text, std::chrono::milliseconds t
     do {
         if (ReadFile(m_dir + "/log/error_log").find(text) != std::string::npos)
             return true;
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
-
-bool CupsServer::WaitForIdleDrop(const std::string& operation, std::chrono::milliseconds timeout)
-{
-    // Log lines read "[Client 7] 2.0 Send-Document 5" and "Closing client 7 after 2 seconds of inactivity."
-    auto deadline = std::chrono::steady_clock::now() + timeout * kSlowdown;
-    do {
-        std::string log = ReadFile(m_dir + "/log/error_log");
-        std::size_t at = log.rfind("] 2.0 " + operation + " ");
-        std::size_t open = at == std::string::npos ? at : log.rfind("[Client ", at);
-        if (open != std::string::npos) {
-            std::string client = log.substr(open + 8, at - open - 8);
-            if (log.find("Closing client " + client + " after", at) != std::string::npos)
-                return true;
-        }
         std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;

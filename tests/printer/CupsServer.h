@@ -27,11 +27,11 @@ public:
     CupsServer(const CupsServer&) = delete;
     CupsServer& operator=(const CupsServer&) = delete;
 
-    // Queues and settings take effect at the first Start (later the scheduler keeps its own state).
-    void AddQueue(const std::string& name, const std::string& deviceUri, bool accepting = true);
+    // Queues and settings take effect at the first Start (later the scheduler keeps its own state). A
+    // queue that does not accept refuses new jobs; a stopped one takes them and holds them.
+    void AddQueue(
+        const std::string& name, const std::string& deviceUri, bool accepting = true, bool stopped = false);
     void SetDefault(const std::string& name) { m_default = name; }
-    // The scheduler's HTTP request timeout (it drops a client whose request stays idle that long).
-    void SetRequestTimeout(int seconds) { m_timeoutSeconds = seconds; }
 
     // Starts cupsd and waits until it answers; false with Error() saying why.
     bool Start();
@@ -46,9 +46,6 @@ public:
     bool WaitForJob(int id, int minState, std::chrono::milliseconds timeout, CupsJob* pJob = nullptr);
     // Whether the scheduler's log contains text, waiting for it at most timeout.
     bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout);
-    // Waits until the scheduler has dropped the client of the last request of that operation (such as
-    // "Send-Document") for inactivity.
-    bool WaitForIdleDrop(const std::string& operation, std::chrono::milliseconds timeout);
 
 private:
     void WriteConfiguration();
@@ -58,7 +55,6 @@ private:
     std::string m_error;
     std::string m_default;
     std::vector<std::pair<std::string, std::string>> m_queues; // name, printers.conf lines
-    int m_timeoutSeconds = 900;
     int m_pid = -1;
     bool m_configured = false;
 };

@@ -22,9 +22,12 @@ struct PrintBench {
     PrinterListener other;
     CupsServer cups;
 
-    explicit PrintBench(const std::string& defaultQueue = "Epson-LX-300", bool epsonAccepting = true)
+    enum class Queue { Ready, Rejecting, Stopped };
+
+    explicit PrintBench(const std::string& defaultQueue = "Epson-LX-300", Queue epsonQueue = Queue::Ready)
     {
-        cups.AddQueue("Epson-LX-300", epson.DeviceUri(), epsonAccepting);
+        cups.AddQueue(
+            "Epson-LX-300", epson.DeviceUri(), epsonQueue != Queue::Rejecting, epsonQueue == Queue::Stopped);
         cups.AddQueue("Office", other.DeviceUri());
         cups.AddQueue("EPSON-FX-890", other.DeviceUri());
         cups.SetDefault(defaultQueue);
@@ -43,6 +46,14 @@ struct PrintBench {
         std::vector<std::string> printouts = epson.Printouts(1, timeout);
         EXPECT_EQ(printouts.size(), 1u);
         return printouts.empty() ? std::string() : printouts.front();
+    }
+    // The Epson printer's printouts once it has got `count` of them, one per job.
+    std::vector<std::string> Printouts(
+        std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+    {
+        std::vector<std::string> printouts = epson.Printouts(count, timeout);
+        EXPECT_EQ(printouts.size(), count);
+        return printouts;
     }
 };
 
