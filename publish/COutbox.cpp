@@ -306,7 +306,7 @@ bool COutbox::RecoverLastSegment(
 
 bool COutbox::Recover(std::string& error)
 {
-    std::vector<std::uint64_t> firsts;
+    std::vector<Segment> found;
     if (DIR* folder = ::opendir(m_strDir.c_str())) {
         while (const dirent* entry = ::readdir(folder)) {
             const std::string name = entry->d_name;
@@ -314,12 +314,15 @@ bool COutbox::Recover(std::string& error)
                 continue;
             char* end = nullptr;
             const unsigned long long first = std::strtoull(name.c_str(), &end, 16);
-            if (end == name.c_str() + 16)
-                firsts.push_back(first);
+            // Sizes taken here, relative to the folder: a full outbox has a hundred segments and more.
+            struct stat st { };
+            if (end == name.c_str() + 16 && ::fstatat(::dirfd(folder), entry->d_name, &st, 0) == 0)
+                found.push_back({ first, static_cast<std::uint64_t>(st.st_size) });
         }
         ::closedir(folder);
     }
-    std::sort(firsts.begin(), firsts.end());
+    std::sort(
+        found.begin(), found.end(), [](const Segment& a, const Segment& b) { return a.first < b.first; });
 
     std::uint64_t acked = 0;
     char stored[16];
@@ -330,26 +333,22 @@ bool COutbox::Recover(std::string& error)
     m_segments.clear();
     std::uint64_t total = 0;
     std::uint64_t written = std::max<std::uint64_t>(acked, 1);
-    for (std::size_t i = 0; i < firsts.size(); ++i) {
-        struct stat st { };
-        const std::string path = SegmentPath(firsts[i]);
-        if (::stat(path.c_str(), &st) != 0)
-            continue;
-        std::uint64_t bytes = static_cast<std::uint64_t>(st.st_size);
-        if (i + 1 == firsts.size()) {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::uint64_t bytes = found[i].bytes;
+        if (i + 1 == found.size()) {
             // Only the last segment was being written; the ones before it are taken as their names and
             // sizes say, and read by the reader as it comes to them.
             std::uint64_t records = 0;
-            if (!RecoverLastSegment(firsts[i], bytes, records, error))
+            if (!RecoverLastSegment(found[i].first, bytes, records, error))
                 return false;
-            written = std::max(written, firsts[i] + records);
+            written = std::max(written, found[i].first + records);
             if (records == 0) {
                 // A header and nothing else (or less): the next run starts its own segment there.
-                ::unlink(path.c_str());
+                ::unlink(SegmentPath(found[i].first).c_str());
                 continue;
             }
         }
-        m_segments.push_back({ firsts[i], bytes });
+        m_segments.push_back({ found[i].first, bytes });
         total += bytes;
     }
     if (!m_segments.empty())

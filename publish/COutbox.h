@@ -12,8 +12,8 @@
 // many records the last segment holds and where its last one starts, so Open reads that one frame and
 // only what was written after the tail file (a kill between the two writes). The whole last segment is
 // read only when the tail file does not describe it (an outbox written before there was one, a tail
-// lost with the power); the cost of Open is bounded by one segment whatever waits, and the records are
-// read by the reader as it goes.
+// lost with the power). So Open costs a look at each segment's name and size and at most one segment's
+// read, whatever waits; the records are read by the reader as it sends them.
 //
 // A record is written before it is sent: the reader side sees only what Flush has written.
 //
