@@ -1,9 +1,10 @@
 // The outbox on disk: records read back in order across segments and runs, trimming by whole segments,
 // a tail torn at every byte of the last record (with the tail file from before that write, from after
-// it, and none), a damaged record in the first and in the last segment, the size limit and the folder's
-// lock.
+// it, and none), a damaged record in the first and in the last segment, an earlier segment that ends
+// early, the size limit and the folder's lock.
 #include "publish/COutbox.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -190,10 +191,11 @@ TEST_F(Outbox, ADamagedRecordCostsTheRestOfItsSegmentOnly)
     const struct {
         const char* name;
         bool last; // the first segment otherwise
-        std::streamoff at; // 12: in its header; 26: in its first record
+        std::streamoff at; // 12: in its header; 26: in its first record; -13: its last record (13 bytes) gone
         const char* lastRead;
     } kCases[] = { { "the first segment's header", false, 12, "row 10" },
-        { "the last segment's first record", true, 26, "row 8" } };
+        { "the last segment's first record", true, 26, "row 8" },
+        { "the first segment without its last record", false, -13, "row 10" } };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_dir);
@@ -205,10 +207,12 @@ TEST_F(Outbox, ADamagedRecordCostsTheRestOfItsSegmentOnly)
         }
         const std::vector<fs::path> segments = Segments();
         ASSERT_EQ(segments.size(), 3u);
-        // A byte changes: its frame's CRC no longer matches.
-        {
-            std::fstream file(
-                c.last ? segments.back() : segments.front(), std::ios::binary | std::ios::in | std::ios::out);
+        // A byte changes (its frame's CRC no longer matches), or the file ends early.
+        const fs::path damaged = c.last ? segments.back() : segments.front();
+        if (c.at < 0) {
+            fs::resize_file(damaged, fs::file_size(damaged) - static_cast<std::uintmax_t>(-c.at));
+        } else {
+            std::fstream file(damaged, std::ios::binary | std::ios::in | std::ios::out);
             file.seekp(c.at);
             file.put('X');
         }
@@ -220,6 +224,7 @@ TEST_F(Outbox, ADamagedRecordCostsTheRestOfItsSegmentOnly)
         EXPECT_EQ(read.back(), c.lastRead);
         EXPECT_EQ(read.size() + box.Damaged(), 10u);
         EXPECT_GT(box.Damaged(), 0u);
+        EXPECT_EQ(std::count(read.begin(), read.end(), std::string()), 0) << "a record made of nothing";
     }
 }
 
