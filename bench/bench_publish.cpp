@@ -3,7 +3,8 @@
 // the host's thread per notification of 500 rows, with the broker reading and with the broker frozen;
 // and `vantrix-cli capture` on the pipeline benchmark's flood (64 MiB of balance lines) with and without
 // --publish, to a live broker and to a frozen one (the outbox takes the rows), with the peak memory of
-// each. Prints the ratios at the end.
+// each; and what opening the outbox and starting a publisher on it costs the host's thread with nothing,
+// 500,000 rows and a full 1 GiB outbox waiting, against the empty one. Prints the ratios at the end.
 #include "publish/CMqttPublisher.h"
 #include "records/DriverFiles.h"
 #include "tests/publish/MosquittoBroker.h"
@@ -168,6 +169,74 @@ void BM_HostThreadCost(benchmark::State& state)
     }
 }
 
+enum class Backlog { Empty, Rows500k, Full, FullWithoutTail };
+
+// An outbox left as a weekend without the broker leaves it: the rows of one run, written as the
+// publisher writes them (its header, its records, a flush every 4096 rows), up to `rows` or the limit.
+void FillOutbox(const fs::path& dir, std::uint64_t rows)
+{
+    COutbox box;
+    std::string error;
+    if (!box.Open(dir.string(), 1ull << 30, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return;
+    }
+    box.SetHeader(EncodeRowHeader({ NewRunId(), "Balance", "Balance.tbb", "bench/t" }));
+    std::string record;
+    char text[32];
+    const std::int64_t ms = 1738328587123;
+    for (std::uint64_t row = 1; row <= rows; ++row) {
+        record.clear();
+        std::snprintf(text, sizeof text, "%10llu.456\tg", static_cast<unsigned long long>(row));
+        AppendRowRecord(record, row, row, ms + static_cast<std::int64_t>(row), text);
+        const bool full = box.Add(record) == COutbox::AddResult::Full;
+        if (full || row % 4096 == 0)
+            box.Flush(error);
+        if (full)
+            break;
+    }
+    box.Flush(error);
+}
+
+// Start on an outbox with `state.range(0)` waiting (Backlog), the broker not there (nothing is sent, so
+// every iteration finds the same backlog): the host thread's time, Start alone. FullWithoutTail is a
+// full outbox as the format before the tail file left it, opened for the first time by this version.
+void BM_OpenBacklog(benchmark::State& state)
+{
+    const auto backlog = static_cast<Backlog>(state.range(0));
+    const fs::path dir = Scratch("open-" + std::to_string(state.range(0)));
+    if (backlog == Backlog::Rows500k)
+        FillOutbox(dir, 500000);
+    else if (backlog == Backlog::Full || backlog == Backlog::FullWithoutTail)
+        FillOutbox(dir, UINT64_MAX);
+    vtest::MosquittoBroker gone;
+    gone.Stop();
+    std::uint64_t waiting = 0;
+    for (auto _ : state) {
+        if (backlog == Backlog::FullWithoutTail)
+            fs::remove(dir / "tail");
+        CMqttPublisher publisher(Settings(gone, 1, dir));
+        std::string error;
+        const auto start = Clock::now();
+        const bool started = publisher.Start(error);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!started) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        waiting = publisher.WaitingAtStart();
+        publisher.Stop();
+    }
+    state.counters["waiting"] = static_cast<double>(waiting);
+    state.counters["outbox_MiB"] = static_cast<double>([&] {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            bytes += entry.is_regular_file() ? entry.file_size() : 0;
+        return bytes >> 20;
+    }());
+    fs::remove_all(dir);
+}
+
 std::string BalanceLines(std::size_t bytes)
 {
     std::string out;
@@ -325,6 +394,14 @@ BENCHMARK(BM_PublisherRate)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_HostThreadCost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenBacklog)
+    ->Arg(static_cast<int>(Backlog::Empty))
+    ->Arg(static_cast<int>(Backlog::Rows500k))
+    ->Arg(static_cast<int>(Backlog::Full))
+    ->Arg(static_cast<int>(Backlog::FullWithoutTail))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20);
 BENCHMARK(BM_CaptureFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 class Reporter : public benchmark::ConsoleReporter {
@@ -335,6 +412,8 @@ public:
             const auto rate = run.counters.find("rows_per_s");
             if (rate != run.counters.end() && !run.error_occurred)
                 g_figures[run.benchmark_name()] = rate->second.value;
+            if (run.run_name.function_name == "BM_OpenBacklog" && !run.error_occurred)
+                g_figures["open/" + run.run_name.args] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -371,6 +450,17 @@ int main(int argc, char** argv)
             "peak memory %.0f / %.0f / %.0f MB (without, live, frozen)\n",
             figure("live_ratio"), figure("frozen_ratio"), figure("peak_bare"), figure("peak_live"),
             figure("peak_frozen"));
+    const double openEmpty = figure("open/" + std::to_string(static_cast<int>(Backlog::Empty)));
+    if (openEmpty > 0) {
+        const auto open
+            = [&](Backlog backlog) { return figure("open/" + std::to_string(static_cast<int>(backlog))); };
+        std::printf(
+            "Start on the host's thread, mean of 20: empty outbox %.0f us; 500,000 rows waiting %.0f us "
+            "(%.2fx); full 1 GiB %.0f us (%.2fx); full 1 GiB without its tail file %.0f us (%.2fx)\n",
+            openEmpty, open(Backlog::Rows500k), open(Backlog::Rows500k) / openEmpty, open(Backlog::Full),
+            open(Backlog::Full) / openEmpty, open(Backlog::FullWithoutTail),
+            open(Backlog::FullWithoutTail) / openEmpty);
+    }
     std::error_code ec;
     fs::remove_all(fs::temp_directory_path() / ("bench-publish-" + std::to_string(::getpid())), ec);
     benchmark::Shutdown();

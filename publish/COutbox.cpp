@@ -1,4 +1,4 @@
-// The outbox folder: segment files of framed records, the acknowledged number, the lock.
+// The outbox folder: segment files of framed records, the acknowledged number, the tail, the lock.
 #include "publish/COutbox.h"
 
 #include <algorithm>
@@ -18,6 +18,8 @@ constexpr std::size_t kHeaderBytes = 8; // length and CRC-32 of the body
 constexpr std::uint32_t kMaxBodyBytes = 64u << 20;
 constexpr std::size_t kReadChunk = 256u << 10;
 constexpr std::uint64_t kAckedMagic = 0x56584f55544258ull; // "VXOUTBX"
+constexpr std::size_t kTailFileBytes = 40; // four numbers and their check
+constexpr std::uint32_t kTailMagic = 0x4c545856u; // "VXTL"
 constexpr const char* kSegmentSuffix = ".seg";
 
 void PutU32(char* at, std::uint32_t v)
@@ -117,7 +119,7 @@ COutbox::~COutbox()
 
 void COutbox::Close()
 {
-    for (int* fd : { &m_writeFd, &m_readFd, &m_ackedFd, &m_lockFd })
+    for (int* fd : { &m_writeFd, &m_readFd, &m_ackedFd, &m_tailFd, &m_lockFd })
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
@@ -185,11 +187,13 @@ bool COutbox::Open(
         Close();
         return false;
     }
-    m_ackedFd = ::open((m_strDir + "/acked").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_ackedFd < 0) {
-        error = "cannot open " + m_strDir + "/acked: " + std::strerror(errno);
-        Close();
-        return false;
+    for (const auto& [fd, name] : { std::pair { &m_ackedFd, "acked" }, std::pair { &m_tailFd, "tail" } }) {
+        *fd = ::open((m_strDir + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (*fd < 0) {
+            error = "cannot open " + m_strDir + "/" + name + ": " + std::strerror(errno);
+            Close();
+            return false;
+        }
     }
     if (!Recover(error)) {
         Close();
@@ -198,33 +202,111 @@ bool COutbox::Open(
     return true;
 }
 
-std::uint64_t COutbox::CountValid(int fd, std::uint64_t size, std::uint64_t& validBytes) const
+const char* COutbox::ReadBuffer::At(int fd, std::uint64_t at, std::size_t n, std::uint64_t end)
 {
-    std::uint64_t records = 0;
-    std::uint64_t offset = 0;
-    std::string body;
-    char header[kHeaderBytes];
-    while (offset + kHeaderBytes <= size) {
-        if (ReadAt(fd, header, kHeaderBytes, offset) != static_cast<ssize_t>(kHeaderBytes))
+    if (at < offset || at + n > offset + bytes.size()) {
+        const std::uint64_t available = end > at ? end - at : 0;
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::max<std::size_t>(n, kReadChunk), available));
+        if (want < n)
+            return nullptr;
+        bytes.resize(want);
+        const ssize_t got = ReadAt(fd, bytes.data(), want, at);
+        offset = at;
+        if (got < static_cast<ssize_t>(n)) {
+            bytes.clear();
+            return nullptr;
+        }
+        bytes.resize(static_cast<std::size_t>(got));
+    }
+    return bytes.data() + (at - offset);
+}
+
+COutbox::FrameScan COutbox::ScanFrames(int fd, std::uint64_t offset, std::uint64_t end)
+{
+    FrameScan scan;
+    scan.end = offset;
+    ReadBuffer buffer;
+    while (scan.end + kHeaderBytes <= end) {
+        // The buffer may be read again for the body: the header's values are taken first.
+        const char* header = buffer.At(fd, scan.end, kHeaderBytes, end);
+        if (!header)
             break;
         const std::uint32_t length = GetU32(header);
-        if (length > kMaxBodyBytes || offset + kHeaderBytes + length > size)
+        const std::uint32_t crc = GetU32(header + 4);
+        const char* body
+            = length <= kMaxBodyBytes ? buffer.At(fd, scan.end + kHeaderBytes, length, end) : nullptr;
+        if (!body || Crc32(std::string_view(body, length)) != crc)
             break;
-        body.resize(length);
-        if (ReadAt(fd, body.data(), length, offset + kHeaderBytes) != static_cast<ssize_t>(length)
-            || Crc32(body) != GetU32(header + 4))
-            break;
-        offset += kHeaderBytes + length;
-        ++records;
+        scan.lastFrame = scan.end;
+        scan.end += kHeaderBytes + length;
+        ++scan.frames;
     }
-    validBytes = offset;
-    // The first frame is the segment's header.
-    return records > 0 ? records - 1 : 0;
+    return scan;
+}
+
+bool COutbox::ReadTail(Tail& tail) const
+{
+    char stored[kTailFileBytes];
+    if (ReadAt(m_tailFd, stored, sizeof stored, 0) != static_cast<ssize_t>(sizeof stored)
+        || GetU32(stored + 36) != kTailMagic || GetU32(stored + 32) != Crc32(std::string_view(stored, 32)))
+        return false;
+    tail = { GetU64(stored), GetU64(stored + 8), GetU64(stored + 16), GetU64(stored + 24) };
+    return true;
+}
+
+void COutbox::WriteTail(const Tail& tail)
+{
+    char stored[kTailFileBytes];
+    PutU64(stored, tail.segment);
+    PutU64(stored + 8, tail.bytes);
+    PutU64(stored + 16, tail.records);
+    PutU64(stored + 24, tail.lastFrame);
+    PutU32(stored + 32, Crc32(std::string_view(stored, 32)));
+    PutU32(stored + 36, kTailMagic);
+    // As "acked": one small write in place. Torn or lost, it fails its check or its segment's, and the
+    // next Open reads the last segment through instead.
+    (void)!::pwrite(m_tailFd, stored, sizeof stored, 0);
+}
+
+bool COutbox::RecoverLastSegment(
+    std::uint64_t first, std::uint64_t& bytes, std::uint64_t& records, std::string& error)
+{
+    const std::string path = SegmentPath(first);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // The tail file counts for this segment when its last record is where it says, whole: the file may
+    // be shorter than the tail says, or hold other bytes there, after a power loss or an older version.
+    Tail tail;
+    const bool known = ReadTail(tail) && tail.segment == first && tail.records > 0 && tail.lastFrame > 0
+        && tail.bytes <= bytes && [&] {
+               const FrameScan last = ScanFrames(fd, tail.lastFrame, tail.bytes);
+               return last.frames == 1 && last.end == tail.bytes;
+           }();
+    // Otherwise everything from the segment's header on is read; its first frame is the header.
+    const FrameScan scan = ScanFrames(fd, known ? tail.bytes : 0, bytes);
+    records = known ? tail.records + scan.frames : (scan.frames > 0 ? scan.frames - 1 : 0);
+    const std::uint64_t lastFrame = scan.frames > 0 ? scan.lastFrame : tail.lastFrame;
+    // A crash may have left half a record at the end.
+    if (scan.end < bytes && ::ftruncate(fd, static_cast<off_t>(scan.end)) != 0) {
+        error = "cannot cut the damaged end off " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    bytes = scan.end;
+    // What was read here is not read again by the next Open.
+    if (records > 0 && (!known || scan.frames > 0))
+        WriteTail({ first, bytes, records, lastFrame });
+    return true;
 }
 
 bool COutbox::Recover(std::string& error)
 {
-    std::vector<std::uint64_t> firsts;
+    std::vector<Segment> found;
     if (DIR* folder = ::opendir(m_strDir.c_str())) {
         while (const dirent* entry = ::readdir(folder)) {
             const std::string name = entry->d_name;
@@ -232,12 +314,15 @@ bool COutbox::Recover(std::string& error)
                 continue;
             char* end = nullptr;
             const unsigned long long first = std::strtoull(name.c_str(), &end, 16);
-            if (end == name.c_str() + 16)
-                firsts.push_back(first);
+            // Sizes taken here, relative to the folder: a full outbox has a hundred segments and more.
+            struct stat st { };
+            if (end == name.c_str() + 16 && ::fstatat(::dirfd(folder), entry->d_name, &st, 0) == 0)
+                found.push_back({ first, static_cast<std::uint64_t>(st.st_size) });
         }
         ::closedir(folder);
     }
-    std::sort(firsts.begin(), firsts.end());
+    std::sort(
+        found.begin(), found.end(), [](const Segment& a, const Segment& b) { return a.first < b.first; });
 
     std::uint64_t acked = 0;
     char stored[16];
@@ -248,36 +333,22 @@ bool COutbox::Recover(std::string& error)
     m_segments.clear();
     std::uint64_t total = 0;
     std::uint64_t written = std::max<std::uint64_t>(acked, 1);
-    for (std::size_t i = 0; i < firsts.size(); ++i) {
-        struct stat st { };
-        const std::string path = SegmentPath(firsts[i]);
-        if (::stat(path.c_str(), &st) != 0)
-            continue;
-        std::uint64_t bytes = static_cast<std::uint64_t>(st.st_size);
-        if (i + 1 == firsts.size()) {
-            // Only the last segment was being written: a crash may have left half a record at its end.
-            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-            if (fd < 0) {
-                error = "cannot open " + path + ": " + std::strerror(errno);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::uint64_t bytes = found[i].bytes;
+        if (i + 1 == found.size()) {
+            // Only the last segment was being written; the ones before it are taken as their names and
+            // sizes say, and read by the reader as it comes to them.
+            std::uint64_t records = 0;
+            if (!RecoverLastSegment(found[i].first, bytes, records, error))
                 return false;
-            }
-            std::uint64_t valid = 0;
-            const std::uint64_t records = CountValid(fd, bytes, valid);
-            if (valid < bytes && ::ftruncate(fd, static_cast<off_t>(valid)) != 0) {
-                error = "cannot cut the damaged end off " + path + ": " + std::strerror(errno);
-                ::close(fd);
-                return false;
-            }
-            ::close(fd);
-            bytes = valid;
-            written = std::max(written, firsts[i] + records);
+            written = std::max(written, found[i].first + records);
             if (records == 0) {
                 // A header and nothing else (or less): the next run starts its own segment there.
-                ::unlink(path.c_str());
+                ::unlink(SegmentPath(found[i].first).c_str());
                 continue;
             }
         }
-        m_segments.push_back({ firsts[i], bytes });
+        m_segments.push_back({ found[i].first, bytes });
         total += bytes;
     }
     if (!m_segments.empty())
@@ -326,6 +397,7 @@ COutbox::AddResult COutbox::Add(std::string_view body)
     // The segment being written holds acknowledged records too; once all are, it goes and makes room.
     if (!fits() && (!ReclaimAcknowledgedSegment() || !fits()))
         return AddResult::Full;
+    m_nPendingLastFrame = m_strPending.size();
     AppendFrame(m_strPending, body);
     ++m_nPendingRecords;
     return AddResult::Ok;
@@ -349,6 +421,7 @@ bool COutbox::StartSegment(std::uint64_t first, std::string& error)
         return false;
     }
     m_bNeedSegment = false;
+    m_nSegmentRecords = 0;
     std::lock_guard lock(m_mutex);
     // A segment that got no record (its write failed) is made again in its place.
     if (!m_segments.empty() && m_segments.back().first == first) {
@@ -388,10 +461,18 @@ bool COutbox::Flush(std::string& error)
         ok = false;
     }
     if (ok) {
-        std::lock_guard lock(m_mutex);
-        m_segments.back().bytes += m_strPending.size();
-        m_nBytes += m_strPending.size();
-        m_nWritten += m_nPendingRecords;
+        std::uint64_t segment = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            segment = m_segments.back().first;
+            m_segments.back().bytes += m_strPending.size();
+            m_nBytes += m_strPending.size();
+            m_nWritten += m_nPendingRecords;
+        }
+        // After the records, so that a tail on disk never names bytes that were not written.
+        m_nSegmentRecords += m_nPendingRecords;
+        WriteTail(
+            { segment, lastBytes + m_strPending.size(), m_nSegmentRecords, lastBytes + m_nPendingLastFrame });
     }
     m_strPending.clear();
     m_nPendingRecords = 0;
@@ -442,37 +523,20 @@ bool COutbox::ReadFrame(Record& record)
             m_nReadSegment = segment.first;
             m_nReadOffset = 0;
             m_nOffsetNumber = segment.first;
-            m_strReadBuffer.clear();
-            m_nBufferOffset = 0;
+            m_readBuffer = {};
             m_bReadHeader = false;
         }
         // Frames before the wanted one (the acknowledged start of the first segment) are read past.
         bool damaged = m_readFd < 0;
         while (!damaged && m_nOffsetNumber <= m_nReadNumber) {
-            const auto frame = [&](std::uint64_t offset, std::size_t n) -> const char* {
-                if (offset < m_nBufferOffset || offset + n > m_nBufferOffset + m_strReadBuffer.size()) {
-                    const std::uint64_t available = segment.bytes > offset ? segment.bytes - offset : 0;
-                    const std::size_t want = static_cast<std::size_t>(
-                        std::min<std::uint64_t>(std::max<std::size_t>(n, kReadChunk), available));
-                    if (want < n)
-                        return nullptr;
-                    m_strReadBuffer.resize(want);
-                    const ssize_t got = ReadAt(m_readFd, m_strReadBuffer.data(), want, offset);
-                    m_nBufferOffset = offset;
-                    if (got < static_cast<ssize_t>(n)) {
-                        m_strReadBuffer.clear();
-                        return nullptr;
-                    }
-                    m_strReadBuffer.resize(static_cast<std::size_t>(got));
-                }
-                return m_strReadBuffer.data() + (offset - m_nBufferOffset);
-            };
-            // The buffer may be read again by each call of frame(): the header's values are taken first.
-            const char* header = frame(m_nReadOffset, kHeaderBytes);
+            // The buffer may be read again for the body: the header's values are taken first.
+            const char* header = m_readBuffer.At(m_readFd, m_nReadOffset, kHeaderBytes, segment.bytes);
             const std::uint32_t length = header ? GetU32(header) : 0;
             const std::uint32_t crc = header ? GetU32(header + 4) : 0;
-            const char* body
-                = length <= kMaxBodyBytes ? frame(m_nReadOffset + kHeaderBytes, length) : nullptr;
+            // No header (the segment ends first) is damage too, not an empty record.
+            const char* body = header && length <= kMaxBodyBytes
+                ? m_readBuffer.At(m_readFd, m_nReadOffset + kHeaderBytes, length, segment.bytes)
+                : nullptr;
             if (!body || Crc32(std::string_view(body, length)) != crc) {
                 damaged = true;
                 break;
@@ -499,7 +563,7 @@ bool COutbox::ReadFrame(Record& record)
         m_nReadNumber = endNumber;
         m_nOffsetNumber = endNumber;
         m_nReadOffset = segment.bytes;
-        m_strReadBuffer.clear();
+        m_readBuffer = {};
     }
 }
 

@@ -8,6 +8,13 @@
 // records go by whole segments: a segment whose records are all acknowledged is deleted, so trimming
 // never rewrites a large file. A lock on the folder keeps a second publisher out.
 //
+// Open reads no waiting record: the small file "tail", rewritten in place after each flush, says how
+// many records the last segment holds and where its last one starts, so Open reads that one frame and
+// only what was written after the tail file (a kill between the two writes). The whole last segment is
+// read only when the tail file does not describe it (an outbox written before there was one, a tail
+// lost with the power). So Open costs a look at each segment's name and size and at most one segment's
+// read, whatever waits; the records are read by the reader as it sends them.
+//
 // A record is written before it is sent: the reader side sees only what Flush has written.
 //
 // Errors: Open fails with a message when the folder cannot be made or is in use. Add refuses a record
@@ -78,9 +85,34 @@ private:
         std::uint64_t first; // number of its first record
         std::uint64_t bytes; // what the writer has written into it
     };
+    // What the tail file holds: the segment being written after the last flush.
+    struct Tail {
+        std::uint64_t segment = 0; // its first record's number
+        std::uint64_t bytes = 0; // its whole records end here
+        std::uint64_t records = 0; // in it, the header not counted
+        std::uint64_t lastFrame = 0; // offset of its last record's frame
+    };
+    // A window on a segment file: the bytes a frame needs, read a chunk at a time.
+    struct ReadBuffer {
+        std::string bytes;
+        std::uint64_t offset = 0; // in the file, of bytes[0]
+        // `n` bytes at `at` from `fd`, whose readable part ends at `end`; null when they are not there.
+        const char* At(int fd, std::uint64_t at, std::size_t n, std::uint64_t end);
+    };
+    // The whole frames of `fd` from `offset` on, up to `end`: where they end, how many, the last's offset.
+    struct FrameScan {
+        std::uint64_t end = 0;
+        std::uint64_t frames = 0;
+        std::uint64_t lastFrame = 0;
+    };
+    static FrameScan ScanFrames(int fd, std::uint64_t offset, std::uint64_t end);
+
     std::string SegmentPath(std::uint64_t first) const;
     bool Recover(std::string& error);
-    std::uint64_t CountValid(int fd, std::uint64_t size, std::uint64_t& validBytes) const;
+    bool RecoverLastSegment(
+        std::uint64_t first, std::uint64_t& bytes, std::uint64_t& records, std::string& error);
+    bool ReadTail(Tail& tail) const;
+    void WriteTail(const Tail& tail);
     static void AppendFrame(std::string& out, std::string_view body);
     bool StartSegment(std::uint64_t first, std::string& error);
     bool ReclaimAcknowledgedSegment();
@@ -93,6 +125,7 @@ private:
     std::uint64_t m_nSegmentBytes = 0;
     int m_lockFd = -1;
     int m_ackedFd = -1;
+    int m_tailFd = -1;
 
     mutable std::mutex m_mutex; // guards m_segments
     std::deque<Segment> m_segments;
@@ -107,6 +140,8 @@ private:
     std::string m_strHeader;
     std::string m_strPending;
     std::uint64_t m_nPendingRecords = 0;
+    std::size_t m_nPendingLastFrame = 0; // in m_strPending, of the last frame Add put there
+    std::uint64_t m_nSegmentRecords = 0; // written into the open segment
 
     // Reader: the segment being read, its file and a buffer of what was read from it.
     std::uint64_t m_nReadNumber = 0; // number of the next record to read
@@ -114,8 +149,7 @@ private:
     int m_readFd = -1;
     std::uint64_t m_nReadOffset = 0; // in the segment, of the next frame
     std::uint64_t m_nOffsetNumber = 0; // number of the record at m_nReadOffset
-    std::string m_strReadBuffer;
+    ReadBuffer m_readBuffer;
     std::string m_strReadHeader;
     bool m_bReadHeader = false;
-    std::uint64_t m_nBufferOffset = 0; // of m_strReadBuffer's first byte in the segment
 };

@@ -1,8 +1,10 @@
 // The outbox on disk: records read back in order across segments and runs, trimming by whole segments,
-// a tail torn at every byte of the last record, a damaged record in an earlier segment, the size limit
-// and the folder's lock.
+// a tail torn at every byte of the last record (with the tail file from before that write, from after
+// it, and none), a damaged record in the first and in the last segment, an earlier segment that ends
+// early, the size limit and the folder's lock.
 #include "publish/COutbox.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -55,6 +57,15 @@ protected:
         for (int i = from; i <= to; ++i)
             rows.push_back("row " + std::to_string(i));
         return rows;
+    }
+    static std::string FileBytes(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void WriteFile(const fs::path& path, std::string_view bytes)
+    {
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     std::vector<fs::path> Segments() const
     {
@@ -113,60 +124,108 @@ TEST_F(Outbox, RecordsComeBackInOrderAcrossSegmentsAndRunsAndAcknowledgedSegment
     EXPECT_EQ(ReadAll(again), Rows(21, 32));
 }
 
+// A kill, or a power loss, at any byte of the last write. The tail file (where the last segment's records
+// end) is as it was before that write (the kill came between the records and the tail), as it was after
+// it (the tail reached the disk and the records did not), or missing (an outbox of an older version).
 TEST_F(Outbox, ATailTornAtAnyByteLosesOnlyTheTornRecord)
 {
     std::uintmax_t whole = 0;
     std::uintmax_t twoRecords = 0;
+    std::string tailBefore;
+    std::string tailAfter;
     {
         COutbox box;
         Open(box);
         AddAll(box, 1, 2);
         twoRecords = fs::file_size(Segments().at(0));
+        tailBefore = FileBytes(m_dir / "tail");
         AddAll(box, 3, 3);
         whole = fs::file_size(Segments().at(0));
+        tailAfter = FileBytes(m_dir / "tail");
     }
-    const std::string bytes = [&] {
-        std::ifstream in(Segments().at(0), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    ASSERT_NE(tailBefore, tailAfter);
     const fs::path segment = Segments().at(0);
-    for (std::uintmax_t cut = twoRecords; cut < whole; ++cut) {
-        // The folder as a crash at this byte leaves it: the one segment, cut.
+    const std::string bytes = FileBytes(segment);
+    const struct {
+        const char* name;
+        const std::string* tail;
+    } kTails[] = { { "no tail file", nullptr }, { "the tail from before the write", &tailBefore },
+        { "the tail from after it", &tailAfter } };
+    // The folder as a crash at this byte leaves it; cut == whole: the write was whole.
+    const auto crashedAt = [&](const std::string* tail, std::string_view segmentBytes) {
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        std::ofstream(segment, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(cut));
-        COutbox box;
-        Open(box);
-        EXPECT_EQ(box.Waiting(), 2u) << "cut at " << cut;
-        // A record written after the torn one follows the two whole ones directly.
-        AddAll(box, 4, 4);
-        EXPECT_EQ(ReadAll(box), (std::vector<std::string> { "row 1", "row 2", "row 4" })) << "cut at " << cut;
+        WriteFile(segment, segmentBytes);
+        if (tail)
+            WriteFile(m_dir / "tail", *tail);
+    };
+    for (const auto& t : kTails) {
+        for (std::uintmax_t cut = twoRecords; cut <= whole; ++cut) {
+            crashedAt(t.tail, std::string_view(bytes).substr(0, cut));
+            COutbox box;
+            Open(box);
+            const bool torn = cut < whole;
+            EXPECT_EQ(box.Waiting(), torn ? 2u : 3u) << t.name << ", cut at " << cut;
+            // A record written after the torn one follows the whole ones directly.
+            AddAll(box, 4, 4);
+            std::vector<std::string> expected { "row 1", "row 2", "row 3", "row 4" };
+            if (torn)
+                expected.erase(expected.begin() + 2);
+            EXPECT_EQ(ReadAll(box), expected) << t.name << ", cut at " << cut;
+        }
     }
+    // The segment as long as the tail says, but the last record's bytes not the ones written.
+    std::string garbled = bytes;
+    garbled[whole - 1] ^= 0x40;
+    crashedAt(&tailAfter, garbled);
+    COutbox box;
+    Open(box);
+    EXPECT_EQ(box.Waiting(), 2u);
+    EXPECT_EQ(ReadAll(box), Rows(1, 2));
 }
 
+// Damage in the last segment is found by the reader too (Open reads only its tail) and counted, not cut
+// off unseen.
 TEST_F(Outbox, ADamagedRecordCostsTheRestOfItsSegmentOnly)
 {
-    {
+    const struct {
+        const char* name;
+        bool last; // the first segment otherwise
+        std::streamoff at; // 12: in its header; 26: in its first record; -13: its last record (13 bytes) gone
+        const char* lastRead;
+    } kCases[] = { { "the first segment's header", false, 12, "row 10" },
+        { "the last segment's first record", true, 26, "row 8" },
+        { "the first segment without its last record", false, -13, "row 10" } };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        {
+            COutbox box;
+            Open(box, 60); // four records a segment
+            for (int i = 1; i <= 10; ++i)
+                AddAll(box, i, i);
+        }
+        const std::vector<fs::path> segments = Segments();
+        ASSERT_EQ(segments.size(), 3u);
+        // A byte changes (its frame's CRC no longer matches), or the file ends early.
+        const fs::path damaged = c.last ? segments.back() : segments.front();
+        if (c.at < 0) {
+            fs::resize_file(damaged, fs::file_size(damaged) - static_cast<std::uintmax_t>(-c.at));
+        } else {
+            std::fstream file(damaged, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(c.at);
+            file.put('X');
+        }
         COutbox box;
         Open(box, 60);
-        for (int i = 1; i <= 9; ++i)
-            AddAll(box, i, i);
+        EXPECT_EQ(box.Waiting(), 10u);
+        const std::vector<std::string> read = ReadAll(box);
+        ASSERT_FALSE(read.empty());
+        EXPECT_EQ(read.back(), c.lastRead);
+        EXPECT_EQ(read.size() + box.Damaged(), 10u);
+        EXPECT_GT(box.Damaged(), 0u);
+        EXPECT_EQ(std::count(read.begin(), read.end(), std::string()), 0) << "a record made of nothing";
     }
-    const std::vector<fs::path> segments = Segments();
-    ASSERT_GE(segments.size(), 3u);
-    // A byte of the first segment's first body changes: its CRC no longer matches.
-    {
-        std::fstream file(segments[0], std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(12);
-        file.put('X');
-    }
-    COutbox box;
-    Open(box, 60);
-    const std::vector<std::string> read = ReadAll(box);
-    ASSERT_FALSE(read.empty());
-    EXPECT_EQ(read.back(), "row 9");
-    EXPECT_EQ(read.size() + box.Damaged(), 9u);
-    EXPECT_GT(box.Damaged(), 0u);
 }
 
 TEST_F(Outbox, TheLimitRefusesRecordsUntilAcknowledgedOnesMakeRoom)

@@ -1,8 +1,10 @@
 // The publisher against a real mosquitto that each test starts: rows arrive as JSON with their fields;
 // a broker down at the start, and one restarted in the middle of a flood, get every row in order (with
-// QoS 2 none twice); a refused login is said once and keeps the rows; TLS with the CA the test made, and
-// a wrong CA named as the certificate problem.
+// QoS 2 none twice); rows of earlier runs waiting at the start (an outbox of the older version, a large
+// backlog) go first, in order, with new rows behind them; a refused login is said once and keeps the
+// rows; TLS with the CA the test made, and a wrong CA named as the certificate problem.
 #include "publish/CMqttPublisher.h"
+#include "publish/RowRecord.h"
 #include "tests/publish/MosquittoBroker.h"
 #include "tests/support/Slowdown.h"
 
@@ -233,6 +235,83 @@ TEST_F(Publisher, ABrokerRestartedInTheMiddleOfAFloodLosesNoRow)
         if (qos == 2) {
             EXPECT_EQ(seqs.size(), static_cast<std::size_t>(kRows)) << "a row arrived twice";
         }
+    }
+}
+
+// What a publisher finds waiting when it starts: the outbox of the older version in data/older-outbox
+// (written before the outbox kept its tail file: run 1's rows 1 to 13 acknowledged, 14 to 40 waiting,
+// then run 2's 1 to 25, the last one torn by a kill), and 30,000 rows of one run over several segments.
+// Start counts them, rows given at once go in behind them, and every row goes out in order.
+TEST_F(Publisher, RowsWaitingFromEarlierRunsGoOutFirstInOrderAndNewRowsFollow)
+{
+    using Arrival = std::pair<std::string, std::uint64_t>; // run, seq
+    const std::string outbox = (m_dir / "outbox").string();
+    constexpr std::uint64_t kOutboxLimit = 4u << 20; // segments of 256 KiB
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::vector<Arrival> waiting;
+    } kCases[] = {
+        { "the older version's outbox",
+            [&] { fs::copy(fs::path(VANTRIX_PUBLISH_DATA_DIR) / "older-outbox", outbox); },
+            [] {
+                std::vector<Arrival> rows;
+                for (std::uint64_t seq = 14; seq <= 40; ++seq)
+                    rows.emplace_back("11111111-1111-4111-8111-111111111111", seq);
+                for (std::uint64_t seq = 1; seq <= 24; ++seq)
+                    rows.emplace_back("22222222-2222-4222-8222-222222222222", seq);
+                return rows;
+            }() },
+        { "30,000 rows",
+            [&] {
+                COutbox box;
+                std::string error;
+                ASSERT_TRUE(box.Open(outbox, kOutboxLimit, error)) << error;
+                box.SetHeader(EncodeRowHeader({ "33333333-3333-4333-8333-333333333333", "Balance",
+                    "Balance.tbb", "lab/bench1/balance" }));
+                std::string record;
+                for (std::uint64_t seq = 1; seq <= 30000; ++seq) {
+                    record.clear();
+                    AppendRowRecord(record, seq, seq, 1738328587123, std::to_string(seq) + ".5\tg");
+                    ASSERT_EQ(box.Add(record), COutbox::AddResult::Ok);
+                    if (seq % 500 == 0) {
+                        ASSERT_TRUE(box.Flush(error)) << error;
+                    }
+                }
+            },
+            [] {
+                std::vector<Arrival> rows;
+                for (std::uint64_t seq = 1; seq <= 30000; ++seq)
+                    rows.emplace_back("33333333-3333-4333-8333-333333333333", seq);
+                return rows;
+            }() },
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(outbox);
+        c.make();
+        MosquittoBroker broker;
+        ASSERT_TRUE(broker.Running()) << broker.Log();
+        MqttSubscriber subscriber(broker.Port(), "lab/#", "test-earlier");
+        ASSERT_TRUE(subscriber.WaitSubscribed(10s * kSlowdown));
+        MqttSettings settings = Settings(broker);
+        settings.outboxLimit = kOutboxLimit;
+        auto publisher = Start(settings);
+        EXPECT_EQ(publisher->WaitingAtStart(), c.waiting.size());
+        Rows(*publisher, 1, 10);
+        EXPECT_EQ(publisher->Status().notPublished + publisher->Status().lostToWrites, 0u);
+        std::vector<Arrival> expected = c.waiting;
+        for (std::uint64_t seq = 1; seq <= 10; ++seq)
+            expected.emplace_back(publisher->RunId(), seq);
+        ASSERT_TRUE(publisher->Drain(-1, 20s * kSlowdown)) << BrokerStateText(publisher->Status());
+        ASSERT_TRUE(subscriber.WaitForCount(expected.size(), 10s * kSlowdown));
+        std::vector<Arrival> arrived;
+        for (const std::string& payload : subscriber.Payloads()) {
+            const auto m = nlohmann::json::parse(payload);
+            arrived.emplace_back(m["run"].get<std::string>(), m["seq"].get<std::uint64_t>());
+        }
+        EXPECT_TRUE(arrived == expected) << arrived.size() << " arrived, " << expected.size() << " expected";
+        publisher->Stop();
     }
 }
 
