@@ -3,6 +3,7 @@
 #include "instrument/CVantrixView.h"
 
 #include "instrument/CExcel.h"
+#include "instrument/CNewWindowView.h"
 #include "instrument/CReceiveLogDlg.h"
 #include "printer/CCommPrinter.h"
 #include "records/Cp1252.h"
@@ -15,11 +16,14 @@
 #include "session/SystemText.h"
 
 #include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 
 CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QString& title,
@@ -155,6 +159,8 @@ void CVantrixView::OnDestroy()
     m_v24Printer.SwitchOff(true);
     Session().WriteBackDriver(strid::kInstrumentDriverFilter, QStringLiteral("Save Driver As"));
     m_script.DeleteContents();
+    // The other windows on the text show nothing of their own.
+    CloseTextWindows();
 }
 
 bool CVantrixView::FinishTransmission(std::function<void()> closeAgain)
@@ -292,6 +298,43 @@ void CVantrixView::LayoutConnectionPanel()
 QString CVantrixView::DriverName() const
 {
     return Cp1252ToQString(m_driver.m_strName);
+}
+
+// ---- Other windows on the text ---------------------------------------------------------------------
+
+int CVantrixView::WindowNumber() const
+{
+    return TextWindows().empty() ? 0 : 1;
+}
+
+int CVantrixView::NumberOf(const CNewWindowView* window) const
+{
+    const std::vector<CNewWindowView*> windows = TextWindows();
+    const auto it = std::find(windows.begin(), windows.end(), window);
+    return it == windows.end() ? 0 : static_cast<int>(it - windows.begin()) + 2;
+}
+
+void CVantrixView::UpdateWindowTitles()
+{
+    if (QWidget* frame = parentWidget())
+        frame->setWindowTitle(ChildWindowTitle(*this));
+    for (CNewWindowView* window : TextWindows()) {
+        if (QWidget* frame = window->parentWidget())
+            frame->setWindowTitle(ChildWindowTitle(*window));
+    }
+}
+
+void CVantrixView::FocusWindow()
+{
+    // A function key pressed in another window on this text leaves the focus there.
+    for (CNewWindowView* window : TextWindows()) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        if (frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame) {
+            window->setFocus();
+            return;
+        }
+    }
+    setFocus();
 }
 
 void CVantrixView::OnActivateView(bool activate)
