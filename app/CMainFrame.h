@@ -148,6 +148,9 @@ private:
     bool CloseWorkbooksAsAnswered();
     // The unsaved window texts and workbooks into the recovery folder.
     void KeepUnsavedWork();
+    // A workbook still modified at the end of an exit that nobody can be asked about, saved without a
+    // question.
+    void KeepUnattended(CWorkbookTab& workbook);
 
     void CreateStatusBar();
     void ShowLockStates(const KeyboardLockStates& states);
@@ -200,7 +203,6 @@ private:
     QString m_strLockText[3]; // "CAP", "NUM", "SCRL" while the lock is on
     bool m_bExitPending = false; // an exit waits for windows that finish their transmission
     bool m_bExitAgreed = false; // the exit's questions were answered
-    bool m_bUnattendedExit = false; // nobody can be asked (SIGTERM)
     int m_nInterrupts = 0; // SIGINTs since the last cancelled exit
     std::vector<WorkbookAnswer> m_workbookAnswers;
     bool m_bPaneBorrowed[3] = {}; // a window's text (the elapsed time) holds the pane

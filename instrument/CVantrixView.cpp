@@ -133,7 +133,8 @@ void CVantrixView::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
-    if (m_app.GetProfileInt("Settings", "TotalBytesDlg", 0) != 0) {
+    // A box of the profile's asking is left out when nobody can close it (the exit of a logout).
+    if (m_app.GetProfileInt("Settings", "TotalBytesDlg", 0) != 0 && !m_app.m_bUnattendedExit) {
         QMessageBox::information(m_frame.FrameWidget(), StringTableText(strid::kAppTitle),
             QString::asprintf("Total Bytes: %llu\nTotal Bytes in Array: %zu",
                 static_cast<unsigned long long>(m_pipeline.m_nTotalBytes), m_pipeline.m_arrDebug.size()));
