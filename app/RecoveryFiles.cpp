@@ -38,21 +38,16 @@ QString RecoveryPath(const QString& name, const QDateTime& when)
 
 bool IsReopenedAtStart(const QString& path)
 {
-    return DriverKindOfName(QStringToSystem(path)) == DriverKind::None
-        && QFileInfo(path).suffix().toLower() != QLatin1String("prn");
+    return DriverKindOfName(QStringToSystem(path)) == DriverKind::None;
 }
 
 QString RecoveredFilesText(const QStringList& opened, const QStringList& named)
 {
     QStringList described;
-    for (const QString& name : named) {
-        described << (QFileInfo(name).suffix().toLower() == QLatin1String("prn")
-                ? QStringLiteral("%1 (serial printer data that did not reach a printer; lp -o raw prints it)")
-                      .arg(name)
-                : QStringLiteral("%1 (a driver that could not be written back; put it in place of the "
-                                 "driver to keep its changes)")
-                      .arg(name));
-    }
+    for (const QString& name : named)
+        described << QStringLiteral(
+            "%1 (a driver that could not be written back; put it in place of the driver to keep its changes)")
+                         .arg(name);
     const QString start
         = QStringLiteral("Vantrix was ended last time with work nobody could be asked to save.");
     if (opened.isEmpty() && described.isEmpty())

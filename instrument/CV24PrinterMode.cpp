@@ -7,7 +7,6 @@
 #include "records/DriverFiles.h"
 #include "res/Strings.h"
 #include "session/CPortSession.h"
-#include "session/CSharedAppState.h"
 #include "session/Cp1252Text.h"
 #include "session/IFrameServices.h"
 #include "session/SystemText.h"
@@ -137,15 +136,6 @@ void CV24PrinterMode::SwitchOff(bool askToSave)
 
 void CV24PrinterMode::OfferToSave(const std::vector<BYTE>& data, const CString& reason)
 {
-    // Nobody can be asked (the exit of a logout): the bytes go to the recovery folder, which the next
-    // start names.
-    if (m_app.m_bUnattendedExit) {
-        const QString path = m_app.RecoveryFilePath(QStringLiteral("Printer data.prn"));
-        QString error;
-        if (!path.isEmpty() && SaveRawFile(path, data, error))
-            m_app.KeepRecoveredFile(path);
-        return;
-    }
     const auto answer = QMessageBox::question(m_frame.FrameWidget(), StringTableText(strid::kAppTitle),
         QStringLiteral("%1 bytes of serial printer data did not reach a printer.\n%2\n\nSave them to a file?")
             .arg(data.size())

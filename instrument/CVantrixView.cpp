@@ -156,8 +156,9 @@ void CVantrixView::OnDestroy()
                 .arg(QString::fromStdString(RowsText(waiting)), m_document.GetTitle(),
                     SystemToQString(outbox)));
     }
-    // Ends the print job; printer data that did not print is offered for saving.
-    m_v24Printer.SwitchOff(true);
+    // Ends the print job; printer data that did not print is offered, unless nobody can be asked: the mode
+    // then ends as when the window is destroyed, without its question.
+    m_v24Printer.SwitchOff(!m_app.m_bUnattendedExit);
     Session().WriteBackDriver(strid::kInstrumentDriverFilter, QStringLiteral("Save Driver As"));
     m_script.DeleteContents();
     // The other windows on the text show nothing of their own.

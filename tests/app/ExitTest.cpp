@@ -1,8 +1,7 @@
 // The exit as an operator meets it: every question before anything closes, Cancel leaving every window
 // connected and every workbook as it was; SIGINT asking as File > Exit does, SIGTERM keeping what is
 // unsaved in the recovery folder, which the next start opens again; and an exit at logout that opens no
-// dialog on its way, a driver that cannot be written back and printer data that did not print kept in the
-// recovery folder too.
+// dialog on its way, a driver that cannot be written back kept in the recovery folder too.
 #include "app/CSignalNotifier.h"
 #include "instrument/CExcel.h"
 #include "tests/support/FileText.h"
@@ -133,15 +132,18 @@ TEST_F(ExitTest, TerminationKeepsUnsavedWorkAndTheNextStartOpensIt)
 // At logout nothing may wait for an answer. The driver's folder is read-only (a file system mounted
 // read-only, which stops root too), the profile asks for the Total Bytes box, a second window is open on
 // the text and the serial-printer mode holds bytes no printer took: the exit opens no dialog, the driver
-// goes to the recovery folder under its own name beside the printer data, and the next start names both
-// without opening them.
+// goes to the recovery folder under its own name, and the next start names it without opening it.
 TEST_F(ExitTest, TerminationOpensNoDialogAndKeepsADriverThatCannotBeWrittenBack)
 {
     vtest::FullFileSystem folder;
     if (!folder.Ok())
         GTEST_SKIP() << "no file system of its own here: " << folder.Why();
     const std::string driver = folder.Path() + "/Balance.tbb";
-    ASSERT_TRUE(vtest::WriteBalanceDriver(driver, m_pty.SlavePath()));
+    // Three keys: the window pads them to eight, so what it writes back differs from the file.
+    ASSERT_TRUE(vtest::WriteBalanceDriver(driver, m_pty.SlavePath(), [](vtest::InstrumentRecords& r) {
+        r.keys.m_arrNames.resize(3);
+        r.keys.m_arrCommands.resize(3);
+    }));
     ASSERT_TRUE(folder.MakeReadOnly());
     const std::string original = vtest::Slurp(driver);
     vtest::PtyPair printerPort;
@@ -193,23 +195,22 @@ TEST_F(ExitTest, TerminationOpensNoDialogAndKeepsADriverThatCannotBeWrittenBack)
 
     const QDir recovery(m_state.filePath(QStringLiteral("vantrix/recovery")));
     const QStringList kept = Recovered();
-    ASSERT_EQ(kept.size(), 2) << kept.join('|').toStdString();
-    const QString keptDriver = kept.filter(QStringLiteral(" Balance.tbb")).value(0);
-    const QString keptPrinter = kept.filter(QStringLiteral(" Printer data.prn")).value(0);
-    ASSERT_FALSE(keptDriver.isEmpty() || keptPrinter.isEmpty()) << kept.join('|').toStdString();
+    ASSERT_EQ(kept.size(), 1) << kept.join('|').toStdString();
+    const QString keptDriver = kept[0];
+    EXPECT_TRUE(keptDriver.endsWith(QStringLiteral(" Balance.tbb"))) << keptDriver.toStdString();
     vtest::InstrumentRecords back;
     EXPECT_TRUE(ReadInstrumentDriver(recovery.filePath(keptDriver).toStdString(), back.driver, back.comm,
         back.terminal, back.keys, back.script));
     EXPECT_EQ(back.comm.m_strConnector, m_pty.SlavePath());
     EXPECT_EQ(back.keys.m_arrNames.size(), 8u) << "the records as the window writes them back";
-    EXPECT_EQ(vtest::Slurp(recovery.filePath(keptPrinter).toStdString()), printed);
+    EXPECT_EQ(back.keys.m_arrNames[1], "Tare");
     m_app.ExitInstance();
     m_frame = nullptr;
 
     CVantrixApp next;
     ASSERT_TRUE(next.InitInstance({}));
     const QString pane = next.MainFrame()->GetPaneText(0);
-    EXPECT_TRUE(pane.contains(keptDriver) && pane.contains(keptPrinter)) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(keptDriver)) << pane.toStdString();
     EXPECT_TRUE(pane.contains(recovery.path())) << pane.toStdString();
     EXPECT_TRUE(next.MainFrame()->MdiArea()->subWindowList().isEmpty());
     next.MainFrame()->close();
