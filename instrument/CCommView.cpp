@@ -99,6 +99,13 @@ void CCommView::TakeRange()
     QPlainTextEdit::resizeEvent(&same);
 }
 
+void CCommView::TakeWidth()
+{
+    // A resize from another width lays the lines out anew; one of the same size only takes the range.
+    QResizeEvent wider(size(), QSize());
+    QPlainTextEdit::resizeEvent(&wider);
+}
+
 void CCommView::KeepFollowing(const std::function<void()>& change)
 {
     // Inserting, moving lines out and laying out again move the scroll bars of every window on the text
@@ -106,8 +113,8 @@ void CCommView::KeepFollowing(const std::function<void()>& change)
     // scrolling.
     std::vector<CEndFollower*> followers { &m_follower };
     for (const QPointer<CNewWindowView>& window : m_textWindows)
-        if (window)
-            followers.push_back(&window->Follower());
+        if (CEndFollower* follower = window ? window->Follower() : nullptr)
+            followers.push_back(follower);
     for (CEndFollower* follower : followers)
         follower->BeginChange();
     change();
@@ -125,15 +132,23 @@ void CCommView::resizeEvent(QResizeEvent* event)
 void CCommView::AddTextWindow(CNewWindowView* window)
 {
     m_textWindows.emplace_back(window);
-    // Once it is gone, this view lays the text out at its own width again: the widest window on a
-    // document sets the width its lines wrap at.
-    connect(window, &QObject::destroyed, this, [this] { KeepFollowing([this] { TakeRange(); }); });
+    // The widest window on a document sets the width its lines wrap at: a narrower one scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void CCommView::RemoveTextWindow(CNewWindowView* window)
 {
     std::erase_if(
         m_textWindows, [window](const QPointer<CNewWindowView>& other) { return !other || other == window; });
+    if (m_textWindows.empty())
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window whose width the shared layout had is gone: this view takes it, then each window left
+    // that is wider, so that the widest of them sets it again.
+    KeepFollowing([this] {
+        TakeWidth();
+        for (CNewWindowView* other : TextWindows())
+            other->TakeWidth();
+    });
 }
 
 std::vector<CNewWindowView*> CCommView::TextWindows() const

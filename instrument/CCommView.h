@@ -129,6 +129,9 @@ private:
     void Convert(bool show);
     // Lays the text out at this view's size again (what a resize of the same size does).
     void TakeRange();
+    // Wraps the lines at this view's width when the layout the windows share lets it (it has no width
+    // of another window, or a narrower one).
+    void TakeWidth();
     void StartFlushTimer();
 
     bool m_bViewEnabled = true;

@@ -2,29 +2,78 @@
 // window's commands.
 #include "instrument/CNewWindowView.h"
 
+#include "instrument/CEndFollower.h"
 #include "instrument/CVantrixView.h"
 #include "session/CommandIds.h"
 
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
-CNewWindowView::CNewWindowView(CVantrixView& source, QWidget* parent)
-    : QPlainTextEdit(parent)
-    , m_pSource(&source)
-    , m_follower(*this, [this] {
+// The view of the first window's document: read-only, selectable, following the end on its own.
+class CNewWindowView::CTextPane : public QPlainTextEdit {
+public:
+    CTextPane(CVantrixView& source, QWidget* parent)
+        : QPlainTextEdit(parent)
+        , m_source(source)
+        , m_follower(*this, [this] { TakeRange(); })
+    {
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // The widest window on the document sets the width its lines wrap at.
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        source.FlushDisplay();
+        setDocument(source.document());
+        // Selectable and copyable like a connected window, whatever the first window's state.
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+
+    CEndFollower& Follower() { return m_follower; }
+
+    void TakeRange()
+    {
         QResizeEvent same(size(), size());
         QPlainTextEdit::resizeEvent(&same);
-    })
+    }
+
+    void TakeWidth()
+    {
+        QResizeEvent wider(size(), QSize());
+        QPlainTextEdit::resizeEvent(&wider);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        // The width of the document's lines may follow this window: every window on the text keeps its
+        // place at the end.
+        m_source.KeepFollowing([&] { QPlainTextEdit::resizeEvent(event); });
+    }
+
+    // Copying leaves out the marks of continued lines, as in the first window.
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        auto* mime = new QMimeData;
+        mime->setText(m_source.Text().SelectedText(textCursor()));
+        return mime;
+    }
+
+private:
+    CVantrixView& m_source;
+    CEndFollower m_follower;
+};
+
+CNewWindowView::CNewWindowView(CVantrixView& source, QWidget* parent)
+    : QWidget(parent)
+    , m_pSource(&source)
+    , m_pPane(new CTextPane(source, this))
 {
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // The widest window on the document sets the width its lines wrap at.
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    source.FlushDisplay();
-    setDocument(source.document());
-    // Selectable and copyable like a connected window, whatever the first window's state.
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pPane);
+    setFocusProxy(m_pPane);
     source.AddTextWindow(this);
 }
 
@@ -37,6 +86,27 @@ CNewWindowView::~CNewWindowView()
 CVantrixView* CNewWindowView::Source() const
 {
     return m_pSource;
+}
+
+QPlainTextEdit* CNewWindowView::Edit() const
+{
+    return m_pPane;
+}
+
+CEndFollower* CNewWindowView::Follower() const
+{
+    return m_pPane ? &m_pPane->Follower() : nullptr;
+}
+
+bool CNewWindowView::IsFollowing() const
+{
+    return m_pPane && m_pPane->Follower().IsFollowing();
+}
+
+void CNewWindowView::TakeWidth()
+{
+    if (m_pPane)
+        m_pPane->TakeWidth();
 }
 
 void CNewWindowView::CloseWithSource()
@@ -52,7 +122,6 @@ void CNewWindowView::Detach()
     // The first window is being destroyed: nothing of it may be asked any more.
     m_pSource = nullptr;
     OnDestroy();
-    setDocument(nullptr);
 }
 
 void CNewWindowView::OnDestroy()
@@ -60,35 +129,19 @@ void CNewWindowView::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
-    // The document stays until this window is deleted, so that the layout the windows share forgets this
-    // one then; nothing scrolls this window any more meanwhile.
-    m_follower.Stop();
+    // The text view goes at once: the layout the windows share forgets it now, not when the window is
+    // deleted later.
+    delete m_pPane;
+    m_pPane = nullptr;
     if (m_pSource) {
         m_pSource->RemoveTextWindow(this);
         m_pSource->UpdateWindowTitles();
     }
 }
 
-void CNewWindowView::resizeEvent(QResizeEvent* event)
-{
-    // The width of the document's lines may follow this window: every window on the text keeps its place
-    // at the end.
-    if (m_pSource && !m_bDestroyed)
-        m_pSource->KeepFollowing([&] { QPlainTextEdit::resizeEvent(event); });
-    else
-        QPlainTextEdit::resizeEvent(event);
-}
-
-QMimeData* CNewWindowView::createMimeDataFromSelection() const
-{
-    auto* mime = new QMimeData;
-    mime->setText(m_pSource ? m_pSource->Text().SelectedText(textCursor()) : textCursor().selectedText());
-    return mime;
-}
-
 // ---- Commands --------------------------------------------------------------------------------------
 
-bool CNewWindowView::IsOwnCommand(unsigned id) const
+bool CNewWindowView::IsOwnCommand(unsigned id)
 {
     switch (id) {
     case cmd::kEditUndo:
@@ -106,11 +159,11 @@ bool CNewWindowView::OnCommand(unsigned id)
 {
     if (!IsOwnCommand(id))
         return m_pSource && m_pSource->OnCommand(id);
-    if (id == cmd::kEditCopy)
-        copy();
-    else if (id == cmd::kEditSelectAll)
+    if (m_pPane && id == cmd::kEditCopy)
+        m_pPane->copy();
+    else if (m_pPane && id == cmd::kEditSelectAll)
         // Copy takes the lines moved out to the spool with a whole selection.
-        selectAll();
+        m_pPane->selectAll();
     return true;
 }
 
@@ -119,9 +172,9 @@ bool CNewWindowView::OnUpdateCommand(unsigned id, CCmdUI& ui)
     if (!IsOwnCommand(id))
         return m_pSource && m_pSource->OnUpdateCommand(id, ui);
     if (id == cmd::kEditCopy)
-        ui.enabled = textCursor().hasSelection();
+        ui.enabled = m_pPane && m_pPane->textCursor().hasSelection();
     else if (id == cmd::kEditSelectAll)
-        ui.enabled = !document()->isEmpty();
+        ui.enabled = m_pPane && !m_pPane->document()->isEmpty();
     else
         ui.enabled = false; // the text is edited in the first window
     return true;

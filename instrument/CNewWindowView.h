@@ -12,20 +12,22 @@
 // window's number ("Vantri1:2 – Balance"), the first window being ":1" while there are several.
 //
 // The document's lines wrap at the width of the widest of its windows; a narrower one scrolls sideways.
+// The text view inside this window goes as soon as the window closes, so that the layout the windows
+// share forgets it at once and the windows left wrap at their own width again.
 //
 // Threads: the window's thread.
 #pragma once
 
-#include "instrument/CEndFollower.h"
 #include "session/IChildView.h"
 
-#include <QPlainTextEdit>
 #include <QPointer>
+#include <QWidget>
 
+class CEndFollower;
 class CVantrixView;
-class QMimeData;
+class QPlainTextEdit;
 
-class CNewWindowView : public QPlainTextEdit, public IChildView {
+class CNewWindowView : public QWidget, public IChildView {
     Q_OBJECT
 public:
     explicit CNewWindowView(CVantrixView& source, QWidget* parent = nullptr);
@@ -33,13 +35,17 @@ public:
 
     // The first window on the document; null once it has gone.
     CVantrixView* Source() const;
-    CEndFollower& Follower() { return m_follower; }
-    bool IsFollowing() const { return m_follower.IsFollowing(); }
+    // The text view and its follower; null once the window has closed.
+    QPlainTextEdit* Edit() const;
+    CEndFollower* Follower() const;
+    bool IsFollowing() const;
+    // Wraps the lines at this window's width when it is the widest on the text (see CCommView).
+    void TakeWidth();
 
     // The first window closed: this window closes too.
     void CloseWithSource();
-    // The first window goes before this one: its document goes with it, so this window shows an empty
-    // text of its own from now on.
+    // The first window goes before this one: its document goes with it, so this window shows nothing
+    // from now on.
     void Detach();
 
     // IChildView
@@ -52,16 +58,13 @@ public:
     QString DriverName() const override;
     int WindowNumber() const override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    // Copying leaves out the marks of continued lines, as in the first window.
-    QMimeData* createMimeDataFromSelection() const override;
-
 private:
+    class CTextPane;
+
     // The commands this window carries out itself; false for those of the first window and the frame.
-    bool IsOwnCommand(unsigned id) const;
+    static bool IsOwnCommand(unsigned id);
 
     QPointer<CVantrixView> m_pSource;
-    CEndFollower m_follower;
+    CTextPane* m_pPane;
     bool m_bDestroyed = false;
 };

@@ -92,7 +92,7 @@ TEST_F(NewWindowTest, ASecondWindowFollowsTheTextLiveAndClosingItLeavesThePortAn
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->Source(), view);
     // The same text, not a copy of it.
-    EXPECT_EQ(second->document(), view->document());
+    EXPECT_EQ(second->Edit()->document(), view->document());
     EXPECT_EQ(Title(view), QStringLiteral("Vantri1:1 \u2013 Balance"));
     EXPECT_EQ(Title(second), QStringLiteral("Vantri1:2 \u2013 Balance"));
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vantrix - Vantri1:2 \u2013 Balance"));
@@ -103,16 +103,17 @@ TEST_F(NewWindowTest, ASecondWindowFollowsTheTextLiveAndClosingItLeavesThePortAn
 
     // New lines show in both windows, each following the end of the text.
     ASSERT_TRUE(m_pty.WriteMaster(Lines("live", 300)));
-    ASSERT_TRUE(vtest::WaitUntil([&] { return Shows(second, QStringLiteral("live 299")); }));
-    EXPECT_TRUE(vtest::WaitUntil([&] { return EndIsShown(second) && EndIsShown(view); }));
+    ASSERT_TRUE(vtest::WaitUntil([&] { return Shows(second->Edit(), QStringLiteral("live 299")); }));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return EndIsShown(second->Edit()) && EndIsShown(view); }));
 
     // Scrolled back in the second window, that window stays while the first goes on following.
-    second->verticalScrollBar()->setValue(second->verticalScrollBar()->maximum() / 2);
-    const int back = second->verticalScrollBar()->value();
+    QScrollBar* secondBar = second->Edit()->verticalScrollBar();
+    secondBar->setValue(secondBar->maximum() / 2);
+    const int back = secondBar->value();
     ASSERT_TRUE(m_pty.WriteMaster(Lines("more", 100)));
     ASSERT_TRUE(vtest::WaitUntil([&] { return Shows(view, QStringLiteral("more 99")); }));
     vtest::Spin(50ms);
-    EXPECT_EQ(second->verticalScrollBar()->value(), back);
+    EXPECT_EQ(secondBar->value(), back);
     EXPECT_FALSE(second->IsFollowing());
     EXPECT_TRUE(vtest::WaitUntil([&] { return EndIsShown(view); }));
     EXPECT_TRUE(view->IsFollowing());
@@ -159,7 +160,7 @@ TEST_F(NewWindowTest, SaveFromASecondWindowAndClosingTheFirstClosesTheOthers)
     }
     view->FlushDisplay();
     ASSERT_GT(view->Text().Spool().Size(), 0);
-    EXPECT_TRUE(vtest::WaitUntil([&] { return EndIsShown(third); }));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return EndIsShown(third->Edit()); }));
 
     // Select All and Copy in the third window take the spool too.
     Activate(third);
@@ -187,6 +188,27 @@ TEST_F(NewWindowTest, SaveFromASecondWindowAndClosingTheFirstClosesTheOthers)
     m_frame->OnCommand(cmd::kFileClose);
     ASSERT_TRUE(vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().isEmpty(); }));
     EXPECT_TRUE(QFile::exists(m_driverPath));
+}
+
+// The windows share one layout, which wraps at the widest window: a narrower first window scrolls
+// sideways while a wider second window is open, and wraps at its own width again once it is gone.
+TEST_F(NewWindowTest, LinesWrapAtTheWidestWindowAndAtTheFirstAgainOnceTheOtherIsGone)
+{
+    CVantrixView* view = ConnectPlain();
+    ASSERT_NE(view, nullptr);
+    view->parentWidget()->resize(300, 300);
+    CNewWindowView* second = NewWindow();
+    ASSERT_NE(second, nullptr);
+    second->parentWidget()->resize(700, 300);
+    view->AppendDisplayText(std::string(400, 'w') + "\r\n");
+    view->FlushDisplay();
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->horizontalScrollBar()->maximum() > 0; }));
+    EXPECT_EQ(second->Edit()->horizontalScrollBar()->maximum(), 0);
+
+    m_frame->OnCommand(cmd::kFileClose);
+    ASSERT_TRUE(vtest::WaitUntil([&] { return m_frame->MdiArea()->subWindowList().size() == 1; }));
+    EXPECT_TRUE(vtest::WaitUntil([&] { return view->horizontalScrollBar()->maximum() == 0; }));
+    EXPECT_LE(view->document()->documentLayout()->documentSize().width(), view->viewport()->width());
 }
 
 } // namespace
