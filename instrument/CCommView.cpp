@@ -2,7 +2,6 @@
 #include "instrument/CCommView.h"
 
 #include "instrument/CNewWindowView.h"
-
 #include "records/Cp1252.h"
 #include "script/CParse.h"
 #include "session/CTextPrinter.h"

@@ -24,7 +24,7 @@ CEndFollower::CEndFollower(QPlainTextEdit& view, std::function<void()> takeRange
 
 void CEndFollower::OnScrolled(int value)
 {
-    if (m_nOwnChanges == 0 && !m_bStopped)
+    if (m_nOwnChanges == 0)
         m_bFollowing = value >= m_view.verticalScrollBar()->maximum();
 }
 
@@ -37,7 +37,7 @@ void CEndFollower::EndChange()
 
 void CEndFollower::ScrollToEnd()
 {
-    if (m_bScrollingToEnd || m_bStopped)
+    if (m_bScrollingToEnd)
         return;
     m_bScrollingToEnd = true;
     ++m_nOwnChanges;

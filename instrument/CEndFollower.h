@@ -30,8 +30,6 @@ public:
     // After the change: a view that followed goes to the end.
     void EndChange();
     void ScrollToEnd();
-    // The view is going away: nothing moves it any more.
-    void Stop() { m_bStopped = true; }
 
 private:
     void OnScrolled(int value);
@@ -40,7 +38,6 @@ private:
     std::function<void()> m_takeRange;
     bool m_bFollowing = true;
     bool m_bScrollingToEnd = false;
-    bool m_bStopped = false;
     // Inside a change: the scroll bar's moves are not the operator's.
     int m_nOwnChanges = 0;
 };
