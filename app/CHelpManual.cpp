@@ -26,7 +26,7 @@ QString CHelpManual::PageFor(const QWidget* widget)
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (const auto* child = qobject_cast<const QMdiSubWindow*>(w)) {
             const QWidget* view = child->widget();
-            if (view && view->inherits("CVantrixView"))
+            if (view && (view->inherits("CVantrixView") || view->inherits("CNewWindowView")))
                 return QLatin1String(kInstrumentPage);
             if (view && view->inherits("CTermView"))
                 return QLatin1String(kTerminalPage);

@@ -352,6 +352,9 @@ bool CMainFrame::OnFrameUpdate(unsigned id, CCmdUI& ui)
     case cmd::kViewStatusBar:
         ui.checked = statusBar()->isVisible();
         return true;
+    case cmd::kWindowNew:
+        ui.enabled = ActiveInstrumentView() != nullptr;
+        return true;
     case cmd::kFileClose:
     case cmd::kWindowCascade:
     case cmd::kWindowTileHorz:
@@ -422,6 +425,9 @@ bool CMainFrame::OnFrameCommand(unsigned id)
     case cmd::kFileClose:
         if (m_pActiveChild)
             m_pActiveChild->close();
+        return true;
+    case cmd::kWindowNew:
+        OnWindowNew();
         return true;
     case cmd::kWindowCascade:
         m_pMdiArea->cascadeSubWindows();

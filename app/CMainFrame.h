@@ -18,6 +18,7 @@
 class CChildFrame;
 class CFunctionKeyBar;
 class CLockIndicators;
+class CVantrixView;
 class CWorkbookTab;
 class CWorkbookWindow;
 struct KeyboardLockStates;
@@ -78,6 +79,10 @@ public:
     CChildFrame* CreateFromTemplate(unsigned resourceId, const QString& path = {});
     // Adds a created child window to the workspace and shows it.
     void AddChild(CChildFrame* child);
+    // Window > New Window: another window on the text of the active instrument window (or of the
+    // window that one is on), with the same document, port, worksheet and driver. Null when the active
+    // window has no such text.
+    CChildFrame* OnWindowNew();
 
     // The chosen full path, or empty on Cancel. `filterId` is a string "ext\nfilter" (1003, 1007, 1008).
     QString ChooseOpenFile(unsigned filterId, const QString& title);
@@ -143,6 +148,9 @@ private:
     bool CloseWorkbooksAsAnswered();
     // The unsaved window texts and workbooks into the recovery folder.
     void KeepUnsavedWork();
+    // A workbook still modified at the end of an exit that nobody can be asked about, saved without a
+    // question.
+    void KeepUnattended(CWorkbookTab& workbook);
 
     void CreateStatusBar();
     void ShowLockStates(const KeyboardLockStates& states);
@@ -159,7 +167,7 @@ private:
     QMenu* AddEditMenu(MenuSet& set, const QString& copy, const QString& paste);
     void AddViewMenu(MenuSet& set);
     QMenu* AddExtrasMenu(MenuSet& set);
-    void AddWindowMenu(MenuSet& set);
+    void AddWindowMenu(MenuSet& set, bool newWindow);
     void FillWindowList(QMenu* menu);
     void AddOtherWindowItems(MenuSet& set, QMenu* connectMenu, QMenu* terminalMenu);
     void AddDriverCommandItems(MenuSet& set, QMenu* connectMenu, QMenu* terminalMenu);
@@ -171,6 +179,8 @@ private:
     void UpdateToolBarState();
     void SwitchMenu(unsigned menuId);
     void OnSubWindowActivated(QMdiSubWindow* window);
+    // The instrument window whose text the active window shows; null for none.
+    CVantrixView* ActiveInstrumentView() const;
     bool OnFrameCommand(unsigned id);
     bool OnFrameUpdate(unsigned id, CCmdUI& ui);
     void OnFileNew();
@@ -193,7 +203,6 @@ private:
     QString m_strLockText[3]; // "CAP", "NUM", "SCRL" while the lock is on
     bool m_bExitPending = false; // an exit waits for windows that finish their transmission
     bool m_bExitAgreed = false; // the exit's questions were answered
-    bool m_bUnattendedExit = false; // nobody can be asked (SIGTERM)
     int m_nInterrupts = 0; // SIGINTs since the last cancelled exit
     std::vector<WorkbookAnswer> m_workbookAnswers;
     bool m_bPaneBorrowed[3] = {}; // a window's text (the elapsed time) holds the pane

@@ -153,19 +153,34 @@ void CVantrixApp::ReopenRecoveredFiles()
         return;
     m_pProfile->remove(Key("RecoveredFiles"));
     m_pProfile->sync();
-    QStringList names;
+    QStringList opened;
+    QStringList named;
     for (const QString& path : files) {
         if (!QFileInfo::exists(path))
             continue;
-        names << QFileInfo(path).fileName();
+        if (!IsReopenedAtStart(path)) {
+            named << QFileInfo(path).fileName();
+            continue;
+        }
+        opened << QFileInfo(path).fileName();
         m_pMainWnd->OpenRecoveredFile(path);
     }
-    if (!names.isEmpty())
-        m_pMainWnd->SetPaneText(IFrameServices::kMessagePane,
-            QStringLiteral(
-                "Vantrix was ended last time with work nobody could be asked to save. It was kept in %1 "
-                "and is open again: %2.")
-                .arg(RecoveryFolder(), names.join(QStringLiteral(", "))));
+    const QString text = RecoveredFilesText(opened, named);
+    if (!text.isEmpty())
+        m_pMainWnd->SetPaneText(IFrameServices::kMessagePane, text);
+}
+
+QString CVantrixApp::RecoveryFilePath(const QString& name)
+{
+    // Everything one exit keeps carries the same time.
+    if (!m_recoveryTime.isValid())
+        m_recoveryTime = QDateTime::currentDateTime();
+    return RecoveryPath(name, m_recoveryTime);
+}
+
+void CVantrixApp::KeepRecoveredFile(const QString& path)
+{
+    m_recoveredFiles << path;
 }
 
 void CVantrixApp::ConnectStartDriver()

@@ -6,6 +6,7 @@
 #include "app/CRecentFileList.h"
 #include "session/CSharedAppState.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -72,6 +73,8 @@ public:
     void WriteProfileText(const QString& section, const QString& key, const QString& value) override;
     PortMap GetPortMap() const override;
     QPrinter& SharedPrinter() override;
+    QString RecoveryFilePath(const QString& name) override;
+    void KeepRecoveredFile(const QString& path) override;
 
     CRect m_rectWindow;
     CString m_strLastTerminalDriver;
@@ -91,6 +94,8 @@ private:
     // What the last exit kept in the recovery folder, opened again and said in pane 0.
     void ReopenRecoveredFiles();
 
+    // The time of the exit that keeps files in the recovery folder, once it has kept one.
+    QDateTime m_recoveryTime;
     std::unique_ptr<QSettings> m_pProfile;
     std::vector<CDocTemplate> m_templates;
     CRecentFileList m_recentFiles;

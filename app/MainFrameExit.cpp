@@ -6,7 +6,6 @@
 #include "app/CChildFrame.h"
 #include "app/CMainFrame.h"
 #include "app/CTextView.h"
-#include "app/RecoveryFiles.h"
 #include "instrument/CCommView.h"
 #include "workbook/CWorkbookTab.h"
 #include "workbook/CWorkbookWindow.h"
@@ -62,7 +61,7 @@ void CMainFrame::OnTerminationSignal(int signal)
     // again while the questions wait: nobody is.
     const bool unattended = signal != SIGINT || m_nInterrupts++ > 0;
     if (unattended) {
-        m_bUnattendedExit = true;
+        m_app.m_bUnattendedExit = true;
         // A dialog that is open is cancelled: it leaves things as they were, and its loop ends.
         for (int i = 0; i < 16; ++i) {
             QWidget* modal = QApplication::activeModalWidget();
@@ -97,7 +96,6 @@ void CMainFrame::OpenRecoveredFile(const QString& path)
 
 void CMainFrame::KeepUnsavedWork()
 {
-    const QDateTime now = QDateTime::currentDateTime();
     for (QMdiSubWindow* window : m_pMdiArea->subWindowList()) {
         auto* view = qobject_cast<CCommView*>(window->widget());
         if (!view)
@@ -105,10 +103,10 @@ void CMainFrame::KeepUnsavedWork()
         view->FlushDisplay();
         if (!view->document()->isModified())
             continue;
-        const QString path = RecoveryPath(window->windowTitle() + QStringLiteral(".txt"), now);
+        const QString path = m_app.RecoveryFilePath(window->windowTitle() + QStringLiteral(".txt"));
         QString error;
         if (!path.isEmpty() && view->SaveText(path, error))
-            m_app.m_recoveredFiles << path;
+            m_app.KeepRecoveredFile(path);
         view->document()->setModified(false);
     }
     for (const QPointer<CWorkbookWindow>& window : OpenWorkbookWindows()) {
@@ -116,14 +114,31 @@ void CMainFrame::KeepUnsavedWork()
             CWorkbookTab* workbook = window->Workbook(i);
             if (!workbook->IsModified())
                 continue;
-            const QString path = RecoveryPath(WorkbookFileName(*workbook), now);
+            const QString path = m_app.RecoveryFilePath(WorkbookFileName(*workbook));
             QString error;
             // Saved, the workbook belongs to its recovery file: cells that arrive while the ports drain
             // go there too.
             if (!path.isEmpty() && workbook->Save(path, error))
-                m_app.m_recoveredFiles << path;
+                m_app.KeepRecoveredFile(path);
         }
     }
+}
+
+void CMainFrame::KeepUnattended(CWorkbookTab& workbook)
+{
+    // Without the workbook window's boxes: its file (the recovery file, since KeepUnsavedWork), else a
+    // recovery file now. What cannot be written anywhere is let go of, so that the close asks nothing.
+    QString error;
+    if (!workbook.FilePath().isEmpty() && workbook.Save(workbook.FilePath(), error))
+        return;
+    const QString path = m_app.RecoveryFilePath(WorkbookFileName(workbook));
+    if (!path.isEmpty() && workbook.Save(path, error)) {
+        m_app.KeepRecoveredFile(path);
+        return;
+    }
+    qWarning("vantrix: the workbook %s could not be kept: %s", qPrintable(workbook.Title()),
+        qPrintable(error.isEmpty() ? QStringLiteral("no recovery folder") : error));
+    workbook.SetModified(false);
 }
 
 bool CMainFrame::AskExitQuestions(bool ask)
@@ -181,6 +196,8 @@ bool CMainFrame::CloseWorkbooksAsAnswered()
             continue;
         if (answer.answer == WorkbookAnswer::Discard) {
             answer.workbook->SetModified(false);
+        } else if (m_app.m_bUnattendedExit) {
+            KeepUnattended(*answer.workbook);
         } else if (!answer.workbook->FilePath().isEmpty()) {
             answer.window->SetCurrentWorkbook(answer.workbook);
             answer.window->OnSave();
@@ -214,9 +231,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         : isMaximized()              ? CVantrixApp::ShowState::Maximized
                                      : CVantrixApp::ShowState::Normal;
     if (!m_bExitAgreed) {
-        if (m_bUnattendedExit)
+        if (m_app.m_bUnattendedExit)
             KeepUnsavedWork();
-        if (!AskExitQuestions(!m_bUnattendedExit)) {
+        if (!AskExitQuestions(!m_app.m_bUnattendedExit)) {
             // Cancelled: everything stays as it was, and the next Ctrl-C asks again.
             m_nInterrupts = 0;
             event->ignore();

@@ -59,6 +59,8 @@ QString StandardPrompt(unsigned id)
         return QStringLiteral("Show or hide the toolbar\nToggle ToolBar");
     case cmd::kViewStatusBar:
         return QStringLiteral("Show or hide the status bar\nToggle StatusBar");
+    case cmd::kWindowNew:
+        return QStringLiteral("Open another window for the active document\nNew Window");
     case cmd::kWindowCascade:
         return QStringLiteral("Arrange windows so they overlap\nCascade Windows");
     case cmd::kWindowTileHorz:
@@ -169,7 +171,7 @@ void CMainFrame::CreateInstrumentMenu(MenuSet& set)
     AddItem(set, extras, cmd::kReceiveLog, QStringLiteral("Ti&mestamps and Raw Log..."));
     AddItem(set, extras, cmd::kPublish, QStringLiteral("Publish &Readings..."));
     AddItem(set, extras, cmd::kShowUnmatched, QStringLiteral("Show &Unmatched Strings"));
-    AddWindowMenu(set);
+    AddWindowMenu(set, true);
     AddHelpMenu(set);
 }
 
@@ -214,7 +216,7 @@ void CMainFrame::CreateTextMenu(MenuSet& set)
     QMenu* terminalMenu = AddMenu(set, QStringLiteral("&Terminal"));
     AddItem(set, terminalMenu, cmd::kTerminalEmulation, QStringLiteral("&Terminal Emulation..."));
     AddDriverCommandItems(set, connectMenu, terminalMenu);
-    AddWindowMenu(set);
+    AddWindowMenu(set, false);
     AddHelpMenu(set);
 }
 
@@ -277,11 +279,14 @@ QMenu* CMainFrame::AddExtrasMenu(MenuSet& set)
     return extras;
 }
 
-// The arrangement of the windows, and below them one entry per open window ("&1 Vantri1 –
-// Balance"), filled when the menu opens.
-void CMainFrame::AddWindowMenu(MenuSet& set)
+// New Window (`newWindow`: a window on the active window's text), the arrangement of the windows, and
+// below them one entry per open window ("&1 Vantri1 – Balance", "&2 Vantri1:2 – Balance"), filled when
+// the menu opens.
+void CMainFrame::AddWindowMenu(MenuSet& set, bool newWindow)
 {
     QMenu* window = AddMenu(set, QStringLiteral("&Window"));
+    if (newWindow)
+        AddItem(set, window, cmd::kWindowNew, QStringLiteral("&New Window"));
     AddItem(set, window, cmd::kWindowCascade, QStringLiteral("&Cascade"));
     AddItem(set, window, cmd::kWindowTileHorz, QStringLiteral("&Tile"));
     AddItem(set, window, cmd::kWindowArrange, QStringLiteral("&Arrange Icons"));

@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTextView.h"
 #include "app/InstrumentTemplate.h"
+#include "instrument/CNewWindowView.h"
 #include "instrument/CVantrixView.h"
 #include "records/DriverDirectory.h"
 #include "res/Strings.h"
@@ -96,6 +97,10 @@ void DescribeForWhatsThis(QWidget* view)
         view->setWhatsThis(QStringLiteral("What the instrument sends, rewritten by the driver's script. "
                                           "Read-only while connected; Connect > "
                                           "Disconnect Instrument makes it editable."));
+    } else if (qobject_cast<CNewWindowView*>(view)) {
+        view->setWhatsThis(QStringLiteral("Another window on an instrument window's text: the same lines as "
+                                          "they arrive, read-only; the port and the commands are the first "
+                                          "window's."));
     }
 }
 
@@ -134,6 +139,28 @@ void CMainFrame::AddChild(CChildFrame* child)
     m_pMdiArea->setActiveSubWindow(child);
     // Activation may be reported late on some platforms; make the menus follow at once.
     OnSubWindowActivated(child);
+}
+
+CVantrixView* CMainFrame::ActiveInstrumentView() const
+{
+    QWidget* widget = m_pActiveChild ? m_pActiveChild->widget() : nullptr;
+    if (auto* view = qobject_cast<CVantrixView*>(widget))
+        return view;
+    auto* window = qobject_cast<CNewWindowView*>(widget);
+    return window ? window->Source() : nullptr;
+}
+
+CChildFrame* CMainFrame::OnWindowNew()
+{
+    CVantrixView* source = ActiveInstrumentView();
+    if (!source)
+        return nullptr;
+    auto* view = new CNewWindowView(*source);
+    auto* child = new CChildFrame(view, view);
+    AddChild(child);
+    // The first window is ":1" now.
+    source->UpdateWindowTitles();
+    return child;
 }
 
 void CMainFrame::OnFileNew()

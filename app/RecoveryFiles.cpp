@@ -1,6 +1,9 @@
 // The recovery folder and its file names.
 #include "app/RecoveryFiles.h"
 
+#include "records/DriverKind.h"
+#include "session/SystemText.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -31,4 +34,30 @@ QString RecoveryPath(const QString& name, const QDateTime& when)
                 .arg(info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
     }
     return path;
+}
+
+bool IsReopenedAtStart(const QString& path)
+{
+    return DriverKindOfName(QStringToSystem(path)) == DriverKind::None;
+}
+
+QString RecoveredFilesText(const QStringList& opened, const QStringList& named)
+{
+    QStringList described;
+    for (const QString& name : named)
+        described << QStringLiteral(
+            "%1 (a driver that could not be written back; put it in place of the driver to keep its changes)")
+                         .arg(name);
+    const QString start
+        = QStringLiteral("Vantrix was ended last time with work nobody could be asked to save.");
+    if (opened.isEmpty() && described.isEmpty())
+        return {};
+    if (opened.isEmpty())
+        return QStringLiteral("%1 It was kept in %2: %3.")
+            .arg(start, RecoveryFolder(), described.join(QStringLiteral(", ")));
+    QString text = QStringLiteral("%1 It was kept in %2 and is open again: %3.")
+                       .arg(start, RecoveryFolder(), opened.join(QStringLiteral(", ")));
+    if (!described.isEmpty())
+        text += QStringLiteral(" Kept there as well: %1.").arg(described.join(QStringLiteral(", ")));
+    return text;
 }

@@ -3,6 +3,7 @@
 #include "cli/DriverArgument.h"
 
 #include "records/DriverDirectory.h"
+#include "records/DriverKind.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,22 +13,10 @@ namespace cli {
 
 namespace {
 
-std::string Lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 std::string BaseName(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool EndsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size()
-        && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool Exists(const std::string& path)
@@ -43,15 +32,6 @@ bool IsText(std::string_view bytes)
         const auto b = static_cast<unsigned char>(c);
         return b >= 0x20 || b == '\t' || b == '\r' || b == '\n';
     });
-}
-
-// The bytes are a terminal driver exactly: they read whole as its records and nothing is left over.
-bool IsTerminalDriver(std::string_view bytes)
-{
-    CCommParameter comm;
-    CTerminalParameter terminal;
-    CFunctionKeysParameter keys;
-    return LoadRecords(bytes, comm, terminal, keys) && StoreRecords(comm, terminal, keys) == bytes;
 }
 
 DriverArgumentRead NotAnInstrumentDriver(const std::string& path, const std::string& what)
@@ -77,10 +57,11 @@ std::string FindDriverFile(const std::string& given)
 
 std::string WhatIsNoInstrumentDriver(const std::string& path, std::string_view bytes)
 {
-    const std::string name = Lowered(BaseName(path));
-    if (name == "v24print.drv")
+    // What the windows' File Open goes by too, so that both tell the kinds apart alike.
+    const DriverKind byName = DriverKindOfName(path);
+    if (byName == DriverKind::SerialPrinter)
         return "the serial-printer driver (v24print.drv), not an instrument driver (.tbb)";
-    if (EndsWith(name, ".drv") || IsTerminalDriver(bytes))
+    if (byName == DriverKind::Terminal || DriverKindOfBytes(bytes) == DriverKind::Terminal)
         return "a terminal driver (.drv), not an instrument driver (.tbb)";
     const auto first = std::find_if(
         bytes.begin(), bytes.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) == 0; });
@@ -99,7 +80,8 @@ DriverArgumentRead ReadInstrumentDriverArgument(const std::string& given, CDrive
 {
     const std::string path = FindDriverFile(given);
     // A terminal driver may read as an instrument driver by chance; its name says what it is.
-    if (EndsWith(Lowered(BaseName(path)), ".drv") && Exists(path))
+    const DriverKind byName = DriverKindOfName(path);
+    if ((byName == DriverKind::Terminal || byName == DriverKind::SerialPrinter) && Exists(path))
         return NotAnInstrumentDriver(path, WhatIsNoInstrumentDriver(path, {}));
     DriverArgumentRead read;
     read.path = path;

@@ -1,6 +1,7 @@
 // The base instrument view: its session, the window's text and the connected state.
 #include "instrument/CCommView.h"
 
+#include "instrument/CNewWindowView.h"
 #include "records/Cp1252.h"
 #include "script/CParse.h"
 #include "session/CTextPrinter.h"
@@ -11,10 +12,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPlainTextDocumentLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextDocument>
 
 CCommView::CCommView(CSharedAppState& app, IFrameServices& frame, QWidget* parent)
@@ -22,6 +21,7 @@ CCommView::CCommView(CSharedAppState& app, IFrameServices& frame, QWidget* paren
     , m_session(app, frame, m_commParameter, m_terminal)
     , m_comm(m_session.Comm())
     , m_text(*document())
+    , m_follower(*this, [this] { TakeRange(); })
 {
     m_session.SetFunctionKeys(&m_functionKeys);
     m_flushTimer.setSingleShot(true);
@@ -31,18 +31,15 @@ CCommView::CCommView(CSharedAppState& app, IFrameServices& frame, QWidget* paren
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text.SetDimmedColor(palette().color(QPalette::Disabled, QPalette::Text));
-    // The view's range changes whenever the text or its room does; a view that followed goes on
-    // following (after a change of its own, once it is done). Only a move of the operator's decides
-    // whether it follows.
-    QScrollBar* bar = verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &CCommView::OnScrolled);
-    connect(bar, &QScrollBar::rangeChanged, this, [this] {
-        if (m_bFollowing && m_nOwnChanges == 0)
-            ScrollToEnd();
-    });
 }
 
-CCommView::~CCommView() = default;
+CCommView::~CCommView()
+{
+    // The other windows on the text must not outlive its document.
+    for (const QPointer<CNewWindowView>& window : m_textWindows)
+        if (window)
+            window->Detach();
+}
 
 // ---- Text ------------------------------------------------------------------------------------------
 
@@ -95,52 +92,77 @@ void CCommView::FlushDisplay()
 
 // ---- Following the end -----------------------------------------------------------------------------
 
-void CCommView::OnScrolled(int value)
+void CCommView::TakeRange()
 {
-    if (m_nOwnChanges == 0)
-        m_bFollowing = value >= verticalScrollBar()->maximum();
-}
-
-void CCommView::ScrollToEnd()
-{
-    if (m_bScrollingToEnd)
-        return;
-    m_bScrollingToEnd = true;
-    ++m_nOwnChanges;
-    // The widget counts lines in blocks, one for a block it has not laid out yet, and does not always
-    // take the range anew when painting lays one out; a block here holds up to sixteen lines. So the
-    // blocks of the last page are laid out first and the range is taken anew (what a resize of the same
-    // size does), before the view goes to its end.
-    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document()->documentLayout());
-    qreal height = 0;
-    for (QTextBlock block = document()->lastBlock();
-         layout && block.isValid() && height <= viewport()->height(); block = block.previous()) {
-        layout->ensureBlockLayout(block);
-        height += layout->blockBoundingRect(block).height();
-    }
     QResizeEvent same(size(), size());
     QPlainTextEdit::resizeEvent(&same);
-    QScrollBar* bar = verticalScrollBar();
-    for (int i = 0; i < 4 && bar->value() != bar->maximum(); ++i)
-        bar->setValue(bar->maximum());
-    --m_nOwnChanges;
-    m_bScrollingToEnd = false;
+}
+
+void CCommView::TakeWidth()
+{
+    // A resize from another width lays the lines out anew; one of the same size only takes the range.
+    QResizeEvent wider(size(), QSize());
+    QPlainTextEdit::resizeEvent(&wider);
 }
 
 void CCommView::KeepFollowing(const std::function<void()>& change)
 {
-    // Inserting, moving lines out and laying out again move the scroll bar on their way (a document
-    // emptied and filled again passes the top); none of that is the operator scrolling.
-    ++m_nOwnChanges;
+    // Inserting, moving lines out and laying out again move the scroll bars of every window on the text
+    // on their way (a document emptied and filled again passes the top); none of that is the operator
+    // scrolling.
+    std::vector<CEndFollower*> followers { &m_follower };
+    for (const QPointer<CNewWindowView>& window : m_textWindows)
+        if (CEndFollower* follower = window ? window->Follower() : nullptr)
+            followers.push_back(follower);
+    for (CEndFollower* follower : followers)
+        follower->BeginChange();
     change();
-    --m_nOwnChanges;
-    if (m_bFollowing)
-        ScrollToEnd();
+    for (CEndFollower* follower : followers)
+        follower->EndChange();
 }
 
 void CCommView::resizeEvent(QResizeEvent* event)
 {
     KeepFollowing([&] { QPlainTextEdit::resizeEvent(event); });
+}
+
+// ---- Other windows on the text ---------------------------------------------------------------------
+
+void CCommView::AddTextWindow(CNewWindowView* window)
+{
+    m_textWindows.emplace_back(window);
+    // The widest window on a document sets the width its lines wrap at: a narrower one scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void CCommView::RemoveTextWindow(CNewWindowView* window)
+{
+    std::erase_if(
+        m_textWindows, [window](const QPointer<CNewWindowView>& other) { return !other || other == window; });
+    if (m_textWindows.empty())
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window whose width the shared layout had is gone: this view takes it, then each window left
+    // that is wider, so that the widest of them sets it again.
+    KeepFollowing([this] {
+        TakeWidth();
+        for (CNewWindowView* other : TextWindows())
+            other->TakeWidth();
+    });
+}
+
+std::vector<CNewWindowView*> CCommView::TextWindows() const
+{
+    std::vector<CNewWindowView*> windows;
+    for (const QPointer<CNewWindowView>& window : m_textWindows)
+        if (window)
+            windows.push_back(window);
+    return windows;
+}
+
+void CCommView::CloseTextWindows()
+{
+    for (CNewWindowView* window : TextWindows())
+        window->CloseWithSource();
 }
 
 QMimeData* CCommView::createMimeDataFromSelection() const
@@ -163,7 +185,7 @@ BOOL CCommView::RefreshControlCharacters()
     // A view scrolled back stays where it was as far as the new text reaches.
     const int value = verticalScrollBar()->value();
     KeepFollowing([&] { Convert(show); });
-    if (!m_bFollowing)
+    if (!IsFollowing())
         verticalScrollBar()->setValue(std::min(value, verticalScrollBar()->maximum()));
     return TRUE;
 }

@@ -7,10 +7,14 @@
 // to a spool file, so a long session keeps the widget fast and its memory flat while saving, printing,
 // copying all and the control-character display still cover every line.
 //
+// Window > New Window shows the same text in further windows (CNewWindowView): they share this view's
+// document, so the text is never copied, and each follows the end of the text on its own.
+//
 // Threads: the window's thread; the engine's threads reach the window only through its session.
 #pragma once
 
 #include "comm/CComm.h"
+#include "instrument/CEndFollower.h"
 #include "instrument/CWindowText.h"
 #include "records/CCommParameter.h"
 #include "records/CDriverParameter.h"
@@ -21,6 +25,7 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -28,7 +33,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
+class CNewWindowView;
 class CSharedAppState;
 class IFrameServices;
 class QMimeData;
@@ -81,7 +88,19 @@ public:
     // operator scrolls back and follows again once the operator scrolls to the end. Nothing else changes
     // that: not the panel above the text growing or shrinking, the window's size, lines moving out to the
     // spool or the control-character display switched.
-    bool IsFollowing() const { return m_bFollowing; }
+    bool IsFollowing() const { return m_follower.IsFollowing(); }
+
+    // The other windows on this text (Window > New Window), in the order they were opened. A window added
+    // here is told of every change of the text as this view is; it goes before this view does, and is
+    // let go of when this view goes first.
+    void AddTextWindow(CNewWindowView* window);
+    void RemoveTextWindow(CNewWindowView* window);
+    std::vector<CNewWindowView*> TextWindows() const;
+    // Closes the other windows on this text (after this window's own close sequence).
+    void CloseTextWindows();
+    // Runs `change` (of the text, or of the room it has) with every window on the text kept at the end
+    // when it was there.
+    void KeepFollowing(const std::function<void()>& change);
 
     // The driver's records: the window's own copies, read at creation and written back at the close.
     CDriverParameter m_driver;
@@ -99,8 +118,6 @@ public:
     CComm& m_comm;
 
 protected:
-    // Runs `change` (of the text, or of the room it has) with the view kept at the end when it was there.
-    void KeepFollowing(const std::function<void()>& change);
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Copying leaves out the marks of continued lines.
@@ -110,16 +127,17 @@ protected:
 
 private:
     void Convert(bool show);
-    void OnScrolled(int value);
-    void ScrollToEnd();
+    // Lays the text out at this view's size again (what a resize of the same size does).
+    void TakeRange();
+    // Wraps the lines at this view's width when the layout the windows share lets it (it has no width
+    // of another window, or a narrower one).
+    void TakeWidth();
     void StartFlushTimer();
 
     bool m_bViewEnabled = true;
-    bool m_bFollowing = true;
-    bool m_bScrollingToEnd = false;
-    // Inside KeepFollowing: the scroll bar's moves are not the operator's.
-    int m_nOwnChanges = 0;
     CWindowText m_text;
+    CEndFollower m_follower;
+    std::vector<QPointer<CNewWindowView>> m_textWindows;
     QTimer m_flushTimer;
     QElapsedTimer m_lastFlush;
     std::optional<bool> m_bModifiedAfterFlush;

@@ -3,6 +3,7 @@
 #include "instrument/CVantrixView.h"
 
 #include "instrument/CExcel.h"
+#include "instrument/CNewWindowView.h"
 #include "instrument/CReceiveLogDlg.h"
 #include "printer/CCommPrinter.h"
 #include "records/Cp1252.h"
@@ -15,11 +16,14 @@
 #include "session/SystemText.h"
 
 #include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 
 CVantrixView::CVantrixView(CSharedAppState& app, IFrameServices& frame, const QString& title,
@@ -129,7 +133,8 @@ void CVantrixView::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
-    if (m_app.GetProfileInt("Settings", "TotalBytesDlg", 0) != 0) {
+    // A box of the profile's asking is left out when nobody can close it (the exit of a logout).
+    if (m_app.GetProfileInt("Settings", "TotalBytesDlg", 0) != 0 && !m_app.m_bUnattendedExit) {
         QMessageBox::information(m_frame.FrameWidget(), StringTableText(strid::kAppTitle),
             QString::asprintf("Total Bytes: %llu\nTotal Bytes in Array: %zu",
                 static_cast<unsigned long long>(m_pipeline.m_nTotalBytes), m_pipeline.m_arrDebug.size()));
@@ -151,10 +156,13 @@ void CVantrixView::OnDestroy()
                 .arg(QString::fromStdString(RowsText(waiting)), m_document.GetTitle(),
                     SystemToQString(outbox)));
     }
-    // Ends the print job; printer data that did not print is offered for saving.
-    m_v24Printer.SwitchOff(true);
+    // Ends the print job; printer data that did not print is offered, unless nobody can be asked: the mode
+    // then ends as when the window is destroyed, without its question.
+    m_v24Printer.SwitchOff(!m_app.m_bUnattendedExit);
     Session().WriteBackDriver(strid::kInstrumentDriverFilter, QStringLiteral("Save Driver As"));
     m_script.DeleteContents();
+    // The other windows on the text show nothing of their own.
+    CloseTextWindows();
 }
 
 bool CVantrixView::FinishTransmission(std::function<void()> closeAgain)
@@ -292,6 +300,43 @@ void CVantrixView::LayoutConnectionPanel()
 QString CVantrixView::DriverName() const
 {
     return Cp1252ToQString(m_driver.m_strName);
+}
+
+// ---- Other windows on the text ---------------------------------------------------------------------
+
+int CVantrixView::WindowNumber() const
+{
+    return TextWindows().empty() ? 0 : 1;
+}
+
+int CVantrixView::NumberOf(const CNewWindowView* window) const
+{
+    const std::vector<CNewWindowView*> windows = TextWindows();
+    const auto it = std::find(windows.begin(), windows.end(), window);
+    return it == windows.end() ? 0 : static_cast<int>(it - windows.begin()) + 2;
+}
+
+void CVantrixView::UpdateWindowTitles()
+{
+    if (QWidget* frame = parentWidget())
+        frame->setWindowTitle(ChildWindowTitle(*this));
+    for (CNewWindowView* window : TextWindows()) {
+        if (QWidget* frame = window->parentWidget())
+            frame->setWindowTitle(ChildWindowTitle(*window));
+    }
+}
+
+void CVantrixView::FocusWindow()
+{
+    // A function key pressed in another window on this text leaves the focus there.
+    for (CNewWindowView* window : TextWindows()) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        if (frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame) {
+            window->setFocus();
+            return;
+        }
+    }
+    setFocus();
 }
 
 void CVantrixView::OnActivateView(bool activate)

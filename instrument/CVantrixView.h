@@ -109,6 +109,14 @@ public:
     QString DocumentTitle() const override { return m_document.GetTitle(); }
     // The driver's name (its General page).
     QString DriverName() const override;
+    // 1 while other windows show this window's text (Window > New Window), else 0.
+    int WindowNumber() const override;
+
+    // The number of another window on this text in the titles: 2, 3 and so on in the order they were
+    // opened; 0 for a window that is none of them.
+    int NumberOf(const CNewWindowView* window) const;
+    // The titles of this window and of the other windows on its text, numbered while there are several.
+    void UpdateWindowTitles();
 
     // IPipelineClient: the window's text, pane 1, the worksheet, the document's flag, a modeless error
     // box and a QTimer.
@@ -142,7 +150,8 @@ private:
     void OnConnectionChanged() override;
     // Options: the driver's sheet over the window's records.
     void EditOptions() override;
-    void FocusWindow() override { setFocus(); }
+    // The window on this text that the command was given in.
+    void FocusWindow() override;
     bool PrintTo(QPrinter& printer) override { return PrintText(printer); }
     QString DocumentName() const override { return m_document.GetTitle(); }
 

@@ -17,8 +17,7 @@ void CVantrixView::OnFileSave(bool askName)
 {
     if (!SaveDocumentText(m_document, Session(), m_app, m_frame.FrameWidget(), askName))
         return;
-    if (auto* frame = parentWidget())
-        frame->setWindowTitle(ChildWindowTitle(*this));
+    UpdateWindowTitles();
 }
 
 bool CVantrixView::OnCommand(unsigned id)

@@ -47,12 +47,19 @@ bool CDriverFile::Confirm()
     return repaired;
 }
 
-QString CDriverFile::WriteBack(QWidget* parent, const SavePathChooser& chooseOther)
+DriverWriteResult CDriverFile::WriteBack(const WriteFailureHandler& onFailure)
 {
     if (!WillBeWritten() || !m_write)
         return {};
-    const DriverWriteResult result
-        = WriteDriverFile(parent, m_strPath, m_bDamaged ? m_strPath : std::string(), chooseOther, m_write);
+    DriverWriteResult result
+        = WriteDriverFile(m_strPath, m_bDamaged ? m_strPath : std::string(), onFailure, m_write);
     // A plain write-back goes without a word; a repaired driver and a failure are worth one.
-    return result.written && result.backupPath.empty() ? QString() : result.status;
+    if (result.written && result.backupPath.empty() && result.path == m_strPath)
+        result.status.clear();
+    return result;
+}
+
+QString CDriverFile::WriteBack(QWidget* parent, const SavePathChooser& chooseOther)
+{
+    return WriteBack(AskForAnotherName(parent, chooseOther)).status;
 }

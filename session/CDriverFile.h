@@ -9,7 +9,7 @@
 // a terminal window.
 //
 // Errors: Read returns the sentence to show (empty when there is nothing to say); a write that fails is
-// said in a message box that offers another file name.
+// said in a message box that offers another file name, or handed to the caller's failure handler.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -57,8 +57,10 @@ public:
     }
 
     // Writes the records back as the rules say; nothing for an empty path or a damaged driver that is
-    // kept. The status says where and what became of a damaged original; empty when nothing was written
-    // and nothing failed.
+    // kept. A write that fails asks onFailure where to go on. The status says where and what became of a
+    // damaged original; empty when nothing was written and nothing failed, and for a plain write-back.
+    DriverWriteResult WriteBack(const WriteFailureHandler& onFailure);
+    // The same with the failure said in a message box that offers another file name; the status.
     QString WriteBack(QWidget* parent, const SavePathChooser& chooseOther);
 
 private:

@@ -1,7 +1,7 @@
 // The application's values that the windows on a port share: the Connect Instrument request, the command
-// file of "^$E", the profile values the windows read, and the device monitor. The driver path and the
-// request a window is made for are handed to it when it is created (CreateInstrumentWindow); the window
-// keeps its own.
+// file of "^$E", the profile values the windows read, the exit that nobody can be asked about with its
+// recovery folder, and the device monitor. The driver path and the request a window is made for are
+// handed to it when it is created (CreateInstrumentWindow); the window keeps its own.
 #pragma once
 
 #include "comm/CComm.h"
@@ -46,6 +46,17 @@ public:
     virtual QPrinter& SharedPrinter() = 0;
     // A document saved or opened under this path goes to the top of the File menus' recent files.
     virtual void AddToRecentFileList(const QString& path) = 0;
+
+    // The exit runs and nobody can be asked (SIGTERM at a logout, a second Ctrl-C): no window's close
+    // opens a dialog. What it would have asked about is kept in the recovery folder instead, which the
+    // next start names; what nothing can keep takes the answer that loses nothing (a serial number not
+    // sent, for instance).
+    bool m_bUnattendedExit = false;
+    // A path in the recovery folder for a file named `name`, stamped with the time of the exit; empty when
+    // the folder cannot be made. Once the file is written there, KeepRecoveredFile has the next start
+    // name it (and open it when it is a text or a workbook).
+    virtual QString RecoveryFilePath(const QString& name) = 0;
+    virtual void KeepRecoveredFile(const QString& path) = 0;
 
     // The program's one device monitor, which windows waiting for their device share; made on first use.
     CDeviceMonitor& DeviceMonitor()

@@ -43,6 +43,7 @@ constexpr unsigned kEditCut = 57635;
 constexpr unsigned kEditPaste = 57637;
 constexpr unsigned kEditSelectAll = 57642;
 constexpr unsigned kEditUndo = 57643;
+constexpr unsigned kWindowNew = 57648;
 constexpr unsigned kWindowArrange = 57649;
 constexpr unsigned kWindowCascade = 57650;
 constexpr unsigned kWindowTileHorz = 57651;

@@ -49,8 +49,8 @@ bool IsSameFile(const std::string& a, const std::string& b)
     return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
 }
 
-DriverWriteResult WriteDriverFile(QWidget* parent, std::string path, const std::string& damagedOriginal,
-    const SavePathChooser& chooseOther, const DriverWriter& write)
+DriverWriteResult WriteDriverFile(std::string path, const std::string& damagedOriginal,
+    const WriteFailureHandler& onFailure, const DriverWriter& write)
 {
     DriverWriteResult result;
     for (;;) {
@@ -70,18 +70,34 @@ DriverWriteResult WriteDriverFile(QWidget* parent, std::string path, const std::
                     += QStringLiteral(" The damaged original is kept as %1.").arg(SystemToQString(backup));
             return result;
         }
-        const QString question
-            = QStringLiteral("The driver %1 could not be saved.\n%2\n\nChoose another file name?")
-                  .arg(SystemToQString(path), SystemToQString(outcome.message));
-        const auto answer = QMessageBox::warning(parent, QApplication::applicationDisplayName(), question,
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         std::optional<std::string> other;
-        if (answer == QMessageBox::Yes && chooseOther)
-            other = chooseOther(parent, path);
+        if (onFailure)
+            other = onFailure(path, outcome);
         if (!other) {
             result.status = QStringLiteral("Driver not written.");
             return result;
         }
         path = *other;
     }
+}
+
+WriteFailureHandler AskForAnotherName(QWidget* parent, SavePathChooser chooseOther)
+{
+    return [parent, chooseOther = std::move(chooseOther)](
+               const std::string& path, const DriverFileResult& failure) -> std::optional<std::string> {
+        const QString question
+            = QStringLiteral("The driver %1 could not be saved.\n%2\n\nChoose another file name?")
+                  .arg(SystemToQString(path), SystemToQString(failure.message));
+        const auto answer = QMessageBox::warning(parent, QApplication::applicationDisplayName(), question,
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes || !chooseOther)
+            return std::nullopt;
+        return chooseOther(parent, path);
+    };
+}
+
+DriverWriteResult WriteDriverFile(QWidget* parent, std::string path, const std::string& damagedOriginal,
+    const SavePathChooser& chooseOther, const DriverWriter& write)
+{
+    return WriteDriverFile(std::move(path), damagedOriginal, AskForAnotherName(parent, chooseOther), write);
 }

@@ -46,13 +46,19 @@ public:
     // The driver the window works with ("Balance"), named after the document in the window's titles;
     // empty for none.
     virtual QString DriverName() const { return {}; }
+    // The window's number among the windows on its document (Window > New Window): 1, 2 and so on while
+    // there are several, 0 while it is the only one.
+    virtual int WindowNumber() const { return 0; }
 };
 
-// The title of a child window: the document, then its driver ("Vantri1 – Balance"), so that windows of
-// the same kind can be told apart.
+// The title of a child window: the document with the window's number when it has several windows, then
+// its driver ("Vantri1 – Balance", "Vantri1:2 – Balance"), so that windows of the same kind can be told
+// apart.
 inline QString ChildWindowTitle(const IChildView& view)
 {
+    QString document = view.DocumentTitle();
+    if (const int number = view.WindowNumber(); number > 0)
+        document += QLatin1Char(':') + QString::number(number);
     const QString driver = view.DriverName();
-    return driver.isEmpty() ? view.DocumentTitle()
-                            : view.DocumentTitle() + QStringLiteral(" \u2013 ") + driver;
+    return driver.isEmpty() ? document : document + QStringLiteral(" \u2013 ") + driver;
 }

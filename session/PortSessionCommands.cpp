@@ -168,10 +168,37 @@ SavePathChooser CPortSession::DriverPathChooser(unsigned filterId, const QString
 
 void CPortSession::WriteBackDriver(unsigned filterId, const QString& title)
 {
+    // When nobody can be asked (an exit at logout), a driver that cannot be written where it belongs goes
+    // to the recovery folder, which the next start names; so does one whose question such an exit took
+    // away.
+    const WriteFailureHandler ask
+        = AskForAnotherName(m_frame.FrameWidget(), DriverPathChooser(filterId, title));
+    std::string kept;
+    QString reason;
+    const auto onFailure
+        = [&](const std::string& path, const DriverFileResult& failure) -> std::optional<std::string> {
+        if (!m_app.m_bUnattendedExit) {
+            std::optional<std::string> other = ask(path, failure);
+            if (other || !m_app.m_bUnattendedExit)
+                return other;
+        }
+        if (!kept.empty())
+            return std::nullopt;
+        reason = QStringLiteral("%1 could not be written back: %2.")
+                     .arg(SystemToQString(path), SystemToQString(failure.reason));
+        kept = QStringToSystem(m_app.RecoveryFilePath(m_driver.FileName()));
+        if (kept.empty())
+            return std::nullopt;
+        return kept;
+    };
+    DriverWriteResult result = m_driver.WriteBack(onFailure);
+    if (result.written && !kept.empty() && result.path == kept) {
+        m_app.KeepRecoveredFile(SystemToQString(kept));
+        result.status = QStringLiteral("%1 It is kept as %2.").arg(reason, SystemToQString(kept));
+    }
     // After the window: the status of its close is the last word and outlives it.
-    const QString status = m_driver.WriteBack(m_frame.FrameWidget(), DriverPathChooser(filterId, title));
-    if (!status.isEmpty())
-        m_frame.SetPaneText(IFrameServices::kMessagePane, status);
+    if (!result.status.isEmpty())
+        m_frame.SetPaneText(IFrameServices::kMessagePane, result.status);
 }
 
 void CPortSession::SetMessagePane(const QString& text)
@@ -283,6 +310,9 @@ void CPortSession::ReportFileCutShort(const CString&, std::uint64_t, std::uint64
 
 std::optional<std::uint32_t> CPortSession::AskSerialNumber()
 {
+    // A command file's "^$S" while the ports drain at an exit nobody can answer: not sent.
+    if (m_app.m_bUnattendedExit)
+        return std::nullopt;
     if (m_askSerialNumber)
         return m_askSerialNumber();
     CSerialNumberDlg dialog(m_frame.FrameWidget());

@@ -1,9 +1,12 @@
 // The exit as an operator meets it: every question before anything closes, Cancel leaving every window
 // connected and every workbook as it was; SIGINT asking as File > Exit does, SIGTERM keeping what is
-// unsaved in the recovery folder, which the next start opens again.
+// unsaved in the recovery folder, which the next start opens again; and an exit at logout that opens no
+// dialog on its way, a driver that cannot be written back kept in the recovery folder too.
 #include "app/CSignalNotifier.h"
 #include "instrument/CExcel.h"
+#include "tests/support/FileText.h"
 #include "tests/support/FrameFixture.h"
+#include "tests/support/FullFileSystem.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -124,6 +127,93 @@ TEST_F(ExitTest, TerminationKeepsUnsavedWorkAndTheNextStartOpensIt)
     ASSERT_TRUE(third.InitInstance({}));
     EXPECT_TRUE(WorkbookWindows().isEmpty());
     third.MainFrame()->close();
+}
+
+// At logout nothing may wait for an answer. The driver's folder is read-only (a file system mounted
+// read-only, which stops root too), the profile asks for the Total Bytes box, a second window is open on
+// the text and the serial-printer mode holds bytes no printer took: the exit opens no dialog, the driver
+// goes to the recovery folder under its own name, and the next start names it without opening it.
+TEST_F(ExitTest, TerminationOpensNoDialogAndKeepsADriverThatCannotBeWrittenBack)
+{
+    vtest::FullFileSystem folder;
+    if (!folder.Ok())
+        GTEST_SKIP() << "no file system of its own here: " << folder.Why();
+    const std::string driver = folder.Path() + "/Balance.tbb";
+    // Three keys: the window pads them to eight, so what it writes back differs from the file.
+    ASSERT_TRUE(vtest::WriteBalanceDriver(driver, m_pty.SlavePath(), [](vtest::InstrumentRecords& r) {
+        r.keys.m_arrNames.resize(3);
+        r.keys.m_arrCommands.resize(3);
+    }));
+    ASSERT_TRUE(folder.MakeReadOnly());
+    const std::string original = vtest::Slurp(driver);
+    vtest::PtyPair printerPort;
+    ASSERT_TRUE(printerPort.Ok()) << printerPort.Error();
+    {
+        CDriverParameter records;
+        CCommParameter comm;
+        CTerminalParameter terminal;
+        CScriptRecord script;
+        ASSERT_TRUE(ReadPrinterDriver(
+            std::string(VANTRIX_DEMO_DRIVERS_DIR) + "/v24print.drv", records, comm, terminal, script));
+        comm.m_strConnector = printerPort.SlavePath();
+        comm.m_nPort = -1;
+        comm.m_nFlowControl = 0;
+        ASSERT_TRUE(WriteFileBytes(
+            (Drivers() / "v24print.drv").string(), StoreRecords(records, comm, terminal, script)));
+    }
+    m_app.Profile().setValue("Settings/TotalBytesDlg", 1);
+
+    CSignalNotifier notifier;
+    QObject::connect(
+        &notifier, &CSignalNotifier::Signalled, m_frame, [this](int s) { m_frame->OnTerminationSignal(s); });
+    CVantrixView* view = ConnectDriver(QString::fromStdString(driver));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_comm.IsOpen());
+    m_frame->OnCommand(cmd::kWindowNew);
+    ASSERT_EQ(m_frame->MdiArea()->subWindowList().size(), 2);
+    // No print service answers here: the bytes are collected for want of a printer.
+    view->V24Printer().OnV24Printer();
+    ASSERT_TRUE(view->V24Printer().IsOn());
+    const std::string printed = "Weight 12.5 g\x0c";
+    ASSERT_TRUE(printerPort.WriteMaster(printed));
+    ASSERT_TRUE(
+        vtest::WaitUntil([&] { return view->V24Printer().m_arrPrinterData.size() >= printed.size(); }));
+
+    // A file dialog would wait for ever: one that is asked for is counted instead.
+    int dialogs = 0;
+    view->SetFileChooser([&](const QString&, const QString&, const QString&) {
+        ++dialogs;
+        return QString();
+    });
+    vtest::MessageBoxAnswerer boxes;
+    ::raise(SIGTERM);
+    ASSERT_TRUE(vtest::WaitUntil([&] { return !m_frame->isVisible(); }));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(m_frame->MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(vtest::Slurp(driver), original);
+
+    const QDir recovery(m_state.filePath(QStringLiteral("vantrix/recovery")));
+    const QStringList kept = Recovered();
+    ASSERT_EQ(kept.size(), 1) << kept.join('|').toStdString();
+    const QString keptDriver = kept[0];
+    EXPECT_TRUE(keptDriver.endsWith(QStringLiteral(" Balance.tbb"))) << keptDriver.toStdString();
+    vtest::InstrumentRecords back;
+    EXPECT_TRUE(ReadInstrumentDriver(recovery.filePath(keptDriver).toStdString(), back.driver, back.comm,
+        back.terminal, back.keys, back.script));
+    EXPECT_EQ(back.comm.m_strConnector, m_pty.SlavePath());
+    EXPECT_EQ(back.keys.m_arrNames.size(), 8u) << "the records as the window writes them back";
+    EXPECT_EQ(back.keys.m_arrNames[1], "Tare");
+    m_app.ExitInstance();
+    m_frame = nullptr;
+
+    CVantrixApp next;
+    ASSERT_TRUE(next.InitInstance({}));
+    const QString pane = next.MainFrame()->GetPaneText(0);
+    EXPECT_TRUE(pane.contains(keptDriver)) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(recovery.path())) << pane.toStdString();
+    EXPECT_TRUE(next.MainFrame()->MdiArea()->subWindowList().isEmpty());
+    next.MainFrame()->close();
 }
 
 } // namespace

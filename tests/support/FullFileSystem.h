@@ -7,6 +7,9 @@
 // Fill() takes the last free byte (files written before it stay as they are), so writes there fail with
 // ENOSPC exactly as on a full disk, while creating an empty file still works.
 //
+// MakeReadOnly() remounts it read-only instead: files written before stay readable, and every write there
+// fails with EROFS, for root too (whom a folder's mode does not stop).
+//
 // TmpDirSetting points TMPDIR at such a folder (or anywhere) for as long as it exists.
 //
 // Errors: Ok() is false, with Why(), where user namespaces are not allowed (some containers); tests skip
@@ -47,8 +50,11 @@ public:
             return;
         }
         // The shell stays until its standard input closes, which this process does when it ends.
+        // Each line it reads remounts the file system read-only.
         std::vector<std::string> args { "unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-            "mount -t tmpfs -o size=256k vantrix-full \"$0\" && echo ready && read -r _", m_strMountPoint };
+            "mount -t tmpfs -o size=256k vantrix-full \"$0\" && echo ready && "
+            "while read -r _; do mount -o remount,ro \"$0\" && echo ro; done",
+            m_strMountPoint };
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -69,16 +75,8 @@ public:
             ::close(output[0]);
             return;
         }
-        std::string said;
-        char buffer[256];
-        pollfd fd { output[0], POLLIN, 0 };
-        while (said.find("ready\n") == std::string::npos && ::poll(&fd, 1, 10000) > 0) {
-            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            said.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(output[0]);
+        m_hOutput = output[0];
+        const std::string said = ReadUntil("ready\n");
         if (said.find("ready\n") == std::string::npos) {
             m_strWhy = "no tmpfs in a user namespace here: " + said;
             return;
@@ -90,6 +88,8 @@ public:
     {
         if (m_hInput >= 0)
             ::close(m_hInput);
+        if (m_hOutput >= 0)
+            ::close(m_hOutput);
         if (m_pid > 0) {
             int status = 0;
             while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
@@ -126,12 +126,36 @@ public:
         return error == ENOSPC;
     }
 
+    // Remounts the file system read-only; true once it is.
+    bool MakeReadOnly()
+    {
+        if (!Ok() || ::write(m_hInput, "ro\n", 3) != 3)
+            return false;
+        return ReadUntil("ro\n").find("ro\n") != std::string::npos;
+    }
+
 private:
+    // What the child says until `word` (or ten seconds without a word).
+    std::string ReadUntil(const std::string& word)
+    {
+        std::string said;
+        char buffer[256];
+        pollfd fd { m_hOutput, POLLIN, 0 };
+        while (said.find(word) == std::string::npos && ::poll(&fd, 1, 10000) > 0) {
+            const ssize_t n = ::read(m_hOutput, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            said.append(buffer, static_cast<std::size_t>(n));
+        }
+        return said;
+    }
+
     std::string m_strMountPoint;
     std::string m_strPath;
     std::string m_strWhy;
     pid_t m_pid = -1;
     int m_hInput = -1;
+    int m_hOutput = -1;
 };
 
 // TMPDIR set to `value` (or removed, for nullopt) while it exists.

@@ -26,6 +26,8 @@ public:
     PortMap GetPortMap() const override { return {}; }
     QPrinter& SharedPrinter() override { return m_printer; }
     void AddToRecentFileList(const QString&) override { }
+    QString RecoveryFilePath(const QString&) override { return {}; }
+    void KeepRecoveredFile(const QString&) override { }
 
 private:
     QPrinter m_printer;
